@@ -1,0 +1,30 @@
+// Local date and time for the menu clock and the printed dates.
+#include "console/clock.h"
+
+#include <cstdio>
+
+namespace quarvel::console {
+
+DateTime SystemClock::now() const {
+    // The menu shows seconds rounded to the nearest second.
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::time_t t = ts.tv_sec + (ts.tv_nsec >= 500'000'000 ? 1 : 0);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::string date_text(const DateTime& t) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
+    return buf;
+}
+
+std::string time_text(const DateTime& t) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
+    return buf;
+}
+
+}  // namespace quarvel::console

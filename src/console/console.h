@@ -1,0 +1,72 @@
+// The program's view of the platform: one screen, the keyboard with line input, the beep,
+// the mouse pointer and the ChoiceBox. Written once above the backend, so tests and the
+// terminal behave alike.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/backend.h"
+#include "console/screen_buffer.h"
+
+namespace quarvel::console {
+
+// A printer, disk or device failure below the program, carrying the errno the platform gave;
+// the shell turns it into the program's error number.
+struct DeviceFailure {
+    int errno_value;
+};
+
+class Console {
+public:
+    explicit Console(Backend& backend) : backend_(backend) {}
+
+    ScreenBuffer& screen() { return screen_; }
+    const ScreenBuffer& screen() const { return screen_; }
+
+    // Screen output, as ScreenBuffer does it.
+    void locate(int row, int col) { screen_.locate(row, col); }
+    void colour(int fg, int bg) { screen_.set_colour(fg, bg); }
+    void fg(int fg) { screen_.set_fg(fg); }
+    void bg(int bg) { screen_.set_bg(bg); }
+    void border(int b) { screen_.set_border(b); }
+    void clear() { screen_.clear(); }
+    void print(std::string_view text) { screen_.print(text); }
+    void newline() { screen_.newline(); }
+    void tab(int col) { screen_.tab(col); }
+    // Prints at a place: locate then print.
+    void print_at(int row, int col, std::string_view text);
+
+    // The next key, waiting at most `timeout_ms` (negative: until one comes); empty when
+    // none came. Mouse clicks are not keys and are dropped here.
+    std::string read_key(int timeout_ms = -1);
+    // One key without waiting: the keyboard poll of the main menu.
+    std::string inkey() { return read_key(0); }
+    // Reads one line with echo at the cursor in the current colour, ended by Enter (which
+    // is not part of it); Backspace takes back a character, Escape clears the line, other
+    // control and extended keys are ignored. At most 255 characters. Nothing is trimmed.
+    // The cursor then moves to the next line.
+    std::string read_line();
+
+    void beep();
+    void show_mouse() { backend_.show_mouse(true); }
+    void hide_mouse() { backend_.show_mouse(false); }
+
+    // The modal ChoiceBox: returns the number of the chosen button (1 to 3), or 0 for
+    // Escape without a CANCEL button and for a box that cannot be shown. The screen
+    // under it is restored when it closes.
+    int choice_box(int style, std::string_view message, int top, int left, int bottom,
+                   int right, std::string_view caption1, std::string_view caption2,
+                   std::string_view caption3);
+
+    // Shows the screen now (long listings call this so the progress display moves).
+    void present() { backend_.present(screen_); }
+
+private:
+    Event next_event(int timeout_ms, bool& got);
+
+    Backend& backend_;
+    ScreenBuffer screen_;
+};
+
+}  // namespace quarvel::console

@@ -1,0 +1,98 @@
+// The screen model's printing rules: wrap after column 80, scroll past row 25, the column rule.
+#include "console/screen_buffer.h"
+
+#include <algorithm>
+
+namespace quarvel::console {
+
+ScreenBuffer::ScreenBuffer() { clear(); }
+
+void ScreenBuffer::locate(int row, int col) {
+    row_ = std::clamp(row, 1, screen_rows);
+    col_ = std::clamp(col, 1, screen_cols);
+    pending_wrap_ = false;
+}
+
+void ScreenBuffer::clear() {
+    for (auto& r : cells_) r.fill(Cell{' ', fg_, bg_});
+    row_ = col_ = 1;
+    pending_wrap_ = false;
+    ++generation_;
+}
+
+void ScreenBuffer::scroll() {
+    for (int r = 0; r + 1 < screen_rows; ++r) cells_[r] = cells_[r + 1];
+    cells_[screen_rows - 1].fill(Cell{' ', fg_, bg_});
+}
+
+void ScreenBuffer::advance_row() {
+    if (row_ == screen_rows) {
+        scroll();
+    } else {
+        ++row_;
+    }
+    col_ = 1;
+    pending_wrap_ = false;
+}
+
+void ScreenBuffer::print(std::string_view text) {
+    for (char c : text) {
+        if (pending_wrap_) advance_row();
+        auto byte = static_cast<std::uint8_t>(c);
+        cells_[row_ - 1][col_ - 1] = Cell{byte, fg_, bg_};
+        if (col_ == screen_cols) {
+            pending_wrap_ = true;
+        } else {
+            ++col_;
+        }
+    }
+    ++generation_;
+}
+
+void ScreenBuffer::newline() {
+    advance_row();
+    ++generation_;
+}
+
+void ScreenBuffer::tab(int col) {
+    col = std::clamp(col, 1, screen_cols);
+    if (pending_wrap_ || col < col_) advance_row();
+    col_ = col;
+}
+
+void ScreenBuffer::put(int row, int col, std::uint8_t ch) {
+    cells_[row - 1][col - 1] = Cell{ch, fg_, bg_};
+    ++generation_;
+}
+
+void ScreenBuffer::restore(const Grid& grid) {
+    cells_ = grid;
+    ++generation_;
+}
+
+std::string ScreenBuffer::row_text(int row) const {
+    std::string s;
+    s.reserve(screen_cols);
+    for (const Cell& c : cells_[row - 1]) s.push_back(c.ch < 32 ? ' ' : static_cast<char>(c.ch));
+    return s;
+}
+
+std::string ScreenBuffer::to_text() const {
+    std::string s;
+    for (int r = 1; r <= screen_rows; ++r) s += row_text(r) + '\n';
+    return s;
+}
+
+namespace {
+std::string hex_row(const ScreenBuffer::Grid& g, int row, bool fg) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (const Cell& c : g[row - 1]) s.push_back(digits[(fg ? c.fg : c.bg) & 15]);
+    return s;
+}
+}  // namespace
+
+std::string ScreenBuffer::fg_row(int row) const { return hex_row(cells_, row, true); }
+std::string ScreenBuffer::bg_row(int row) const { return hex_row(cells_, row, false); }
+
+}  // namespace quarvel::console

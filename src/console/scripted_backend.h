@@ -1,0 +1,55 @@
+// The backend for tests: events queued by the test, every presented screen kept. When the
+// program waits for input after the script has run out, it throws ScriptExhausted with the
+// screen it was waiting on, so a test never hangs.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+
+#include "console/backend.h"
+
+namespace quarvel::console {
+
+struct ScriptExhausted : std::runtime_error {
+    explicit ScriptExhausted(const std::string& screen)
+        : std::runtime_error("script ran out of keys; screen:\n" + screen) {}
+};
+
+class ScriptedBackend : public Backend {
+public:
+    void present(const ScreenBuffer& screen) override { last_ = screen; ++presents_; }
+    std::optional<Event> poll(int timeout_ms) override;
+    void beep() override { ++beeps_; }
+    void show_mouse(bool visible) override { mouse_visible_ = visible; }
+
+    // Queues the characters of `text`, one key each.
+    void keys(std::string_view text);
+    // Queues a line and its Enter.
+    void line(std::string_view text);
+    void extended(int scan);
+    void click(int row, int col);
+    // Queues an empty poll: a wait with a timeout that sees no key.
+    void idle();
+
+    int beeps() const { return beeps_; }
+    bool mouse_visible() const { return mouse_visible_; }
+    std::size_t pending() const { return events_.size(); }
+    const ScreenBuffer& last_presented() const { return last_; }
+    // The screen the program draws on, set by the test harness so exhaustion can show it.
+    void watch(const ScreenBuffer* screen) { watched_ = screen; }
+
+private:
+    struct Item {
+        bool idle = false;
+        Event event;
+    };
+    std::deque<Item> events_;
+    ScreenBuffer last_;
+    const ScreenBuffer* watched_ = nullptr;
+    int beeps_ = 0;
+    int presents_ = 0;
+    bool mouse_visible_ = false;
+};
+
+}  // namespace quarvel::console

@@ -1,0 +1,79 @@
+// The one seam every file-system call goes through, so tests can make any call fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quarvel::data {
+
+enum class FolderState { missing, read_only, writable };
+
+// Failing calls throw Failure with the number for their errno.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // Opens for reading and writing; a missing file is created empty.
+    virtual int open(const std::string& path) = 0;
+    // Returns the bytes read; fewer than asked at the end of the file.
+    virtual std::size_t read_at(int handle, std::uint64_t offset, void* buffer,
+                                std::size_t size) = 0;
+    virtual void write_at(int handle, std::uint64_t offset, const void* buffer,
+                          std::size_t size) = 0;
+    virtual std::uint64_t length(int handle) = 0;
+    virtual void truncate(int handle, std::uint64_t length) = 0;
+    // Makes what was written durable before a rename relies on it.
+    virtual void flush(int handle) = 0;
+    virtual void close(int handle) noexcept = 0;
+    // Replaces `to` if it exists.
+    virtual void rename(const std::string& from, const std::string& to) = 0;
+    virtual void remove(const std::string& path) = 0;
+    virtual bool exists(const std::string& path) = 0;
+    virtual FolderState folder_state(const std::string& path) = 0;
+};
+
+// The real file system, through POSIX calls.
+std::unique_ptr<FileSystem> make_posix_file_system();
+
+// Wraps another file system and fails one chosen call (counted from 1 over every call but
+// close) with a chosen errno; for fault tests.
+class FaultyFileSystem : public FileSystem {
+public:
+    explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+    void fail_call(long n, int errno_value) { fail_at_ = n, errno_ = errno_value; }
+    void disarm() { fail_at_ = -1; }
+    long calls() const { return calls_; }
+    void reset_count() { calls_ = 0; }
+    bool fired() const { return fired_; }
+
+    int open(const std::string& path) override;
+    std::size_t read_at(int h, std::uint64_t off, void* buf, std::size_t n) override;
+    void write_at(int h, std::uint64_t off, const void* buf, std::size_t n) override;
+    std::uint64_t length(int h) override;
+    void truncate(int h, std::uint64_t len) override;
+    void flush(int h) override;
+    void close(int h) noexcept override { inner_.close(h); }
+    void rename(const std::string& from, const std::string& to) override;
+    void remove(const std::string& path) override;
+    bool exists(const std::string& path) override;
+    FolderState folder_state(const std::string& path) override;
+
+private:
+    void tick();
+    FileSystem& inner_;
+    long calls_ = 0;
+    long fail_at_ = -1;
+    int errno_ = 0;
+    bool fired_ = false;
+};
+
+// A name from a data file or the keyboard is used as a file name only when it is a plain
+// name in its folder: not empty, no "/", no NUL, not "." or "..".
+bool is_plain_name(std::string_view name);
+// Throws Failure 64 (bad file name) unless `name` is plain.
+void require_plain_name(std::string_view name);
+// `folder`/`name`, or `name` alone for the current directory (an empty folder).
+std::string path_in(const std::string& folder, std::string_view name);
+
+}  // namespace quarvel::data

@@ -1,0 +1,87 @@
+// The real file system: POSIX calls, errors turned into the program's failure numbers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "data/failure.h"
+#include "data/file_system.h"
+
+namespace quarvel::data {
+namespace {
+
+class PosixFileSystem : public FileSystem {
+public:
+    int open(const std::string& path) override {
+        if (path.empty()) throw Failure{error::bad_file_name};
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) fail_with_errno(errno);
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw Failure{error::path_access};
+        }
+        return fd;
+    }
+    std::size_t read_at(int h, std::uint64_t off, void* buf, std::size_t n) override {
+        std::size_t done = 0;
+        auto* p = static_cast<char*>(buf);
+        while (done < n) {
+            ssize_t r = ::pread(h, p + done, n - done, static_cast<off_t>(off + done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                fail_with_errno(errno);
+            }
+            if (r == 0) break;
+            done += static_cast<std::size_t>(r);
+        }
+        return done;
+    }
+    void write_at(int h, std::uint64_t off, const void* buf, std::size_t n) override {
+        std::size_t done = 0;
+        const auto* p = static_cast<const char*>(buf);
+        while (done < n) {
+            ssize_t r = ::pwrite(h, p + done, n - done, static_cast<off_t>(off + done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                fail_with_errno(errno);
+            }
+            done += static_cast<std::size_t>(r);
+        }
+    }
+    std::uint64_t length(int h) override {
+        struct stat st{};
+        if (::fstat(h, &st) != 0) fail_with_errno(errno);
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+    void truncate(int h, std::uint64_t len) override {
+        if (::ftruncate(h, static_cast<off_t>(len)) != 0) fail_with_errno(errno);
+    }
+    void flush(int h) override {
+        if (::fsync(h) != 0 && errno != EINVAL) fail_with_errno(errno);
+    }
+    void close(int h) noexcept override { ::close(h); }
+    void rename(const std::string& from, const std::string& to) override {
+        if (::rename(from.c_str(), to.c_str()) != 0) fail_with_errno(errno);
+    }
+    void remove(const std::string& path) override {
+        if (::unlink(path.c_str()) != 0) fail_with_errno(errno);
+    }
+    bool exists(const std::string& path) override {
+        struct stat st{};
+        return ::stat(path.c_str(), &st) == 0;
+    }
+    FolderState folder_state(const std::string& path) override {
+        struct stat st{};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FolderState::missing;
+        if (::access(path.c_str(), W_OK | X_OK) != 0) return FolderState::read_only;
+        return FolderState::writable;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> make_posix_file_system() { return std::make_unique<PosixFileSystem>(); }
+
+}  // namespace quarvel::data

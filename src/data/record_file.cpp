@@ -1,0 +1,105 @@
+// Record access over the file-system seam, and the master-file operations.
+#include "data/record_file.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "data/failure.h"
+
+namespace quarvel::data {
+
+RecordFile::RecordFile(FileSystem& fs, std::string path, std::size_t record_length)
+    : fs_(fs), path_(std::move(path)), record_length_(record_length), handle_(fs.open(path_)) {}
+
+RecordFile::~RecordFile() { fs_.close(handle_); }
+
+std::uint64_t RecordFile::length() { return fs_.length(handle_); }
+
+std::uint64_t RecordFile::offset(int n) const {
+    if (n < 1) throw Failure{error::bad_record_number};
+    return static_cast<std::uint64_t>(n - 1) * record_length_;
+}
+
+void RecordFile::read(int n, std::span<std::uint8_t> out) {
+    std::size_t got = fs_.read_at(handle_, offset(n), out.data(), out.size());
+    std::memset(out.data() + got, 0, out.size() - got);
+}
+
+void RecordFile::write(int n, std::span<const std::uint8_t> bytes) {
+    fs_.write_at(handle_, offset(n), bytes.data(), bytes.size());
+}
+
+std::vector<std::uint8_t> RecordFile::read_block(int first, int count) {
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(count < 0 ? 0 : count) *
+                                  record_length_);
+    if (buf.empty()) return buf;
+    std::size_t got = fs_.read_at(handle_, offset(first), buf.data(), buf.size());
+    std::memset(buf.data() + got, 0, buf.size() - got);
+    return buf;
+}
+
+void RecordFile::truncate_records(int count) {
+    fs_.truncate(handle_, static_cast<std::uint64_t>(count < 0 ? 0 : count) * record_length_);
+}
+
+void RecordFile::flush() { fs_.flush(handle_); }
+
+FileDescription read_description(RecordFile& file, int n) {
+    FileDescription::Bytes b;
+    file.read(n, b);
+    return FileDescription::decode(b);
+}
+
+void write_description(RecordFile& file, int n, const FileDescription& d) {
+    auto b = d.encode();
+    file.write(n, b);
+}
+
+std::int16_t count_from_length(std::uint64_t length) {
+    double count = std::nearbyint(static_cast<double>(length) / double(description_size));
+    if (count > 32767) throw Failure{error::overflow};
+    return static_cast<std::int16_t>(count);
+}
+
+void append_description(RecordFile& file, std::int16_t& master_count, const FileDescription& d) {
+    if (master_count == 32767) throw Failure{error::overflow};
+    ++master_count;
+    write_description(file, master_count, d);
+}
+
+void remove_description(RecordFile& file, std::int16_t& master_count, int n,
+                        FileDescription& current) {
+    for (int i = n; i <= master_count; ++i) {
+        current = read_description(file, i + 1);
+        write_description(file, i, current);
+    }
+    current = FileDescription::blank();
+    write_description(file, master_count, current);
+    --master_count;
+}
+
+CoinRecord read_coin(RecordFile& file, int n) {
+    CoinRecord::Bytes b;
+    file.read(n, b);
+    return CoinRecord::decode(b);
+}
+
+void write_coin(RecordFile& file, int n, const CoinRecord& r) {
+    auto b = r.encode();
+    file.write(n, b);
+}
+
+std::vector<CoinRecord> read_coins(RecordFile& file, int count) {
+    std::vector<CoinRecord> out;
+    if (count <= 0) return out;
+    std::vector<std::uint8_t> buf = file.read_block(1, count);
+    out.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        out.push_back(CoinRecord::decode(
+            std::span<const std::uint8_t, coin_record_size>(buf.data() + i * coin_record_size,
+                                                            coin_record_size)));
+    }
+    return out;
+}
+
+}  // namespace quarvel::data

@@ -1,0 +1,213 @@
+// The main menu, start-up dialogue, quit box and error trap.
+#include "shell/main_menu.h"
+
+#include "shell/control.h"
+#include "shell/numbers.h"
+#include "shell/screens.h"
+#include "shell/texts.h"
+
+namespace quarvel::shell {
+namespace {
+
+void frame(Session& s, int top, int left, int bottom, int right) {
+    auto& scr = s.con.screen();
+    scr.put(top, left, 201);
+    scr.put(top, right, 187);
+    scr.put(bottom, left, 200);
+    scr.put(bottom, right, 188);
+    for (int c = left + 1; c < right; ++c) {
+        scr.put(top, c, 205);
+        scr.put(bottom, c, 205);
+    }
+    for (int r = top + 1; r < bottom; ++r) {
+        scr.put(r, left, 186);
+        scr.put(r, right, 186);
+    }
+}
+
+struct MenuItem {
+    int row, col;
+    std::string_view text;
+    int key_col;
+};
+
+constexpr MenuItem items[] = {
+    {5, 15, " Print coin files     ", 16},   {7, 15, " Edit Coin Files      ", 16},
+    {9, 15, " Report Value         ", 16},   {11, 15, " List Needed Coins    ", 16},
+    {13, 15, " Archive/Recall File  ", 16},  {15, 15, " Print Checklist      ", 22},
+    {17, 15, " Print File List      ", 22},  {5, 45, " Sort One File         ", 46},
+    {7, 45, " Sort Master File      ", 51},  {9, 45, " Edit File Description ", 56},
+    {11, 45, " Delete One File       ", 53}, {13, 45, " Create New File       ", 53},
+    {15, 45, " Merge Two Files       ", 52}, {17, 45, " Quit Session          ", 46},
+};
+
+// The hot-key letter of each item, in the order of the menu keys.
+constexpr std::string_view item_keys = "PERLACFSMDONTQ";
+
+void end_sequence(Session& s) {
+    s.close_all();
+    s.con.colour(colour::light_grey, colour::blue);
+    s.con.border(0);
+}
+
+// Quit: true when the user confirmed.
+bool quit_box(Session& s) {
+    s.con.show_mouse();
+    int result = s.con.choice_box(4, "", 12, 10, 14, 70, "CONTINUE", "QUIT", "");
+    s.con.hide_mouse();
+    box_colour(s);
+    return result != 1;
+}
+
+void clock_line(Session& s, std::string& shown) {
+    auto now = s.clock.now();
+    std::string line = " " + console::date_text(now) + "  -  " + console::time_text(now) + " ";
+    if (line == shown) return;
+    shown = line;
+    auto& c = s.con;
+    int row = c.screen().row(), col = c.screen().col();
+    c.colour(colour::bright_white, colour::blue);
+    c.print_at(22, 26, line);
+    c.locate(row, col);
+}
+
+// Waits for a menu key; returns its position 1 to 14. A function not built yet is refused
+// like an unknown key.
+int read_menu_key(Session& s, const FunctionTable& functions) {
+    std::string shown;
+    s.entry.clear();
+    for (;;) {
+        clock_line(s, shown);
+        // The clock changes once a second; waking a few times a second keeps it on time.
+        std::string k = s.con.read_key(200);
+        if (k.empty()) continue;
+        s.entry = upper(k);
+        s.con.colour(colour::bright_white, colour::blue);
+        s.con.print_at(11, 40, s.entry);
+        s.con.newline();
+        std::size_t pos =
+            s.entry.size() == 1 ? text::menu_keys.find(s.entry[0]) : std::string_view::npos;
+        if (pos == 13 || (pos != std::string_view::npos && functions[pos])) {
+            return static_cast<int>(pos) + 1;
+        }
+        s.con.beep();
+        s.entry.clear();
+    }
+}
+
+}  // namespace
+
+void draw_main_menu(Session& s) {
+    auto& c = s.con;
+    c.colour(colour::light_grey, colour::blue);
+    c.border(colour::magenta);
+    c.clear();
+    s.entry.clear();
+    c.colour(colour::light_magenta, colour::blue);
+    c.clear();
+    frame(s, 2, 5, 20, 75);
+    c.fg(colour::light_green);
+    frame(s, 3, 7, 19, 73);
+    c.bg(colour::blue);
+    for (int r = 4; r <= 18; ++r) c.print_at(r, 9, std::string(63, ' '));
+    c.colour(colour::yellow, colour::blue);
+    c.print_at(1, 33, "QUARVEL v1.1");
+    c.colour(colour::light_cyan, colour::blue);
+    for (const MenuItem& item : items) c.print_at(item.row, item.col, item.text);
+    c.colour(colour::yellow, colour::blue);
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        c.print_at(items[i].row, items[i].key_col, item_keys.substr(i, 1));
+    }
+    prompt_colour(s);
+    c.print_at(21, 20, " ON ALL SCREENS ENTER ? TO RETURN TO MENU ");
+    c.colour(colour::light_cyan, colour::blue);
+    c.print_at(23, 12, " BRANTOS  - COIN INVENTORY PROGRAM ");
+    standard_colour(s);
+    c.colour(colour::bright_white, colour::blue);
+}
+
+bool open_master_at_start(Session& s) {
+    auto& c = s.con;
+    for (;;) {
+        s.open_master();
+        std::uint64_t length = s.master().length();
+        if (length > 0) {
+            s.master_count = data::count_from_length(length);
+            return true;
+        }
+        // The open made an empty file; it is not a master file.
+        s.close_all();
+        s.fs.remove(master_file_name);
+        std::string answer;
+        do {
+            c.clear();
+            c.fg(colour::bright_white);
+            c.print("MASTER FILE NOT FOUND. IF YOU ARE USING A SINGLE DRIVE");
+            c.newline();
+            c.print("SYSTEM, PLACE THE FILES DISK IN DRIVE A. PRESS 1 AND ENTER.");
+            c.newline();
+            c.newline();
+            c.print("IF YOU ARE USING A HARD DRIVE, THE FILE COINMSTR MUST");
+            c.newline();
+            c.print("BE COPIED TO YOUR HARD DRIVE. PRESS 2 AND ENTER");
+            c.newline();
+            answer = c.read_line();
+            if (answer == "2") return false;
+        } while (answer != "1");
+    }
+}
+
+void error_trap(Session& s, int number) {
+    auto& c = s.con;
+    s.printer.abandon_job();
+    c.clear();
+    c.locate(12, 12);
+    c.print("AN UNSPECIFIED ERROR HAS OCCURED. #");
+    c.print(list_form(number));
+    c.newline();
+    c.tab(10);
+    c.print("PRESS ENTER TO CONTINUE THE PROGRAM");
+    std::string scratch = c.read_line();
+    s.close_all();
+    // A failure here is not trapped again: it ends the program.
+    s.open_master();
+}
+
+int run_program(Session& s, const FunctionTable& functions) {
+    if (!open_master_at_start(s)) {
+        end_sequence(s);
+        return 0;
+    }
+    for (;;) {
+        try {
+            draw_main_menu(s);
+            int position = read_menu_key(s, functions);
+            if (position == 14) {
+                if (quit_box(s)) {
+                    end_sequence(s);
+                    return 0;
+                }
+                continue;
+            }
+            functions[static_cast<std::size_t>(position - 1)](s);
+        } catch (const BackToMenu&) {
+            // The screen asked for the menu directly.
+        } catch (const data::Failure& f) {
+            error_trap(s, f.number);
+            continue;
+        } catch (const console::DeviceFailure& d) {
+            error_trap(s, data::error_number_for_errno(d.errno_value));
+            continue;
+        }
+        try {
+            s.printer.end_job();
+        } catch (const console::DeviceFailure& d) {
+            error_trap(s, data::error_number_for_errno(d.errno_value));
+            continue;
+        }
+        // Every way back to the menu leaves only the master file open.
+        for (int n = 2; n <= 5; ++n) s.close(n);
+    }
+}
+
+}  // namespace quarvel::shell

@@ -1,0 +1,43 @@
+// The number rules shared by every screen and printout: list form, the "#####.##"
+// templates, number reading, halves to even, the numeric entry check and money sums.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quarvel::shell {
+
+// List form: a sign position (blank or "-"), the digits, one trailing blank.
+std::string list_form(long value);
+// A single-precision real in its shortest form of at most 7 significant digits, no
+// trailing zeros, no leading zero before the point, exponent form for large and tiny ones.
+std::string list_form(float value);
+inline std::string list_form(int value) { return list_form(static_cast<long>(value)); }
+inline std::string list_form(std::int16_t value) { return list_form(static_cast<long>(value)); }
+// The same without the trailing blank.
+std::string number_text(long value);
+std::string number_text(float value);
+inline std::string number_text(int value) { return number_text(static_cast<long>(value)); }
+
+// "#####.##" is width 8, "######.##" 9, "####.##" 7: two decimals, right-aligned; a
+// number too wide is printed whole after a "%".
+std::string fixed2(double value, int width);
+
+// Skips leading blanks, then reads a sign, digits and at most one point, stopping at the
+// first character that cannot continue the number; no digits reads as 0.
+double read_number(std::string_view text);
+// Nearest integer, a half going to the even neighbour.
+double round_half_even(double value);
+// A 16-bit integer from an entry's number; one that does not fit raises error 6.
+std::int16_t to_int16(double value);
+
+// Empties `entry` at its first character that is neither a digit nor "."; returns
+// whether it is still non-empty.
+bool numeric_entry_check(std::string& entry);
+
+// running + quantity x price, the product and sum in extended precision, rounded back to
+// single precision.
+float add_product(float running, std::int16_t quantity, float price);
+
+}  // namespace quarvel::shell

@@ -1,0 +1,246 @@
+// Colour settings, headings, record lines, questions and boxes shared by every function.
+#include "shell/screens.h"
+
+#include <cctype>
+
+#include "shell/numbers.h"
+
+namespace quarvel::shell {
+
+void prompt_colour(Session& s) { s.con.colour(colour::yellow, colour::blue); }
+void entry_colour(Session& s) { s.con.colour(colour::bright_white, colour::blue); }
+void standard_colour(Session& s) {
+    s.con.colour(colour::light_cyan, colour::blue);
+    s.con.border(colour::magenta);
+}
+void box_colour(Session& s) { s.con.colour(colour::light_grey, colour::blue); }
+
+void show_title(Session& s) {
+    s.con.colour(colour::black, colour::light_grey);
+    s.con.print_at(1, 25, s.title);
+    standard_colour(s);
+}
+
+void coin_screen_heading(Session& s) {
+    auto& c = s.con;
+    c.clear();
+    c.fg(colour::bright_white);
+    c.locate(1, 10);
+    c.print(s.head_denomination.view());
+    c.print(" ");
+    c.print(s.head_variety.view());
+    c.print(list_form(s.head_count));
+    c.print("RECORDS");
+    c.newline();
+    c.newline();
+    coin_column_headings(s);
+}
+
+void coin_column_headings(Session& s) {
+    auto& c = s.con;
+    prompt_colour(s);
+    c.tab(5);
+    c.print("DATE");
+    c.tab(17);
+    c.print("VARIETY");
+    c.tab(39);
+    c.print("GRADE");
+    c.tab(47);
+    c.print("QTY");
+    c.tab(62);
+    c.print("COST");
+    c.tab(72);
+    c.print("VALUE");
+    c.newline();
+    standard_colour(s);
+}
+
+void screen_record_line(Session& s) {
+    auto& c = s.con;
+    c.tab(5);
+    c.print(s.rec.date.view());
+    c.tab(17);
+    c.print(s.rec.variety.view());
+    c.tab(40);
+    c.print(s.rec.grade.view());
+    c.tab(47);
+    c.print(list_form(s.rec.quantity));
+    c.tab(58);
+    c.print(fixed2(s.rec.cost, 8));
+    c.tab(69);
+    c.print(fixed2(s.rec.value, 8));
+    c.newline();
+}
+
+void coin_printer_heading(Session& s) {
+    auto& p = s.printer;
+    p.tab(10);
+    p.print(s.head_denomination.view());
+    p.print(" ");
+    p.print(s.head_variety.view());
+    p.print("-");
+    p.print(list_form(s.head_count));
+    p.print("RECORDS");
+    p.newline();
+    p.newline();
+    p.tab(10);
+    p.print("DATE");
+    p.tab(22);
+    p.print("GRADE");
+    p.tab(32);
+    p.print("VARIETY");
+    p.tab(52);
+    p.print("QTY");
+    p.tab(62);
+    p.print("COST");
+    p.tab(72);
+    p.print("VALUE");
+    p.newline();
+}
+
+void master_listing_screen_heading(Session& s) {
+    auto& c = s.con;
+    standard_colour(s);
+    c.clear();
+    prompt_colour(s);
+    c.locate(1, 1);
+    c.print("RECS");
+    c.tab(6);
+    c.print("DENOMINATION");
+    c.tab(25);
+    c.print("VARIETY");
+    c.tab(56);
+    c.print("VALUE");
+    c.tab(66);
+    c.print("YEAR");
+    c.tab(71);
+    c.print("FILENAME");
+    c.newline();
+    standard_colour(s);
+}
+
+void master_listing_printer_heading(Session& s) {
+    auto& p = s.printer;
+    p.print("RECS");
+    p.tab(6);
+    p.print("DENOMINATION");
+    p.tab(25);
+    p.print("VARIETY");
+    p.tab(56);
+    p.print("VALUE");
+    p.tab(66);
+    p.print("YEAR");
+    p.tab(71);
+    p.print("FILENAME");
+    p.newline();
+}
+
+void archive_listing_heading(Session& s) {
+    auto& c = s.con;
+    standard_colour(s);
+    c.clear();
+    c.fg(colour::light_cyan);
+    c.locate(1, 6);
+    c.print("DENOMINATION");
+    c.tab(27);
+    c.print("VARIETY");
+    c.tab(59);
+    c.print("VALUE");
+    c.tab(66);
+    c.print("YEAR");
+    c.tab(71);
+    c.print("FILENAME");
+    c.newline();
+    standard_colour(s);
+}
+
+void value_screen_heading(Session& s) {
+    auto& c = s.con;
+    c.fg(colour::yellow);
+    c.tab(5);
+    c.print("DENONINATION");
+    c.tab(25);
+    c.print("SERIES");
+    c.tab(59);
+    c.print("COST");
+    c.tab(69);
+    c.print("VALUE");
+    c.newline();
+    standard_colour(s);
+}
+
+void value_printer_heading(Session& s) {
+    auto& p = s.printer;
+    p.tab(5);
+    p.print("DENOMINATION");
+    p.tab(35);
+    p.print("SERIES");
+    p.tab(65);
+    p.print("COST");
+    p.tab(74);
+    p.print("VALUE");
+    p.newline();
+    p.newline();
+}
+
+void printer_rule_line(Session& s) {
+    s.printer.tab(5);
+    s.printer.print(std::string(74, '_'));
+    s.printer.newline();
+}
+
+std::string& read_entry(Session& s) {
+    entry_colour(s);
+    s.entry = s.con.read_line();
+    return s.entry;
+}
+
+std::string& ask(Session& s, int row, int col, std::string_view prompt) {
+    s.con.print_at(row, col, prompt);
+    return read_entry(s);
+}
+
+std::string& ask_prompted(Session& s, int row, int col, std::string_view prompt) {
+    prompt_colour(s);
+    return ask(s, row, col, prompt);
+}
+
+std::string upper(std::string_view text) {
+    std::string u(text);
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+void message_box(Session& s, std::string_view message) {
+    s.message = std::string(message);
+    s.con.beep();
+    s.con.choice_box(4, s.message, 18, 20, 22, 60, "OK", "", "");
+    box_colour(s);
+}
+
+int destination_box(Session& s) {
+    s.con.show_mouse();
+    s.box_message = "LIST TO;|";
+    int result = 0;
+    if (s.title == "       PRINT CHECKLIST      ") {
+        result = s.con.choice_box(4, s.box_message, 12, 10, 17, 70, "PRINTER", "CANCEL", "");
+    } else {
+        result =
+            s.con.choice_box(4, s.box_message, 12, 10, 17, 70, "SCREEN", "PRINTER", "CANCEL");
+    }
+    s.con.hide_mouse();
+    box_colour(s);
+    return result;
+}
+
+int choice_12_17(Session& s, std::string_view box_message, std::string_view caption1,
+                 std::string_view caption2, std::string_view caption3) {
+    s.con.show_mouse();
+    s.box_message = std::string(box_message);
+    int result = s.con.choice_box(4, s.box_message, 12, 10, 17, 70, caption1, caption2, caption3);
+    s.con.hide_mouse();
+    box_colour(s);
+    return result;
+}
+
+}  // namespace quarvel::shell

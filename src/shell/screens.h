@@ -1,0 +1,63 @@
+// Shared screen pieces: the colour settings, the page headings and record lines, the
+// questions, and the program's uses of the ChoiceBox.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/session.h"
+
+namespace quarvel::shell {
+
+namespace colour {
+constexpr int black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6,
+              light_grey = 7, dark_grey = 8, light_blue = 9, light_green = 10, light_cyan = 11,
+              light_red = 12, light_magenta = 13, yellow = 14, bright_white = 15;
+}
+
+void prompt_colour(Session& s);    // yellow on blue
+void entry_colour(Session& s);     // bright white on blue
+void standard_colour(Session& s);  // light cyan on blue, border magenta
+// Light grey on blue, what every box leaves.
+void box_colour(Session& s);
+
+// The function title at row 1, column 25 in black on light grey, then the standard colour.
+void show_title(Session& s);
+
+void coin_screen_heading(Session& s);
+void coin_column_headings(Session& s);
+// The current CoinRecord on the current line, in the current colour.
+void screen_record_line(Session& s);
+void coin_printer_heading(Session& s);
+void master_listing_screen_heading(Session& s);
+void master_listing_printer_heading(Session& s);
+void archive_listing_heading(Session& s);
+void value_screen_heading(Session& s);
+void value_printer_heading(Session& s);
+// From column 5, 74 underscores, on the printer.
+void printer_rule_line(Session& s);
+
+// The date of today at the printer column given.
+inline std::string today(Session& s) { return s.today(); }
+
+// Reads one whole line into the entry text at the cursor, in the entry colour.
+std::string& read_entry(Session& s);
+// Prints the prompt at (row, col) in the colour in force, then reads the entry text in the
+// entry colour.
+std::string& ask(Session& s, int row, int col, std::string_view prompt);
+// As ask(), the prompt in the prompt colour.
+std::string& ask_prompted(Session& s, int row, int col, std::string_view prompt);
+// An empty entry or "?": the way back to the main menu.
+inline bool wants_menu(const std::string& entry) { return entry.empty() || entry == "?"; }
+std::string upper(std::string_view text);
+
+// Beeps and shows `message` (kept in the message text) with an OK button.
+void message_box(Session& s, std::string_view message);
+// SCREEN 1, PRINTER 2, CANCEL 3; for the checklist PRINTER 1, CANCEL 2.
+int destination_box(Session& s);
+// A box of rows 12 to 17, columns 10 to 70 with the pointer shown while it is up: the
+// archive's boxes.
+int choice_12_17(Session& s, std::string_view box_message, std::string_view caption1,
+                 std::string_view caption2, std::string_view caption3);
+
+}  // namespace quarvel::shell

@@ -1,0 +1,39 @@
+// The file table and master-file access of a run.
+#include "shell/session.h"
+
+#include "data/failure.h"
+
+namespace quarvel::shell {
+
+data::RecordFile& Session::file(int number) {
+    auto& f = files.at(number);
+    if (!f) throw data::Failure{data::error::bad_file_number};
+    return *f;
+}
+
+data::RecordFile& Session::open_file(int number, const std::string& path,
+                                     std::size_t record_length) {
+    files.at(number).reset();
+    files.at(number) = std::make_unique<data::RecordFile>(fs, path, record_length);
+    return *files.at(number);
+}
+
+data::RecordFile& Session::open_coin_file(int number, const data::FixedText<8>& name) {
+    std::string plain = name.trimmed();
+    data::require_plain_name(plain);
+    return open_file(number, data::path_in("", plain), data::coin_record_size);
+}
+
+void Session::close_all() {
+    for (auto& f : files) f.reset();
+}
+
+void Session::open_master() { open_file(1, master_file_name, data::description_size); }
+
+void Session::take_headings() {
+    head_count = fd.record_count;
+    head_denomination = fd.denomination;
+    head_variety = fd.variety;
+}
+
+}  // namespace quarvel::shell

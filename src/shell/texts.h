@@ -1,0 +1,36 @@
+// Screen texts used by more than one screen.
+#pragma once
+
+#include <string_view>
+
+namespace quarvel::shell::text {
+
+inline constexpr std::string_view menu_keys = "PERLACFSMDONTQ";
+inline constexpr std::string_view blank_line =
+    "                                                                                ";
+inline constexpr std::string_view menu_reminder = " ? = MAIN MENU";
+inline constexpr std::string_view five_blanks = "     ";
+inline constexpr std::string_view cmd_change = " C = CHANGE COIN DATA ";
+inline constexpr std::string_view cmd_add = " A = ADD COIN RECORD ";
+inline constexpr std::string_view cmd_next = " ENTER = NEXT SCREEN ";
+inline constexpr std::string_view cmd_back = " X = BACK 1 PAGE ";
+inline constexpr std::string_view hint_space = "ENTER A SPACE TO BLANK THIS FIELD";
+inline constexpr std::string_view hint_00 = "ENTER 00 TO BLANK THIS FIELD";
+inline constexpr std::string_view hint_0 = "ENTER 0 TO BLANK THIS FIELD";
+
+inline constexpr std::string_view non_numeric = "NON-NUMERIC ENTRY";
+inline constexpr std::string_view too_high = "ENTRY TOO HIGH";
+inline constexpr std::string_view less_than_1 = "ENTRY LESS THAN 1";
+inline constexpr std::string_view must_be_1_or_2 = "ENTRY MUST BE 1 or 2";
+inline constexpr std::string_view no_files = "NO FILES FOR THIS DENOMINATION";
+inline constexpr std::string_view two_characters = "ENTRY MUST BE 2 CHARACTERS";
+inline constexpr std::string_view too_long = "ENTRY TOO LONG";
+inline constexpr std::string_view must_be_y_or_n = "MUST BE Y OR N";
+inline constexpr std::string_view too_many_files = "TOO MANY FILES";
+
+inline constexpr std::string_view face_value_hint = "1 = CENT, 50 = HALF DOLLAR, 100 = DOLLAR etc...";
+inline constexpr std::string_view more_on_file = "MORE ON FILE - PRESS ENTER";
+inline constexpr std::string_view more_on_file_dash = "MORE ON FILE - PRESS ENTER - ";
+inline constexpr std::string_view press_enter = "PRESS ENTER";
+
+}  // namespace quarvel::shell::text

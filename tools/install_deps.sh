@@ -1,0 +1,101 @@
+# Installs the Debian packages the build (and, with "test", the test run) needs, and only
+# those that are missing. Sourced by run.sh and test.sh; call: quarvel_install_deps [test]
+# shellcheck shell=bash
+
+# Each entry is "package" or "package:command"; with a command its presence on PATH is
+# enough, so a toolchain installed some other way is not fought with.
+quarvel_build_packages=(
+    g++:g++
+    cmake:cmake
+    pkg-config:pkg-config
+    libncurses-dev
+    libgtest-dev
+    libbenchmark-dev
+)
+quarvel_test_packages=(
+    tmux:tmux
+    clang:clang
+    clang-format:clang-format
+    sqlite3:sqlite3
+    libsqlite3-dev
+)
+
+quarvel_package_missing() {
+    local entry=$1 package=${1%%:*} command=
+    [[ $entry == *:* ]] && command=${entry#*:}
+    if [[ -n $command ]] && command -v "$command" >/dev/null 2>&1; then
+        return 1
+    fi
+    [[ $(dpkg-query -W -f='${Status}' "$package" 2>/dev/null) != "install ok installed" ]]
+}
+
+quarvel_install_deps() {
+    local -a wanted=("${quarvel_build_packages[@]}") missing=()
+    [[ ${1:-} == test ]] && wanted+=("${quarvel_test_packages[@]}")
+    # Either build tool will do; make is what CMake picks by default.
+    if ! command -v make >/dev/null 2>&1 && ! command -v ninja >/dev/null 2>&1; then
+        wanted+=(make:make)
+    fi
+    local entry
+    for entry in "${wanted[@]}"; do
+        if quarvel_package_missing "$entry"; then missing+=("${entry%%:*}"); fi
+    done
+    ((${#missing[@]} == 0)) && return 0
+
+    local -a as_root=()
+    if [[ $(id -u) -ne 0 ]]; then
+        if command -v sudo >/dev/null 2>&1; then
+            as_root=(sudo)
+        else
+            echo "Missing packages: ${missing[*]}; install them as root (no sudo here)." >&2
+            return 1
+        fi
+    fi
+    if ! command -v apt-get >/dev/null 2>&1; then
+        echo "Missing packages: ${missing[*]}; no apt-get to install them with." >&2
+        return 1
+    fi
+    echo "Installing: ${missing[*]}"
+    local log
+    log=$(mktemp)
+    if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >"$log" 2>&1 ||
+        ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+            apt-get install -y -qq --no-install-recommends "${missing[@]}" >>"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        echo "Installing ${missing[*]} failed." >&2
+        return 1
+    fi
+    rm -f "$log"
+}
+
+# Runs a command with its output kept back, showing it only when the command fails.
+quarvel_quietly() {
+    local log status=0
+    log=$(mktemp)
+    "$@" >"$log" 2>&1 || status=$?
+    if ((status != 0)); then
+        cat "$log" >&2
+        echo "Failed ($status): $*" >&2
+    fi
+    rm -f "$log"
+    return "$status"
+}
+
+# Configures a build folder; the generator is chosen only for a folder not yet configured,
+# since CMake refuses to switch generators in place.
+quarvel_configure() {
+    local dir=$1
+    shift
+    local -a generator=()
+    if [[ ! -f $dir/CMakeCache.txt ]] && ! command -v make >/dev/null 2>&1 &&
+        command -v ninja >/dev/null 2>&1; then
+        generator=(-G Ninja)
+    fi
+    quarvel_quietly cmake -S . -B "$dir" "${generator[@]}" "$@"
+}
+
+# Parallel jobs for a build; QUARVEL_JOBS overrides.
+quarvel_jobs() {
+    echo "${QUARVEL_JOBS:-$(nproc 2>/dev/null || echo 4)}"
+}
