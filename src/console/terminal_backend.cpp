@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -171,17 +172,17 @@ void TerminalBackend::State::measure() {
 void TerminalBackend::State::resize() {
     winsize size{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-        ::resizeterm(size.ws_row, size.ws_col);
+        resizeterm(size.ws_row, size.ws_col);
     }
     measure();
     full_redraw = true;
-    ::clearok(curscr, TRUE);
+    clearok(curscr, TRUE);
     draw();
 }
 
 short TerminalBackend::State::pair_for(short fg, short bg) {
     short& pair = pairs[static_cast<std::size_t>(fg * 16 + bg)];
-    if (pair == 0 && next_pair < COLOR_PAIRS && ::init_pair(next_pair, fg, bg) == OK) {
+    if (pair == 0 && next_pair < COLOR_PAIRS && init_pair(next_pair, fg, bg) == OK) {
         pair = next_pair++;
     }
     return pair;
@@ -212,9 +213,9 @@ void TerminalBackend::State::put_cell(int y, int x, const Cell& cell) {
     style(cell.fg, cell.bg, attributes, pair);
     const wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
     cchar_t shape{};
-    ::setcchar(&shape, text, attributes, pair, nullptr);
+    setcchar(&shape, text, attributes, pair, nullptr);
     // The bottom right corner reports ERR, as the cursor cannot move past it; it is drawn.
-    ::mvadd_wch(y, x, &shape);
+    mvadd_wch(y, x, &shape);
 }
 
 void TerminalBackend::State::draw_margin() {
@@ -234,11 +235,11 @@ void TerminalBackend::State::draw() {
     if (!terminal_active) return;
     if (too_small) {
         if (full_redraw) {
-            ::attrset(A_NORMAL);
-            ::erase();
-            ::mvaddnstr(0, 0, too_small_notice.data(),
-                        std::min(columns, static_cast<int>(too_small_notice.size())));
-            ::refresh();
+            attrset(A_NORMAL);
+            erase();
+            mvaddnstr(0, 0, too_small_notice.data(),
+                      std::min(columns, static_cast<int>(too_small_notice.size())));
+            refresh();
             full_redraw = false;
         }
         return;
@@ -255,8 +256,8 @@ void TerminalBackend::State::draw() {
     full_redraw = false;
     const int row = std::clamp(cursor_row, 1, screen_rows);
     const int col = std::clamp(cursor_col, 1, screen_cols);
-    ::move(top + row - 1, left + col - 1);
-    ::refresh();
+    move(top + row - 1, left + col - 1);
+    refresh();
 }
 
 std::optional<Event> TerminalBackend::State::take_event() {
@@ -316,7 +317,7 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
     choose_utf8_locale();
     s.escape_delay_ms = escape_delay_from_environment();
 
-    s.screen = ::newterm(nullptr, stdout, stdin);
+    s.screen = newterm(nullptr, stdout, stdin);
     if (s.screen == nullptr) {
         for (std::size_t i = 0; i < stop_signals.size(); ++i) {
             ::sigaction(stop_signals[i], &s.old_stop_actions[i], nullptr);
@@ -335,17 +336,17 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
     (void)at_exit_registered;
     restore_on_terminate();
 
-    ::raw();
-    ::noecho();
-    ::nonl();
-    ::keypad(stdscr, FALSE);
-    ::meta(stdscr, TRUE);
-    ::intrflush(stdscr, FALSE);
-    ::scrollok(stdscr, FALSE);
-    ::leaveok(stdscr, FALSE);
-    ::curs_set(1);
-    if (::has_colors()) {
-        ::start_color();
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, FALSE);
+    meta(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    curs_set(1);
+    if (has_colors()) {
+        start_color();
         s.colours = true;
         s.colour_count = COLORS;
     }
@@ -356,7 +357,7 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
 TerminalBackend::~TerminalBackend() {
     State& s = *state_;
     restore_terminal_now();
-    ::delscreen(s.screen);
+    delscreen(s.screen);
     for (std::size_t i = 0; i < stop_signals.size(); ++i) {
         ::sigaction(stop_signals[i], &s.old_stop_actions[i], nullptr);
     }
@@ -372,15 +373,25 @@ void TerminalBackend::present(const ScreenBuffer& screen) {
     s.latest = screen.grid();
     s.cursor_row = screen.row();
     s.cursor_col = screen.col();
-    s.border = screen.border();
+    s.border = (screen.border)();  // parenthesised: ncurses has a border macro
+    // A long listing presents without polling; it should follow a resize all the same.
+    if (resize_pending != 0) {
+        resize_pending = 0;
+        s.resize();
+        return;
+    }
     s.draw();
 }
 
 std::optional<Event> TerminalBackend::poll(int timeout_ms) {
     State& s = *state_;
-    const auto started = SteadyClock::now();
-    const auto deadline = started + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
     const auto escape_delay = std::chrono::milliseconds(s.escape_delay_ms);
+    // Rounded up, so that a wait never ends just short of its time and spins.
+    const auto ms_until = [](SteadyClock::time_point then, SteadyClock::time_point now) {
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(then - now).count());
+    };
+    bool looked = false;
     for (;;) {
         if (caught_signal != 0) throw Interrupted{caught_signal};
         if (resize_pending != 0) {
@@ -395,23 +406,20 @@ std::optional<Event> TerminalBackend::poll(int timeout_ms) {
             s.decoder.escape_timeout();
             continue;
         }
-        // Milliseconds to wait, rounded up so a wait never ends just short and spins.
         int wait_ms = -1;
         if (timeout_ms >= 0) {
-            if (now >= deadline && !(timeout_ms == 0 && now == started)) return std::nullopt;
-            wait_ms = static_cast<int>(
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
-            if (wait_ms < 0) wait_ms = 0;
+            wait_ms = std::max(ms_until(deadline, now), 0);
+            // Even without time to wait, the terminal is looked at once.
+            if (wait_ms == 0 && looked) return std::nullopt;
         }
         if (s.decoder.waiting()) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(s.last_byte_at + escape_delay - now);
-            const int escape_ms = static_cast<int>(left.count());
+            const int escape_ms = ms_until(s.last_byte_at + escape_delay, now);
             if (wait_ms < 0 || escape_ms < wait_ms) wait_ms = escape_ms;
         }
 
         std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {s.wake_read, POLLIN, 0}}};
         const int ready = ::poll(fds.data(), fds.size(), wait_ms);
+        looked = true;
         if (ready < 0) {
             if (errno == EINTR) continue;
             throw std::system_error(errno, std::generic_category(), "poll");
@@ -426,7 +434,6 @@ std::optional<Event> TerminalBackend::poll(int timeout_ms) {
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             caught_signal = SIGHUP;
         }
-        if (ready == 0 && timeout_ms == 0 && !s.decoder.waiting()) return std::nullopt;
     }
 }
 
@@ -443,7 +450,7 @@ std::unique_ptr<Backend> make_terminal_backend() {
 void restore_terminal_now() {
     if (!terminal_active) return;
     terminal_active = false;
-    ::endwin();
+    endwin();
     write_all(STDOUT_FILENO, mouse_off);
 }
 
