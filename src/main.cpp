@@ -10,6 +10,7 @@
 #include "console/printer.h"
 #include "console/terminal_backend.h"
 #include "data/directory_lock.h"
+#include "data/failure.h"
 #include "data/file_system.h"
 #include "program.h"
 #include "shell/session.h"

@@ -336,7 +336,7 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
     (void)at_exit_registered;
     restore_on_terminate();
 
-    raw();
+    cbreak();  // Ctrl+C stays a signal, so it ends the program with the terminal restored
     noecho();
     nonl();
     keypad(stdscr, FALSE);

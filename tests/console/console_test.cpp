@@ -1,0 +1,110 @@
+// Line input and the ChoiceBox over the scripted backend.
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include "console/scripted_backend.h"
+
+namespace quarvel::console {
+namespace {
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    ScriptedBackend keys;
+    Console con{keys};
+    int box3() { return con.choice_box(4, "LIST TO;|", 12, 10, 17, 70, "SCREEN", "PRINTER", "CANCEL"); }
+};
+
+TEST_F(ConsoleTest, LineInputEchoesAndKeepsBlanks) {
+    con.locate(10, 20);
+    keys.keys(" 25 ");
+    keys.extended(key::scan_up);
+    keys.keys("\r");
+    EXPECT_EQ(con.read_line(), " 25 ");
+    EXPECT_EQ(con.screen().row_text(10).substr(19, 4), " 25 ");
+    EXPECT_EQ(con.screen().row(), 11);
+}
+
+TEST_F(ConsoleTest, BackspaceAndEscapeEdit) {
+    con.locate(5, 1);
+    keys.keys("ABC\b\bX");
+    keys.keys("\r");
+    EXPECT_EQ(con.read_line(), "AX");
+    EXPECT_EQ(con.screen().row_text(5).substr(0, 3), "AX ");
+    keys.keys("junk\x1bok\r");
+    EXPECT_EQ(con.read_line(), "ok");
+}
+
+TEST_F(ConsoleTest, LongLineWrapsAndStopsAt255) {
+    con.locate(1, 70);
+    keys.keys(std::string(300, 'z'));
+    keys.keys("\r");
+    EXPECT_EQ(con.read_line().size(), 255u);
+    EXPECT_EQ(con.screen().row_text(2).substr(0, 3), "zzz");
+}
+
+TEST_F(ConsoleTest, ChoiceBoxKeys) {
+    struct Case {
+        std::string script;
+        int result;
+    };
+    for (const Case& c : {Case{"\r", 1}, Case{" ", 1}, Case{"\t\t\r", 3}, Case{"\t\t\t\r", 1},
+                          Case{"\x1b", 3}, Case{"x\t\r", 2}}) {
+        keys.keys(c.script);
+        EXPECT_EQ(box3(), c.result) << c.script;
+    }
+    keys.extended(key::scan_shift_tab);
+    keys.keys("\r");
+    EXPECT_EQ(box3(), 3);
+}
+
+TEST_F(ConsoleTest, EscapeWithoutCancelGivesZero) {
+    keys.keys("\x1b");
+    EXPECT_EQ(con.choice_box(4, "", 12, 10, 14, 70, "CONTINUE", "QUIT", ""), 0);
+    keys.keys("\x1b");
+    EXPECT_EQ(con.choice_box(4, "", 12, 10, 17, 70, "PRINTER", "cancel", ""), 2);
+}
+
+TEST_F(ConsoleTest, ChoiceBoxRestoresTheScreenAndShowsTheMessage) {
+    con.colour(11, 1);
+    con.clear();
+    con.print_at(13, 20, "UNDERNEATH");
+    auto before = con.screen().grid();
+    keys.keys("\r");
+    EXPECT_EQ(con.choice_box(4, "NON-NUMERIC ENTRY", 18, 20, 22, 60, "OK", "", ""), 1);
+    EXPECT_EQ(keys.last_presented().row_text(19).substr(31, 17), "NON-NUMERIC ENTRY");
+    EXPECT_EQ(con.screen().grid(), before);
+    EXPECT_EQ(con.screen().fg(), 11);
+}
+
+TEST_F(ConsoleTest, ClickChoosesAButton) {
+    keys.keys("\x1b");  // placeholder so the box draws before we look
+    box3();
+    const auto& shown = keys.last_presented();
+    std::string buttons = shown.row_text(16);
+    int col = static_cast<int>(buttons.find("PRINTER")) + 1;
+    keys.click(16, col);
+    EXPECT_EQ(box3(), 2);
+    keys.click(3, 3);  // outside every button: ignored
+    keys.keys("\r");
+    EXPECT_EQ(box3(), 1);
+}
+
+TEST_F(ConsoleTest, RefusedBoxes) {
+    EXPECT_EQ(con.choice_box(4, "", 1, 10, 14, 70, "A", "", ""), 0);
+    EXPECT_EQ(con.choice_box(4, "", 12, 10, 13, 70, "A", "", ""), 0);
+    EXPECT_EQ(con.choice_box(4, "", 12, 0, 14, 70, "A", "", ""), 0);
+    EXPECT_EQ(con.choice_box(4, "", 12, 10, 26, 70, "A", "", ""), 0);
+    // 3 + (6 + 7) = 16 columns needed for one button "SCREEN".
+    EXPECT_EQ(con.choice_box(4, "", 12, 10, 14, 24, "SCREEN", "", ""), 0);
+    EXPECT_EQ(keys.pending(), 0u);
+}
+
+TEST_F(ConsoleTest, EmptyFirstCaptionIsOk) {
+    keys.keys("\x1b");
+    EXPECT_EQ(con.choice_box(4, "M", 12, 10, 17, 70, "", "", ""), 0);
+    EXPECT_NE(keys.last_presented().row_text(16).find("OK"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quarvel::console
