@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
         return 1;
     } catch (const console::DeviceFailure& d) {
         console::restore_terminal_now();
-        std::fprintf(stderr, "quarvel: ended by a device failure: %s\n", std::strerror(d.errno_value));
+        std::fprintf(stderr, "quarvel: ended by a device failure: %s\n",
+                     std::strerror(d.errno_value));
         return 1;
     }
 }

@@ -11,7 +11,7 @@
 namespace quarvel::console {
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Makes the terminal show `screen` (only what changed need be sent).
     virtual void present(const ScreenBuffer& screen) = 0;

@@ -73,7 +73,9 @@ std::string Console::read_line() {
     return text;
 }
 
-void Console::beep() { backend_.beep(); }
+void Console::beep() {
+    backend_.beep();
+}
 
 namespace {
 

@@ -18,7 +18,7 @@ struct DeviceFailure {
 };
 
 class Console {
-public:
+  public:
     explicit Console(Backend& backend) : backend_(backend) {}
 
     ScreenBuffer& screen() { return screen_; }
@@ -55,14 +55,13 @@ public:
     // The modal ChoiceBox: returns the number of the chosen button (1 to 3), or 0 for
     // Escape without a CANCEL button and for a box that cannot be shown. The screen
     // under it is restored when it closes.
-    int choice_box(int style, std::string_view message, int top, int left, int bottom,
-                   int right, std::string_view caption1, std::string_view caption2,
-                   std::string_view caption3);
+    int choice_box(int style, std::string_view message, int top, int left, int bottom, int right,
+                   std::string_view caption1, std::string_view caption2, std::string_view caption3);
 
     // Shows the screen now (long listings call this so the progress display moves).
     void present() { backend_.present(screen_); }
 
-private:
+  private:
     Event next_event(int timeout_ms, bool& got);
 
     Backend& backend_;

@@ -18,7 +18,9 @@ constexpr int scan_left = 75;
 constexpr int scan_right = 77;
 constexpr int scan_shift_tab = 15;
 constexpr int scan_f1 = 59;
-inline std::string extended(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+inline std::string extended(int scan) {
+    return std::string{'\0', static_cast<char>(scan)};
+}
 }  // namespace key
 
 struct Event {

@@ -63,7 +63,7 @@ void Printer::abandon_job() {
 namespace {
 
 class StdioSink : public PrinterSink {
-public:
+  public:
     StdioSink(std::FILE* f, bool is_pipe) : f_(f), pipe_(is_pipe) {}
     ~StdioSink() override {
         if (f_ == nullptr) return;
@@ -85,7 +85,7 @@ public:
         if (std::fflush(f_) != 0) fail();
     }
 
-private:
+  private:
     [[noreturn]] void fail() {
         int e = errno != 0 ? errno : EIO;
         std::clearerr(f_);
@@ -122,12 +122,12 @@ Printer::SinkFactory printer_from_setting(const std::string& setting) {
 
 namespace {
 class ForwardingSink : public PrinterSink {
-public:
+  public:
     explicit ForwardingSink(MemoryPrinterSink& target) : target_(target) {}
     void write_line(std::string_view line) override { target_.write_line(line); }
     void flush() override { ++target_.jobs_ended; }
 
-private:
+  private:
     MemoryPrinterSink& target_;
 };
 }  // namespace

@@ -11,7 +11,7 @@
 namespace quarvel::console {
 
 class PrinterSink {
-public:
+  public:
     virtual ~PrinterSink() = default;
     // Throws DeviceFailure when the line cannot be written.
     virtual void write_line(std::string_view line) = 0;
@@ -19,7 +19,7 @@ public:
 };
 
 class Printer {
-public:
+  public:
     using SinkFactory = std::function<std::unique_ptr<PrinterSink>()>;
     // The sink is opened at the first line of a job and closed by end_job(), so a command
     // such as lp gets one job per listing.
@@ -37,7 +37,7 @@ public:
     void abandon_job();
     int column() const { return static_cast<int>(line_.size()) + 1; }
 
-private:
+  private:
     PrinterSink& sink();
 
     SinkFactory open_;
@@ -54,7 +54,7 @@ Printer::SinkFactory printer_from_setting(const std::string& setting);
 
 // Keeps the lines in memory; can be told to fail after a number of lines.
 class MemoryPrinterSink : public PrinterSink {
-public:
+  public:
     void write_line(std::string_view line) override;
     void flush() override {}
     std::vector<std::string> lines;

@@ -5,7 +5,9 @@
 
 namespace quarvel::console {
 
-ScreenBuffer::ScreenBuffer() { clear(); }
+ScreenBuffer::ScreenBuffer() {
+    clear();
+}
 
 void ScreenBuffer::locate(int row, int col) {
     row_ = std::clamp(row, 1, screen_rows);
@@ -92,7 +94,11 @@ std::string hex_row(const ScreenBuffer::Grid& g, int row, bool fg) {
 }
 }  // namespace
 
-std::string ScreenBuffer::fg_row(int row) const { return hex_row(cells_, row, true); }
-std::string ScreenBuffer::bg_row(int row) const { return hex_row(cells_, row, false); }
+std::string ScreenBuffer::fg_row(int row) const {
+    return hex_row(cells_, row, true);
+}
+std::string ScreenBuffer::bg_row(int row) const {
+    return hex_row(cells_, row, false);
+}
 
 }  // namespace quarvel::console

@@ -20,7 +20,7 @@ struct Cell {
 };
 
 class ScreenBuffer {
-public:
+  public:
     ScreenBuffer();
 
     // Positions are 1-based, row 1 to 25 and column 1 to 80.
@@ -66,7 +66,7 @@ public:
     const Grid& grid() const { return cells_; }
     void restore(const Grid& grid);
 
-private:
+  private:
     void scroll();
     void advance_row();
 

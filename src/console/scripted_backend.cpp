@@ -30,6 +30,8 @@ void ScriptedBackend::click(int row, int col) {
     events_.push_back({false, Event{Event::Kind::click, {}, row, col}});
 }
 
-void ScriptedBackend::idle() { events_.push_back({true, {}}); }
+void ScriptedBackend::idle() {
+    events_.push_back({true, {}});
+}
 
 }  // namespace quarvel::console

@@ -17,8 +17,11 @@ struct ScriptExhausted : std::runtime_error {
 };
 
 class ScriptedBackend : public Backend {
-public:
-    void present(const ScreenBuffer& screen) override { last_ = screen; ++presents_; }
+  public:
+    void present(const ScreenBuffer& screen) override {
+        last_ = screen;
+        ++presents_;
+    }
     std::optional<Event> poll(int timeout_ms) override;
     void beep() override { ++beeps_; }
     void show_mouse(bool visible) override { mouse_visible_ = visible; }
@@ -39,7 +42,7 @@ public:
     // The screen the program draws on, set by the test harness so exhaustion can show it.
     void watch(const ScreenBuffer* screen) { watched_ = screen; }
 
-private:
+  private:
     struct Item {
         bool idle = false;
         Event event;

@@ -7,13 +7,13 @@
 namespace quarvel::data {
 
 class DirectoryLock {
-public:
+  public:
     explicit DirectoryLock(int fd) : fd_(fd) {}
     ~DirectoryLock();
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
 
-private:
+  private:
     int fd_;
 };
 

@@ -7,34 +7,52 @@ namespace quarvel::data {
 
 int error_number_for_errno(int e) {
     switch (e) {
-        case ENOENT: return error::file_not_found;
+        case ENOENT:
+            return error::file_not_found;
         case ENOSPC:
         case EDQUOT:
-        case EFBIG: return error::disk_full;
+        case EFBIG:
+            return error::disk_full;
         case EACCES:
         case EPERM:
-        case EROFS: return error::permission_denied;
-        case EIO: return error::device_io;
-        case ENOTDIR: return error::path_not_found;
+        case EROFS:
+            return error::permission_denied;
+        case EIO:
+            return error::device_io;
+        case ENOTDIR:
+            return error::path_not_found;
         case ENAMETOOLONG:
         case EINVAL:
-        case EILSEQ: return error::bad_file_name;
+        case EILSEQ:
+            return error::bad_file_name;
         case EMFILE:
-        case ENFILE: return error::too_many_files;
+        case ENFILE:
+            return error::too_many_files;
         case EEXIST:
-        case ENOTEMPTY: return error::file_exists;
-        case EXDEV: return error::rename_across_disks;
-        case ENOMEM: return error::out_of_memory;
-        case EBADF: return error::bad_file_number;
+        case ENOTEMPTY:
+            return error::file_exists;
+        case EXDEV:
+            return error::rename_across_disks;
+        case ENOMEM:
+            return error::out_of_memory;
+        case EBADF:
+            return error::bad_file_number;
         case ENXIO:
-        case ENODEV: return error::device_unavailable;
-        case ETIMEDOUT: return error::device_timeout;
-        case EPIPE: return error::device_fault;
-        case ENOMEDIUM: return error::disk_not_ready;
-        default: return error::path_access;
+        case ENODEV:
+            return error::device_unavailable;
+        case ETIMEDOUT:
+            return error::device_timeout;
+        case EPIPE:
+            return error::device_fault;
+        case ENOMEDIUM:
+            return error::disk_not_ready;
+        default:
+            return error::path_access;
     }
 }
 
-void fail_with_errno(int e) { throw Failure{error_number_for_errno(e)}; }
+void fail_with_errno(int e) {
+    throw Failure{error_number_for_errno(e)};
+}
 
 }  // namespace quarvel::data

@@ -12,7 +12,7 @@ enum class FolderState { missing, read_only, writable };
 
 // Failing calls throw Failure with the number for their errno.
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
     // Opens for reading and writing; a missing file is created empty.
     virtual int open(const std::string& path) = 0;
@@ -39,7 +39,7 @@ std::unique_ptr<FileSystem> make_posix_file_system();
 // Wraps another file system and fails one chosen call (counted from 1 over every call but
 // close) with a chosen errno; for fault tests.
 class FaultyFileSystem : public FileSystem {
-public:
+  public:
     explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
     void fail_call(long n, int errno_value) { fail_at_ = n, errno_ = errno_value; }
     void disarm() { fail_at_ = -1; }
@@ -59,7 +59,7 @@ public:
     bool exists(const std::string& path) override;
     FolderState folder_state(const std::string& path) override;
 
-private:
+  private:
     void tick();
     FileSystem& inner_;
     long calls_ = 0;

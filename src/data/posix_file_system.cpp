@@ -12,12 +12,12 @@ namespace quarvel::data {
 namespace {
 
 class PosixFileSystem : public FileSystem {
-public:
+  public:
     int open(const std::string& path) override {
         if (path.empty()) throw Failure{error::bad_file_name};
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) fail_with_errno(errno);
-        struct stat st{};
+        struct stat st {};
         if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
             ::close(fd);
             throw Failure{error::path_access};
@@ -51,7 +51,7 @@ public:
         }
     }
     std::uint64_t length(int h) override {
-        struct stat st{};
+        struct stat st {};
         if (::fstat(h, &st) != 0) fail_with_errno(errno);
         return static_cast<std::uint64_t>(st.st_size);
     }
@@ -69,11 +69,11 @@ public:
         if (::unlink(path.c_str()) != 0) fail_with_errno(errno);
     }
     bool exists(const std::string& path) override {
-        struct stat st{};
+        struct stat st {};
         return ::stat(path.c_str(), &st) == 0;
     }
     FolderState folder_state(const std::string& path) override {
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FolderState::missing;
         if (::access(path.c_str(), W_OK | X_OK) != 0) return FolderState::read_only;
         return FolderState::writable;
@@ -82,6 +82,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<FileSystem> make_posix_file_system() { return std::make_unique<PosixFileSystem>(); }
+std::unique_ptr<FileSystem> make_posix_file_system() {
+    return std::make_unique<PosixFileSystem>();
+}
 
 }  // namespace quarvel::data

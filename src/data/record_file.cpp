@@ -11,9 +11,13 @@ namespace quarvel::data {
 RecordFile::RecordFile(FileSystem& fs, std::string path, std::size_t record_length)
     : fs_(fs), path_(std::move(path)), record_length_(record_length), handle_(fs.open(path_)) {}
 
-RecordFile::~RecordFile() { fs_.close(handle_); }
+RecordFile::~RecordFile() {
+    fs_.close(handle_);
+}
 
-std::uint64_t RecordFile::length() { return fs_.length(handle_); }
+std::uint64_t RecordFile::length() {
+    return fs_.length(handle_);
+}
 
 std::uint64_t RecordFile::offset(int n) const {
     if (n < 1) throw Failure{error::bad_record_number};
@@ -30,8 +34,7 @@ void RecordFile::write(int n, std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> RecordFile::read_block(int first, int count) {
-    std::vector<std::uint8_t> buf(static_cast<std::size_t>(count < 0 ? 0 : count) *
-                                  record_length_);
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(count < 0 ? 0 : count) * record_length_);
     if (buf.empty()) return buf;
     std::size_t got = fs_.read_at(handle_, offset(first), buf.data(), buf.size());
     std::memset(buf.data() + got, 0, buf.size() - got);
@@ -42,7 +45,9 @@ void RecordFile::truncate_records(int count) {
     fs_.truncate(handle_, static_cast<std::uint64_t>(count < 0 ? 0 : count) * record_length_);
 }
 
-void RecordFile::flush() { fs_.flush(handle_); }
+void RecordFile::flush() {
+    fs_.flush(handle_);
+}
 
 FileDescription read_description(RecordFile& file, int n) {
     FileDescription::Bytes b;
@@ -95,9 +100,8 @@ std::vector<CoinRecord> read_coins(RecordFile& file, int count) {
     std::vector<std::uint8_t> buf = file.read_block(1, count);
     out.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        out.push_back(CoinRecord::decode(
-            std::span<const std::uint8_t, coin_record_size>(buf.data() + i * coin_record_size,
-                                                            coin_record_size)));
+        out.push_back(CoinRecord::decode(std::span<const std::uint8_t, coin_record_size>(
+            buf.data() + i * coin_record_size, coin_record_size)));
     }
     return out;
 }

@@ -12,7 +12,7 @@
 namespace quarvel::data {
 
 class RecordFile {
-public:
+  public:
     // Opens `path`, creating it empty when missing.
     RecordFile(FileSystem& fs, std::string path, std::size_t record_length);
     ~RecordFile();
@@ -30,7 +30,7 @@ public:
     void truncate_records(int count);
     void flush();
 
-private:
+  private:
     std::uint64_t offset(int n) const;
 
     FileSystem& fs_;

@@ -16,7 +16,9 @@ std::string number_text(long value) {
     return s;
 }
 
-std::string list_form(long value) { return number_text(value) + " "; }
+std::string list_form(long value) {
+    return number_text(value) + " ";
+}
 
 namespace {
 
@@ -70,7 +72,9 @@ std::string number_text(float value) {
     return sign + out;
 }
 
-std::string list_form(float value) { return number_text(value) + " "; }
+std::string list_form(float value) {
+    return number_text(value) + " ";
+}
 
 std::string fixed2(double value, int width) {
     char buf[64];

@@ -13,12 +13,18 @@ std::string list_form(long value);
 // A single-precision real in its shortest form of at most 7 significant digits, no
 // trailing zeros, no leading zero before the point, exponent form for large and tiny ones.
 std::string list_form(float value);
-inline std::string list_form(int value) { return list_form(static_cast<long>(value)); }
-inline std::string list_form(std::int16_t value) { return list_form(static_cast<long>(value)); }
+inline std::string list_form(int value) {
+    return list_form(static_cast<long>(value));
+}
+inline std::string list_form(std::int16_t value) {
+    return list_form(static_cast<long>(value));
+}
 // The same without the trailing blank.
 std::string number_text(long value);
 std::string number_text(float value);
-inline std::string number_text(int value) { return number_text(static_cast<long>(value)); }
+inline std::string number_text(int value) {
+    return number_text(static_cast<long>(value));
+}
 
 // "#####.##" is width 8, "######.##" 9, "####.##" 7: two decimals, right-aligned; a
 // number too wide is printed whole after a "%".

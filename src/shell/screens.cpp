@@ -7,13 +7,19 @@
 
 namespace quarvel::shell {
 
-void prompt_colour(Session& s) { s.con.colour(colour::yellow, colour::blue); }
-void entry_colour(Session& s) { s.con.colour(colour::bright_white, colour::blue); }
+void prompt_colour(Session& s) {
+    s.con.colour(colour::yellow, colour::blue);
+}
+void entry_colour(Session& s) {
+    s.con.colour(colour::bright_white, colour::blue);
+}
 void standard_colour(Session& s) {
     s.con.colour(colour::light_cyan, colour::blue);
     s.con.border(colour::magenta);
 }
-void box_colour(Session& s) { s.con.colour(colour::light_grey, colour::blue); }
+void box_colour(Session& s) {
+    s.con.colour(colour::light_grey, colour::blue);
+}
 
 void show_title(Session& s) {
     s.con.colour(colour::black, colour::light_grey);
@@ -225,8 +231,7 @@ int destination_box(Session& s) {
     if (s.title == "       PRINT CHECKLIST      ") {
         result = s.con.choice_box(4, s.box_message, 12, 10, 17, 70, "PRINTER", "CANCEL", "");
     } else {
-        result =
-            s.con.choice_box(4, s.box_message, 12, 10, 17, 70, "SCREEN", "PRINTER", "CANCEL");
+        result = s.con.choice_box(4, s.box_message, 12, 10, 17, 70, "SCREEN", "PRINTER", "CANCEL");
     }
     s.con.hide_mouse();
     box_colour(s);

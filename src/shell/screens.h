@@ -38,7 +38,9 @@ void value_printer_heading(Session& s);
 void printer_rule_line(Session& s);
 
 // The date of today at the printer column given.
-inline std::string today(Session& s) { return s.today(); }
+inline std::string today(Session& s) {
+    return s.today();
+}
 
 // Reads one whole line into the entry text at the cursor, in the entry colour.
 std::string& read_entry(Session& s);
@@ -48,7 +50,9 @@ std::string& ask(Session& s, int row, int col, std::string_view prompt);
 // As ask(), the prompt in the prompt colour.
 std::string& ask_prompted(Session& s, int row, int col, std::string_view prompt);
 // An empty entry or "?": the way back to the main menu.
-inline bool wants_menu(const std::string& entry) { return entry.empty() || entry == "?"; }
+inline bool wants_menu(const std::string& entry) {
+    return entry.empty() || entry == "?";
+}
 std::string upper(std::string_view text);
 
 // Beeps and shows `message` (kept in the message text) with an OK button.

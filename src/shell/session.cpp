@@ -28,7 +28,9 @@ void Session::close_all() {
     for (auto& f : files) f.reset();
 }
 
-void Session::open_master() { open_file(1, master_file_name, data::description_size); }
+void Session::open_master() {
+    open_file(1, master_file_name, data::description_size);
+}
 
 void Session::take_headings() {
     head_count = fd.record_count;

@@ -24,7 +24,7 @@ struct Settings {
 inline constexpr const char* master_file_name = "COINMSTR";
 
 class Session {
-public:
+  public:
     Session(console::Console& console, console::Printer& printer_, const console::Clock& clock_,
             data::FileSystem& file_system, Settings settings_ = {})
         : con(console),

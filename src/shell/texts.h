@@ -28,7 +28,8 @@ inline constexpr std::string_view too_long = "ENTRY TOO LONG";
 inline constexpr std::string_view must_be_y_or_n = "MUST BE Y OR N";
 inline constexpr std::string_view too_many_files = "TOO MANY FILES";
 
-inline constexpr std::string_view face_value_hint = "1 = CENT, 50 = HALF DOLLAR, 100 = DOLLAR etc...";
+inline constexpr std::string_view face_value_hint =
+    "1 = CENT, 50 = HALF DOLLAR, 100 = DOLLAR etc...";
 inline constexpr std::string_view more_on_file = "MORE ON FILE - PRESS ENTER";
 inline constexpr std::string_view more_on_file_dash = "MORE ON FILE - PRESS ENTER - ";
 inline constexpr std::string_view press_enter = "PRESS ENTER";

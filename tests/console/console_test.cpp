@@ -9,10 +9,12 @@ namespace quarvel::console {
 namespace {
 
 class ConsoleTest : public ::testing::Test {
-protected:
+  protected:
     ScriptedBackend keys;
     Console con{keys};
-    int box3() { return con.choice_box(4, "LIST TO;|", 12, 10, 17, 70, "SCREEN", "PRINTER", "CANCEL"); }
+    int box3() {
+        return con.choice_box(4, "LIST TO;|", 12, 10, 17, 70, "SCREEN", "PRINTER", "CANCEL");
+    }
 };
 
 TEST_F(ConsoleTest, LineInputEchoesAndKeepsBlanks) {

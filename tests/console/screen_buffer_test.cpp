@@ -68,7 +68,10 @@ TEST(ScreenBuffer, ClearFillsWithTheCurrentBackground) {
 
 TEST(ScreenBuffer, ControlBytesShowAsBlanks) {
     ScreenBuffer s;
-    s.print(std::string("A\0\x07" "B", 4));
+    s.print(
+        std::string("A\0\x07"
+                    "B",
+                    4));
     EXPECT_EQ(s.row_text(1).substr(0, 4), "A  B");
     EXPECT_EQ(s.cell(1, 2).ch, 0);
     EXPECT_EQ(s.col(), 5);

@@ -61,19 +61,19 @@ TEST(CountFromLength, HalvesToEven) {
         std::uint64_t length;
         int count;
     };
-    for (Case c : {Case{0, 0}, Case{68, 1}, Case{102, 2}, Case{170, 2}, Case{238, 4},
-                   Case{680, 10}, Case{68000, 1000}, Case{34, 0}, Case{35, 1}}) {
+    for (Case c : {Case{0, 0}, Case{68, 1}, Case{102, 2}, Case{170, 2}, Case{238, 4}, Case{680, 10},
+                   Case{68000, 1000}, Case{34, 0}, Case{35, 1}}) {
         EXPECT_EQ(data::count_from_length(c.length), c.count) << c.length;
     }
 }
 
 class MasterOps : public SessionTest {
-protected:
+  protected:
     std::vector<data::FileDescription> five() {
         std::vector<data::FileDescription> v;
         for (int i = 1; i <= 5; ++i) {
-            v.push_back(description(i, "D" + std::to_string(i), "V", 1, "1900",
-                                    "F" + std::to_string(i)));
+            v.push_back(
+                description(i, "D" + std::to_string(i), "V", 1, "1900", "F" + std::to_string(i)));
         }
         return v;
     }
@@ -102,8 +102,8 @@ TEST_F(MasterOps, RemoveOnlyLeavesOneBlankRecord) {
     open_master();
     s.remove_description(1);
     EXPECT_EQ(s.master_count, 0);
-    const std::string blank = std::string(2, '\0') + std::string(50, ' ') +
-                              std::string(4, '\0') + std::string(12, ' ');
+    const std::string blank =
+        std::string(2, '\0') + std::string(50, ' ') + std::string(4, '\0') + std::string(12, ' ');
     EXPECT_EQ(read_bytes(shell::master_file_name), blank);
 }
 
@@ -124,9 +124,11 @@ TEST_F(MasterOps, ReadPastTheEndIsZeroBytes) {
 }
 
 TEST_F(MasterOps, PlainNames) {
-    for (const char* bad : {"", ".", "..", "a/b", "../x"}) EXPECT_FALSE(data::is_plain_name(bad)) << bad;
+    for (const char* bad : {"", ".", "..", "a/b", "../x"})
+        EXPECT_FALSE(data::is_plain_name(bad)) << bad;
     EXPECT_FALSE(data::is_plain_name(std::string("a\0b", 3)));
-    for (const char* good : {"000025A1", "PENNY", "...", "A B"}) EXPECT_TRUE(data::is_plain_name(good));
+    for (const char* good : {"000025A1", "PENNY", "...", "A B"})
+        EXPECT_TRUE(data::is_plain_name(good));
     write_master({});
     open_master();
     try {

@@ -14,8 +14,10 @@ namespace {
 using console::key::extended;
 
 class MainMenuTest : public SessionTest {
-protected:
-    MainMenuTest() { write_master({description(3, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1")}); }
+  protected:
+    MainMenuTest() {
+        write_master({description(3, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1")});
+    }
     // Q, Tab to QUIT, Enter.
     void quit() {
         keys.keys("q");
@@ -67,9 +69,9 @@ TEST_F(MainMenuTest, FrameCharactersAndColours) {
         int row, col;
         char key;
     };
-    for (Hot h : {Hot{5, 16, 'P'}, Hot{15, 22, 'C'}, Hot{17, 22, 'F'}, Hot{7, 51, 'M'},
-                  Hot{9, 56, 'D'}, Hot{11, 53, 'O'}, Hot{13, 53, 'N'}, Hot{15, 52, 'T'},
-                  Hot{17, 46, 'Q'}}) {
+    for (Hot h :
+         {Hot{5, 16, 'P'}, Hot{15, 22, 'C'}, Hot{17, 22, 'F'}, Hot{7, 51, 'M'}, Hot{9, 56, 'D'},
+          Hot{11, 53, 'O'}, Hot{13, 53, 'N'}, Hot{15, 52, 'T'}, Hot{17, 46, 'Q'}}) {
         EXPECT_EQ(scr.cell(h.row, h.col).ch, h.key) << h.key;
         EXPECT_EQ(scr.cell(h.row, h.col).fg, 14) << h.key;
     }
@@ -93,7 +95,7 @@ TEST_F(MainMenuTest, LowerCaseKeysDispatchAndOthersBeep) {
 
 TEST_F(MainMenuTest, QuitBoxContinueAndEscape) {
     shell::FunctionTable table;
-    keys.keys("Q\r");  // CONTINUE has the focus
+    keys.keys("Q\r");    // CONTINUE has the focus
     keys.keys("Q\x1b");  // no CANCEL button: Escape ends
     EXPECT_EQ(run_program(table), 0);
     EXPECT_EQ(keys.pending(), 0u);

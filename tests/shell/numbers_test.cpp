@@ -60,8 +60,8 @@ TEST(ReadNumber, StopsAtTheFirstCharacterThatCannotContinue) {
         double value;
     };
     for (Case c : {Case{"1.2.3", 1.2}, Case{".", 0}, Case{"012", 12}, Case{"  25 ", 25},
-                   Case{"12A", 12}, Case{"", 0}, Case{"-3.5", -3.5}, Case{"A1", 0},
-                   Case{"5.", 5}, Case{".5", 0.5}, Case{"  ", 0}}) {
+                   Case{"12A", 12}, Case{"", 0}, Case{"-3.5", -3.5}, Case{"A1", 0}, Case{"5.", 5},
+                   Case{".5", 0.5}, Case{"  ", 0}}) {
         EXPECT_DOUBLE_EQ(read_number(c.text), c.value) << c.text;
     }
 }
@@ -90,9 +90,9 @@ TEST(NumericEntryCheck, OnlyDigitsAndPoints) {
         const char* entry;
         const char* after;
     };
-    for (Case c : {Case{"12A", ""}, Case{"012", "012"}, Case{"3.50", "3.50"}, Case{"1.2.3", "1.2.3"},
-                   Case{".", "."}, Case{"-1", ""}, Case{" 1", ""}, Case{"1,5", ""},
-                   Case{"1E3", ""}, Case{"", ""}}) {
+    for (Case c : {Case{"12A", ""}, Case{"012", "012"}, Case{"3.50", "3.50"},
+                   Case{"1.2.3", "1.2.3"}, Case{".", "."}, Case{"-1", ""}, Case{" 1", ""},
+                   Case{"1,5", ""}, Case{"1E3", ""}, Case{"", ""}}) {
         std::string e = c.entry;
         numeric_entry_check(e);
         EXPECT_EQ(e, c.after) << c.entry;

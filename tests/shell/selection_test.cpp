@@ -12,7 +12,7 @@ namespace quarvel::testing {
 namespace {
 
 class SelectionTest : public SessionTest {
-protected:
+  protected:
     // `n` FileDescriptions of face value 25, with one of face value 0.5 and one blank
     // FileDescription in front.
     void collection(int n) {

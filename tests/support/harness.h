@@ -30,7 +30,7 @@ std::vector<data::CoinRecord> numbered_coins(int n, int first_year = 1901);
 
 // Runs in a fresh temporary directory that is the current directory while the test runs.
 class SessionTest : public ::testing::Test {
-protected:
+  protected:
     SessionTest();
     ~SessionTest() override;
 
