@@ -1,5 +1,5 @@
 # Installs the Debian packages the build (and, with "test", the test run) needs, and only
-# those that are missing. Sourced by run.sh and test.sh; call: quarvel_install_deps [test]
+# those that are missing. Sourced by run.sh and test.sh; call: quarvel_install_deps build|test
 # shellcheck shell=bash
 
 # Each entry is "package" or "package:command"; with a command its presence on PATH is

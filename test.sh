@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test: a Release build, a build
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the clang-format check.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+cd "$root"
+# shellcheck source=tools/install_deps.sh
+source tools/install_deps.sh
+quarvel_install_deps test
+jobs=$(quarvel_jobs)
+
+echo "== Release build"
+quarvel_configure build -DCMAKE_BUILD_TYPE=Release
+quarvel_quietly cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j8
+
+# The committed samples must be what the generator makes: a drift means the record
+# encoding changed, and the byte layout of the data files must never change.
+echo "== Sample collection"
+samples_now=$(mktemp -d)
+trap 'rm -rf "$samples_now"' EXIT
+build/make_samples "$samples_now" >/dev/null
+if ! diff -r -x README.md samples "$samples_now"; then
+    echo "samples/ differs from what build/make_samples writes; regenerate it." >&2
+    exit 1
+fi
+
+echo "== Sanitizer build"
+quarvel_configure build-asan -DQUARVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUARVEL_BENCH=OFF
+quarvel_quietly cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j8
+
+echo "== Formatting"
+if command -v clang-format >/dev/null 2>&1; then
+    mapfile -d '' sources < <(find src tests bench tools -type f \
+        \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -print0 | sort -z)
+    if ((${#sources[@]} > 0)); then
+        clang-format --dry-run --Werror "${sources[@]}"
+    fi
+    echo "clang-format: ${#sources[@]} files clean"
+else
+    echo "clang-format not installed: formatting not checked"
+fi
+echo "All tests passed."

@@ -1,0 +1,159 @@
+# Helpers for end-to-end tests: the real binary in a detached tmux session of 80x25.
+# A test sources this file, calls e2e_start, then drives it with send/type_text/wait_for.
+# shellcheck shell=bash
+
+set -euo pipefail
+
+if ! command -v tmux >/dev/null 2>&1; then
+    if [[ -n ${CI:-} ]]; then
+        echo "FAIL: tmux is not installed (test.sh installs it)" >&2
+        exit 1
+    fi
+    echo "SKIP: tmux is not installed"
+    exit 0
+fi
+
+e2e_name=$(basename "${BASH_SOURCE[1]:-e2e}" .sh)
+E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-e2e.XXXXXX")
+E2E_DIR=$E2E_ROOT/data          # the program's data directory; tests check files here
+E2E_STDERR=$E2E_ROOT/stderr.log # the program's standard error (sanitizer reports land here)
+E2E_SOCKET=quarvel-$e2e_name-$$-$RANDOM
+E2E_SESSION=quarvel
+E2E_TIMEOUT=${E2E_TIMEOUT:-10}
+mkdir -p "$E2E_DIR"
+: >"$E2E_STDERR"
+
+# Status bar off so the pane is the whole 80x25; no escape-time so Escape reaches the
+# program at once; the pane stays after the program ends so its last screen can be read.
+{
+    echo 'set -g status off'
+    echo 'set -s escape-time 0'
+    echo 'set -g remain-on-exit on'
+    echo 'set -g history-limit 0'
+    if infocmp tmux-256color >/dev/null 2>&1; then
+        echo 'set -g default-terminal tmux-256color'
+    fi
+} >"$E2E_ROOT/tmux.conf"
+
+e2e_tmux() { tmux -u -L "$E2E_SOCKET" -f "$E2E_ROOT/tmux.conf" "$@"; }
+
+# The whole screen as 25 lines of text (trailing blanks of a line dropped).
+screen() { e2e_tmux capture-pane -p -t "$E2E_SESSION"; }
+
+# Row N of the screen, counted from 1 like the program's rows.
+screen_row() {
+    local n=$1
+    screen | sed -n "${n}p"
+}
+
+# Prints the screen and the program's standard error, then fails the test.
+fail() {
+    echo "FAIL: $*" >&2
+    echo "---- screen ----" >&2
+    screen >&2 || true
+    echo "----------------" >&2
+    if [[ -s $E2E_STDERR ]]; then
+        echo "---- stderr ----" >&2
+        cat "$E2E_STDERR" >&2
+    fi
+    exit 1
+}
+
+# e2e_start BINARY [FIXTURE_DIR]: copies the fixture's files into a fresh data directory
+# and starts the binary there. Exported variables (QUARVEL_PRINTER, ...) reach the program.
+e2e_start() {
+    local binary fixture=${2:-}
+    binary=$(realpath "$1")
+    [[ -x $binary ]] || fail "not an executable: $1"
+    if [[ -n $fixture ]]; then
+        [[ -d $fixture ]] || fail "no fixture folder: $fixture"
+        cp -R "$fixture"/. "$E2E_DIR"/
+    fi
+    {
+        printf 'binary=%q\n' "$binary"
+        printf 'data=%q\n' "$E2E_DIR"
+        printf 'stderr_log=%q\n' "$E2E_STDERR"
+        printf 'status_file=%q\n' "$E2E_ROOT/exit_status"
+        printf 'locale=%q\n' "${E2E_LOCALE:-C.UTF-8}"
+        # tmux does not always learn a dead pane's exit status, so the launcher keeps it.
+        cat <<'EOF'
+cd "$data" || exit 1
+export LC_ALL=$locale
+"$binary" 2>>"$stderr_log"
+status=$?
+echo "$status" >"$status_file.tmp" && mv "$status_file.tmp" "$status_file"
+exit "$status"
+EOF
+    } >"$E2E_ROOT/launch.sh"
+    e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 "bash $E2E_ROOT/launch.sh"
+}
+
+# send KEY...: tmux key names or characters, e.g. send P, send Enter, send Escape BTab.
+send() { e2e_tmux send-keys -t "$E2E_SESSION" "$@"; }
+
+# type_text TEXT: the text as typed, each character literally (no key names).
+type_text() { e2e_tmux send-keys -t "$E2E_SESSION" -l -- "$1"; }
+
+# wait_for TEXT [TIMEOUT]: waits until TEXT appears anywhere on the screen.
+wait_for() {
+    local text=$1 timeout=${2:-$E2E_TIMEOUT} tries
+    tries=$((timeout * 10))
+    while ((tries-- > 0)); do
+        [[ $(screen) == *"$text"* ]] && return 0
+        sleep 0.1
+    done
+    fail "timed out after ${timeout}s waiting for: $text"
+}
+
+# wait_gone TEXT [TIMEOUT]: waits until TEXT is no longer on the screen.
+wait_gone() {
+    local text=$1 timeout=${2:-$E2E_TIMEOUT} tries
+    tries=$((timeout * 10))
+    while ((tries-- > 0)); do
+        [[ $(screen) != *"$text"* ]] && return 0
+        sleep 0.1
+    done
+    fail "timed out after ${timeout}s waiting for this to go: $text"
+}
+
+# expect_row N TEXT: row N holds TEXT (anywhere in the row).
+expect_row() {
+    local row
+    row=$(screen_row "$1")
+    [[ $row == *"$2"* ]] || fail "row $1 is '$row', expected it to hold '$2'"
+}
+
+# wait_exit [TIMEOUT]: waits for the program to end and prints its exit status (128 + the
+# signal number when a signal ended it).
+wait_exit() {
+    local timeout=${1:-$E2E_TIMEOUT} tries
+    tries=$((timeout * 10))
+    while ((tries-- > 0)); do
+        if [[ -s $E2E_ROOT/exit_status ]]; then
+            cat "$E2E_ROOT/exit_status"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the program did not end within ${timeout}s"
+}
+
+# Runs at the end of every test: ends the session, and fails the test when the program
+# left a sanitizer report, even if every screen looked right.
+e2e_cleanup() {
+    local status=$?
+    e2e_tmux kill-server >/dev/null 2>&1 || true
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
+    if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$E2E_STDERR" 2>/dev/null; then
+        echo "FAIL: sanitizer report from the program:" >&2
+        cat "$E2E_STDERR" >&2
+        status=1
+    fi
+    if [[ -n ${E2E_KEEP:-} ]]; then
+        echo "kept: $E2E_ROOT" >&2
+    else
+        rm -rf "$E2E_ROOT"
+    fi
+    exit "$status"
+}
+trap e2e_cleanup EXIT
