@@ -36,7 +36,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 
 echo "== Formatting"
 if command -v clang-format >/dev/null 2>&1; then
-    mapfile -d '' sources < <(find src tests bench tools -type f \
+    dirs=()
+    for d in src tests bench tools; do [[ -d $d ]] && dirs+=("$d"); done
+    mapfile -d '' sources < <(find "${dirs[@]}" -type f \
         \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -print0 | sort -z)
     if ((${#sources[@]} > 0)); then
         clang-format --dry-run --Werror "${sources[@]}"
