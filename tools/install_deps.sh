@@ -15,6 +15,7 @@ quarvel_build_packages=(
 quarvel_test_packages=(
     tmux:tmux
     clang:clang
+    libclang-rt-14-dev
     clang-format:clang-format
     sqlite3:sqlite3
     libsqlite3-dev
