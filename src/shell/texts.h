@@ -28,9 +28,18 @@ inline constexpr std::string_view too_long = "ENTRY TOO LONG";
 inline constexpr std::string_view must_be_y_or_n = "MUST BE Y OR N";
 inline constexpr std::string_view too_many_files = "TOO MANY FILES";
 
-inline constexpr std::string_view face_value_hint = "1 = CENT, 50 = HALF DOLLAR, 100 = DOLLAR etc...";
+inline constexpr std::string_view face_value_hint =
+    "1 = CENT, 50 = HALF DOLLAR, 100 = DOLLAR etc...";
 inline constexpr std::string_view more_on_file = "MORE ON FILE - PRESS ENTER";
 inline constexpr std::string_view more_on_file_dash = "MORE ON FILE - PRESS ENTER - ";
 inline constexpr std::string_view press_enter = "PRESS ENTER";
+inline constexpr std::string_view end_of_file = "END OF FILE - PRESS ENTER";
+
+// The grade-limit question of the checklist and the needed-coins list.
+inline constexpr std::string_view grade_hint_missing = "ENTER 01 TO LIST MISSING COINS ONLY";
+inline constexpr std::string_view grade_hint_all = "ENTER 71 TO LIST ALL COINS";
+inline constexpr std::string_view grade_hint_excluded =
+    "COINS OF THE GRADE ENTERED WILL NOT BE LISTED";
+inline constexpr std::string_view grade_prompt = "LIST COINS BELOW GRADE   (01-70) ";
 
 }  // namespace quarvel::shell::text
