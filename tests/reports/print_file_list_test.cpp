@@ -68,6 +68,14 @@ TEST_F(FileListTest, ListLinesCountsAndFaceValues) {
     EXPECT_EQ(fg(2, 1), 11);
 }
 
+// Dropping the sign position must not turn a damaged negative count into a positive one.
+TEST_F(FileListTest, NegativeCountKeepsItsSign) {
+    use_master({description(-5, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1")});
+    on_screen(0);
+    EXPECT_EQ(row(2).substr(0, 4), "-5  ");
+    EXPECT_EQ(at(20, 59, 3), "-5 ");
+}
+
 TEST_F(FileListTest, TotalsLineAndClosingPrompt) {
     use_master({description(0, "HALF CENT", "LIBERTY CAP", 0.5f, "1793", "000005A1"),
                 description(25, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
