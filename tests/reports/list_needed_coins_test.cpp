@@ -78,6 +78,9 @@ struct SelectCase {
     To to;
     std::vector<std::string> dates;
 };
+void PrintTo(const SelectCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NeededCoinsSelection : public NeededCoinsTest,
                              public ::testing::WithParamInterface<SelectCase> {};
@@ -196,6 +199,9 @@ struct PageCase {
     std::size_t lines;
     bool breaks;
 };
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NeededCoinsPages : public NeededCoinsTest, public ::testing::WithParamInterface<PageCase> {};
 
@@ -227,6 +233,9 @@ struct EntryError {
     const char* entry;
     std::string_view message;
 };
+void PrintTo(const EntryError& c, std::ostream* os) {
+    *os << '"' << c.entry << '"';
+}
 
 class NeededCoinsEntryErrors : public NeededCoinsTest,
                                public ::testing::WithParamInterface<EntryError> {};

@@ -95,6 +95,9 @@ struct RowCase {
     const char* grade;
     std::vector<std::string> rows;
 };
+void PrintTo(const RowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ChecklistRows : public ChecklistTest, public ::testing::WithParamInterface<RowCase> {};
 
@@ -192,6 +195,9 @@ struct EntryError {
     const char* entry;
     std::string_view message;
 };
+void PrintTo(const EntryError& c, std::ostream* os) {
+    *os << '"' << c.entry << '"';
+}
 
 class ChecklistEntryErrors : public ChecklistTest,
                              public ::testing::WithParamInterface<EntryError> {};
@@ -257,6 +263,9 @@ struct PageCase {
     std::size_t lines;
     bool breaks;
 };
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ChecklistPages : public ChecklistTest, public ::testing::WithParamInterface<PageCase> {};
 

@@ -126,6 +126,9 @@ struct OverwriteCase {
     int descriptions;
     bool row_20_held_a_line;
 };
+void PrintTo(const OverwriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileListTotals : public FileListTest, public ::testing::WithParamInterface<OverwriteCase> {};
 
@@ -180,6 +183,9 @@ struct PageCase {
     std::size_t lines;
     bool breaks;
 };
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileListPages : public FileListTest, public ::testing::WithParamInterface<PageCase> {};
 
