@@ -33,5 +33,13 @@ inline constexpr std::string_view face_value_hint =
 inline constexpr std::string_view more_on_file = "MORE ON FILE - PRESS ENTER";
 inline constexpr std::string_view more_on_file_dash = "MORE ON FILE - PRESS ENTER - ";
 inline constexpr std::string_view press_enter = "PRESS ENTER";
+inline constexpr std::string_view end_of_file = "END OF FILE - PRESS ENTER";
+
+// The grade-limit question of the checklist and the needed-coins list.
+inline constexpr std::string_view grade_hint_missing = "ENTER 01 TO LIST MISSING COINS ONLY";
+inline constexpr std::string_view grade_hint_all = "ENTER 71 TO LIST ALL COINS";
+inline constexpr std::string_view grade_hint_excluded =
+    "COINS OF THE GRADE ENTERED WILL NOT BE LISTED";
+inline constexpr std::string_view grade_prompt = "LIST COINS BELOW GRADE   (01-70) ";
 
 }  // namespace quarvel::shell::text

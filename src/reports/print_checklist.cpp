@@ -1,0 +1,193 @@
+// The grade checklist: the grade-limit question, runs of records of one date and variety
+// joined into rows, eight grade columns, and pages of 66 printer lines.
+#include "reports/print_checklist.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "shell/numbers.h"
+#include "shell/screens.h"
+#include "shell/selection.h"
+#include "shell/texts.h"
+
+namespace quarvel::reports {
+namespace {
+
+using shell::Session;
+
+constexpr std::string_view checklist_title = "       PRINT CHECKLIST      ";
+constexpr std::string_view higher_than_71 = "VALUE HIGHER THAN 71";
+constexpr int rows_per_page = 50;
+// A file this long or shorter always fits one page, whatever number of rows it yields.
+constexpr int one_page_records = 55;
+
+// The grade column of a numeric grade: AG, G, VG, F, VF, EF, AU, MS; -1 for none.
+int grade_column(int grade) {
+    if (grade < 1) return -1;
+    constexpr std::array<int, 7> next_column_starts{4, 8, 12, 20, 40, 50, 60};
+    int column = 0;
+    while (column < 7 && grade >= next_column_starts[static_cast<std::size_t>(column)]) {
+        ++column;
+    }
+    return column;
+}
+
+int grade_of(const data::CoinRecord& r) {
+    return shell::to_int16(shell::read_number(r.grade.view()));
+}
+
+void page_heading(Session& s) {
+    auto& p = s.printer;
+    p.tab(8);
+    p.print(s.head_denomination.view());
+    p.print(" ");
+    p.print(s.head_variety.view());
+    p.print("-");
+    p.print(shell::list_form(s.head_count));
+    p.print("RECORDS");
+    p.newline();
+    p.newline();
+    p.tab(39);
+    p.print(": 03: 04: 08: 12: 20: 40: 50: 60:");
+    p.newline();
+    p.tab(10);
+    p.print("VARIETY");
+    p.tab(29);
+    p.print("DATE");
+    p.tab(39);
+    p.print(": AG: G : VG: F : VF: EF: AU: MS: TOTAL");
+    p.newline();
+}
+
+void page_footer(Session& s, float grade_limit) {
+    auto& p = s.printer;
+    p.tab(10);
+    p.print(s.today());
+    p.tab(30);
+    p.print("LIST ALL COINS BELOW GRADE");
+    p.print(shell::list_form(grade_limit));
+    p.newline();
+}
+
+enum class Answer { menu, again, accepted };
+
+// The grade-limit question and its checks; on `accepted` the limit is set.
+Answer ask_grade_limit(Session& s, float& grade_limit) {
+    auto& c = s.con;
+    shell::entry_colour(s);
+    c.print_at(20, 20, shell::text::grade_hint_missing);
+    c.print_at(21, 20, shell::text::grade_hint_all);
+    c.print_at(22, 20, shell::text::grade_hint_excluded);
+    shell::ask(s, 12, 20, shell::text::grade_prompt);
+    if (shell::wants_menu(s.entry)) return Answer::menu;
+    if (s.entry.size() != 2) {
+        shell::message_box(s, shell::text::two_characters);
+        return Answer::again;
+    }
+    if (!shell::numeric_entry_check(s.entry)) {
+        shell::message_box(s, shell::text::non_numeric);
+        return Answer::again;
+    }
+    const double value = shell::read_number(s.entry);
+    if (value > 71) {
+        shell::message_box(s, higher_than_71);
+        return Answer::again;
+    }
+    grade_limit = static_cast<float>(value);
+    return Answer::accepted;
+}
+
+void print_rows(Session& s, float grade_limit) {
+    auto& p = s.printer;
+    const int count = s.head_count;
+    const std::vector<data::CoinRecord> records = data::read_coins(s.file(2), count);
+
+    page_heading(s);
+    int line_count = 0;
+    int n = 1;
+    while (n <= count) {
+        s.rec = records[static_cast<std::size_t>(n - 1)];
+        const data::CoinRecord first = s.rec;
+        std::array<float, 8> quantities{};
+        int row_grade = 0;
+        for (;;) {
+            const int grade = grade_of(s.rec);
+            row_grade = 0;
+            if (grade >= 1) {
+                quantities[static_cast<std::size_t>(grade_column(grade))] += s.rec.quantity;
+                row_grade = grade;
+            }
+            if (n >= count) break;
+            const data::CoinRecord& next = records[static_cast<std::size_t>(n)];
+            if (next.date != first.date || next.variety != first.variety) break;
+            ++n;
+            s.rec = next;
+        }
+
+        float total = 0;
+        std::string cells;
+        for (float q : quantities) {
+            total += q;
+            cells += q > 0 ? ":__X" : ":___";
+        }
+        if (static_cast<float>(row_grade) < grade_limit) {
+            p.tab(8);
+            p.print(first.variety.view());
+            p.tab(29);
+            p.print(first.date.view());
+            p.tab(39);
+            p.print(cells);
+            p.print(":  ");
+            p.print(shell::list_form(total));
+            p.newline();
+            ++line_count;
+        }
+        // n is the run's last record: break only when more follow in a file too long for
+        // one page.
+        if (line_count == rows_per_page && count > n && count > one_page_records) {
+            p.newline();
+            page_footer(s, grade_limit);
+            line_count = 0;
+            p.blank_lines(10);
+            page_heading(s);
+        }
+        ++n;
+    }
+    p.newline();
+    page_footer(s, grade_limit);
+    if (line_count > 0) p.blank_lines(60 - line_count);
+}
+
+}  // namespace
+
+void print_checklist(Session& s) {
+    for (;;) {  // an invalid grade entry starts again at the selection
+        s.title = std::string(checklist_title);
+        if (!shell::select_coin_file(s)) return;
+        s.read_description(s.selected);
+        s.open_coin_file(2, s.fd.file_name);
+        s.con.clear();
+
+        float grade_limit = 0;
+        const Answer answer = ask_grade_limit(s, grade_limit);
+        if (answer != Answer::accepted) {
+            s.close(2);
+            if (answer == Answer::menu) return;
+            continue;
+        }
+        // The checklist's box offers PRINTER (1) and CANCEL (2).
+        if (shell::destination_box(s) == 2) {
+            s.close(2);
+            return;
+        }
+        s.con.clear();
+        shell::standard_colour(s);
+        s.take_headings();
+        print_rows(s, grade_limit);
+        s.close(2);
+        return;
+    }
+}
+
+}  // namespace quarvel::reports

@@ -1,0 +1,125 @@
+// Print file list: the master file listed in screens of 20 lines with the coin-file and
+// record totals, or on the printer in pages of 66 lines.
+#include "reports/print_file_list.h"
+
+#include <string>
+
+#include "shell/numbers.h"
+#include "shell/screens.h"
+#include "shell/texts.h"
+
+namespace quarvel::reports {
+namespace {
+
+using shell::Session;
+
+constexpr std::string_view file_list_title = "       PRINT FILE LIST        ";
+constexpr int screen_lines = 20;
+constexpr int page_lines = 50;
+// A master file this long or shorter never breaks a page.
+constexpr int one_page_descriptions = 60;
+
+// The record count without the sign position: only its digits (and a minus sign should
+// a damaged file hold a negative count, so the line never hides it).
+std::string count_text(std::int16_t count) {
+    return std::to_string(count);
+}
+
+// One list line of the current FileDescription, for the screen and the printer alike.
+template <typename Out>
+void list_line(Session& s, Out& out) {
+    const data::FileDescription& d = s.fd;
+    out.print(count_text(d.record_count));
+    out.tab(5);
+    out.print(d.denomination.view());
+    out.tab(25);
+    out.print(d.variety.view());
+    out.tab(56);
+    out.print(shell::list_form(d.face_value));
+    out.tab(66);
+    out.print(d.first_year.view());
+    out.tab(71);
+    out.print(d.file_name.view());
+    out.newline();
+}
+
+void screen_list(Session& s) {
+    auto& c = s.con;
+    int line_count = 0;
+    float total_records = 0;
+    for (int n = 1; n <= s.master_count; ++n) {
+        s.read_description(n);
+        if (line_count == 0) shell::master_listing_screen_heading(s);
+        total_records += s.fd.record_count;
+        list_line(s, c);
+        ++line_count;
+        if (line_count == screen_lines && n < s.master_count) {
+            line_count = 0;
+            c.newline();
+            shell::prompt_colour(s);
+            c.tab(20);
+            c.print(shell::text::more_on_file);
+            shell::read_entry(s);
+            shell::standard_colour(s);
+            if (s.entry == "?") return;
+        }
+    }
+    c.newline();
+    // Written over whatever list line stands on row 20.
+    shell::prompt_colour(s);
+    std::string totals(58, ' ');
+    totals.replace(14, 12, "COIN FILES -");
+    totals.replace(44, 14, "COIN RECORDS -");
+    c.print_at(20, 1, totals);
+    c.fg(shell::colour::light_cyan);
+    c.print_at(20, 27, shell::list_form(s.master_count));
+    c.print_at(20, 59, shell::list_form(total_records));
+    c.newline();
+    c.newline();
+    c.fg(shell::colour::bright_white);
+    c.tab(25);
+    c.print(shell::text::end_of_file);
+    shell::read_entry(s);
+}
+
+void printed_list(Session& s) {
+    auto& c = s.con;
+    auto& p = s.printer;
+    int line_count = 0;
+    shell::standard_colour(s);
+    c.clear();
+    for (int n = 1; n <= s.master_count; ++n) {
+        s.read_description(n);
+        if (line_count == 0) {
+            shell::master_listing_printer_heading(s);
+            p.newline();
+        }
+        list_line(s, p);
+        ++line_count;
+        list_line(s, c);
+        c.present();
+        if (line_count == page_lines && s.master_count > one_page_descriptions &&
+            n < s.master_count) {
+            line_count = 0;
+            p.blank_lines(14);
+        }
+    }
+}
+
+}  // namespace
+
+void print_file_list(Session& s) {
+    shell::standard_colour(s);
+    s.con.clear();
+    s.title = std::string(file_list_title);
+    shell::show_title(s);
+    const int destination = shell::destination_box(s);
+    if (destination == 3) return;
+    if (destination == 1) {
+        screen_list(s);
+    } else {
+        printed_list(s);
+    }
+}
+
+}  // namespace quarvel::reports
