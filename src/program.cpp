@@ -1,11 +1,16 @@
 // The main-menu functions in the order of the menu keys "PERLACFSMDONT".
 #include "program.h"
 
+#include "maintenance/delete_one_file.h"
+#include "maintenance/edit_file_description.h"
+
 namespace quarvel {
 
 shell::FunctionTable program_functions() {
     shell::FunctionTable table;
     // P E R L A C F S M D O N T
+    table[9] = maintenance::edit_file_description;
+    table[10] = maintenance::delete_one_file;
     return table;
 }
 
