@@ -3,6 +3,7 @@
 
 #include "maintenance/delete_one_file.h"
 #include "maintenance/edit_file_description.h"
+#include "maintenance/merge_two_files.h"
 #include "maintenance/sort_master_file.h"
 
 namespace quarvel {
@@ -13,6 +14,7 @@ shell::FunctionTable program_functions() {
     table[8] = maintenance::sort_master_file;
     table[9] = maintenance::edit_file_description;
     table[10] = maintenance::delete_one_file;
+    table[12] = maintenance::merge_two_files;
     return table;
 }
 
