@@ -1,6 +1,10 @@
 // The main-menu functions in the order of the menu keys "PERLACFSMDONT".
 #include "program.h"
 
+#include "maintenance/delete_one_file.h"
+#include "maintenance/edit_file_description.h"
+#include "maintenance/merge_two_files.h"
+#include "maintenance/sort_master_file.h"
 #include "reports/list_needed_coins.h"
 #include "reports/print_checklist.h"
 #include "reports/print_file_list.h"
@@ -13,6 +17,10 @@ shell::FunctionTable program_functions() {
     table[3] = reports::list_needed_coins;
     table[5] = reports::print_checklist;
     table[6] = reports::print_file_list;
+    table[8] = maintenance::sort_master_file;
+    table[9] = maintenance::edit_file_description;
+    table[10] = maintenance::delete_one_file;
+    table[12] = maintenance::merge_two_files;
     return table;
 }
 

@@ -1,0 +1,81 @@
+// Delete One File: shows what is about to go with its total value, warns, and on "Y"
+// removes the description before the coin file.
+#include "maintenance/delete_one_file.h"
+
+#include <string>
+
+#include "shell/numbers.h"
+#include "shell/screens.h"
+#include "shell/selection.h"
+
+namespace quarvel::maintenance {
+namespace {
+
+using shell::Session;
+namespace colour = shell::colour;
+
+constexpr std::string_view function_title = "       DELETE ONE FILE        ";
+
+float total_value(Session& s) {
+    float total = 0;
+    for (const data::CoinRecord& r : data::read_coins(s.file(2), s.fd.record_count)) {
+        total = shell::add_product(total, r.quantity, r.value);
+    }
+    return total;
+}
+
+void show_file(Session& s, float total) {
+    auto& c = s.con;
+    c.fg(colour::light_cyan);
+    c.print_at(1, 5, "DENOMINATION");
+    c.tab(35);
+    c.print("VARIETY");
+    c.tab(67);
+    c.print("RECORDS");
+    shell::prompt_colour(s);
+    c.print_at(3, 5, s.fd.denomination.view());
+    c.tab(35);
+    c.print(s.fd.variety.view());
+    c.tab(67);
+    c.print(shell::list_form(s.fd.record_count));
+    c.print_at(6, 25, "TOTAL VALUE = ");
+    shell::entry_colour(s);
+    c.print(shell::fixed2(total, 9));
+}
+
+void show_warning(Session& s) {
+    s.con.fg(colour::light_cyan);
+    s.con.print_at(10, 10, "DELETING A FILE WILL PERMANENTLY REMOVE THAT FILE");
+    s.con.print_at(11, 10, "FILE FROM YOUR DISK. IF YOU THINK THAT YOU MAY");
+    s.con.print_at(12, 10, "WANT TO RECOVER THIS FILE AT SOME FUTURE TIME,");
+    s.con.print_at(13, 10, "YOU SHOULD USE THE ARCHIVE/RECALL SELECTION ON");
+    s.con.print_at(14, 10, "THE MAIN MENU.");
+}
+
+}  // namespace
+
+void delete_one_file(Session& s) {
+    s.title = std::string(function_title);
+    if (!shell::select_coin_file(s)) return;
+
+    s.read_description(s.selected);
+    const std::string name = s.fd.file_name.trimmed();
+    s.con.clear();
+    shell::standard_colour(s);
+    s.open_coin_file(2, s.fd.file_name);
+    show_file(s, total_value(s));
+    show_warning(s);
+
+    shell::ask_prompted(s, 16, 20, "DELETE THIS FILE (Y/N) ");
+    if (shell::upper(s.entry) != "Y") {
+        s.close(2);
+        return;
+    }
+    // The description goes first: a failure after it leaves a coin file that nothing
+    // names, never a description naming a file that is gone.
+    s.remove_description(s.selected);
+    s.close(2);
+    s.fs.remove(data::path_in("", name));
+}
+
+}  // namespace quarvel::maintenance

@@ -1,0 +1,189 @@
+// Edit File Description: the warning gate, the six fields under the old description, the
+// test that a new name is free, and the save with the rename of the coin file.
+#include "maintenance/edit_file_description.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "data/failure.h"
+#include "shell/control.h"
+#include "shell/numbers.h"
+#include "shell/screens.h"
+#include "shell/selection.h"
+#include "shell/texts.h"
+
+namespace quarvel::maintenance {
+namespace {
+
+using shell::Session;
+namespace text = shell::text;
+
+constexpr std::string_view function_title = "     EDIT FILE DESCRIPTION     ";
+constexpr int label_col = 12;
+constexpr int kept_col = 35;
+constexpr int new_row = 3;
+
+struct Working {
+    double count = 0;
+    std::string denomination;
+    std::string variety;
+    float face_value = 0;
+    std::string first_year;
+    std::string file_name;
+};
+
+// Stores a typed entry and returns what row 3 shows for it; nullopt once the refusal has
+// been shown.
+using Accept = std::function<std::optional<std::string>(const std::string&)>;
+
+// Asks one field until it is kept or accepted; false when the user asked for the menu.
+bool ask_field(Session& s, int row, std::string_view label, int column, std::string_view kept,
+               const Accept& accept) {
+    for (;;) {
+        shell::ask_prompted(s, row, label_col, label);
+        if (s.entry == "?") return false;
+        if (s.entry.empty()) {
+            s.con.print_at(new_row, column, kept);
+            s.con.print_at(row, kept_col, kept);
+            return true;
+        }
+        if (auto shown = accept(s.entry)) {
+            shell::entry_colour(s);
+            s.con.print_at(new_row, column, *shown);
+            return true;
+        }
+        s.con.print_at(row, 1, text::blank_line);
+    }
+}
+
+std::optional<std::string> refuse(Session& s, std::string_view message) {
+    shell::message_box(s, message);
+    return std::nullopt;
+}
+
+Accept text_field(Session& s, std::string& target, std::size_t width) {
+    return [&s, &target, width](const std::string& entry) -> std::optional<std::string> {
+        if (entry.size() > width) return refuse(s, text::too_long);
+        target = entry;
+        return entry;
+    };
+}
+
+// A typed name must be free: an existing file that holds anything leaves the function; an
+// empty one is deleted so the coin file can take its name.
+void require_free_name(Session& s, const std::string& name) {
+    auto& f = s.open_file(5, data::path_in("", name), data::description_size);
+    const bool taken = f.length() > 0;
+    s.close(5);
+    if (taken) {
+        s.con.beep();
+        shell::ask(s, 20, 10, "NEW FILENAME ALREADY EXISTS - PRESS ENTER");
+        throw shell::BackToMenu{};
+    }
+    s.fs.remove(data::path_in("", name));
+}
+
+void show_current(Session& s) {
+    auto& c = s.con;
+    c.fg(shell::colour::light_cyan);
+    c.locate(2, 1);
+    c.print(std::to_string(s.fd.record_count));
+    c.tab(5);
+    c.print(s.fd.denomination.view());
+    c.tab(25);
+    c.print(s.fd.variety.view());
+    c.tab(56);
+    c.print(shell::list_form(s.fd.face_value));
+    c.tab(66);
+    c.print(s.fd.first_year.view());
+    c.tab(71);
+    c.print(s.fd.file_name.view());
+}
+
+}  // namespace
+
+void edit_file_description(Session& s) {
+    auto& c = s.con;
+    s.title = std::string(function_title);
+    if (!shell::select_coin_file(s)) return;
+
+    shell::standard_colour(s);
+    c.clear();
+    shell::master_listing_screen_heading(s);
+    s.read_description(s.selected);
+    show_current(s);
+
+    shell::prompt_colour(s);
+    c.print_at(8, 20, "CHANGES CAN CAUSE INCORRECT FILE DATA");
+    c.print_at(9, 23, "BE SURE YOU UNDERSTAND THE MANUAL");
+    shell::ask(s, 11, 30, "PROCEDE (YES/NO) ");
+    if (s.entry != "YES") return;
+    for (int row = 8; row <= 12; ++row) c.print_at(row, 1, text::blank_line);
+    shell::standard_colour(s);
+
+    const data::FileDescription old = s.fd;
+    Working w{static_cast<double>(old.record_count),
+              old.denomination.str(),
+              old.variety.str(),
+              old.face_value,
+              old.first_year.str(),
+              old.file_name.str()};
+
+    const Accept count = [&](const std::string& entry) -> std::optional<std::string> {
+        std::string checked = entry;
+        if (!shell::numeric_entry_check(checked)) return refuse(s, text::non_numeric);
+        // A coin file holds at most 1000 records; a larger count would send every other
+        // function reading past what the file can hold.
+        const double n = shell::round_half_even(shell::read_number(checked));
+        if (n > data::max_coin_records) return refuse(s, text::too_high);
+        w.count = n;
+        return entry;
+    };
+    const Accept face_value = [&](const std::string& entry) -> std::optional<std::string> {
+        std::string checked = entry;
+        if (!shell::numeric_entry_check(checked)) return refuse(s, text::non_numeric);
+        w.face_value = static_cast<float>(shell::read_number(checked));
+        return shell::list_form(w.face_value);
+    };
+    const Accept file_name = [&](const std::string& entry) -> std::optional<std::string> {
+        if (entry.size() > data::FixedText<8>::size()) return refuse(s, text::too_long);
+        const std::string name = data::FixedText<8>(entry).trimmed();
+        data::require_plain_name(name);
+        require_free_name(s, name);
+        w.file_name = entry;
+        return entry;
+    };
+
+    if (!ask_field(s, 8, "NUMBER OF RECORDS  ", 1, shell::list_form(old.record_count), count) ||
+        !ask_field(s, 9, "DENOMINATION  ", 5, old.denomination.view(),
+                   text_field(s, w.denomination, 20)) ||
+        !ask_field(s, 10, "VARIETY  ", 25, old.variety.view(), text_field(s, w.variety, 30)) ||
+        !ask_field(s, 11, "VALUE IN CENTS  ", 56, shell::list_form(old.face_value), face_value) ||
+        !ask_field(s, 12, "FIRST YEAR  ", 66, old.first_year.view(),
+                   text_field(s, w.first_year, 4)) ||
+        !ask_field(s, 13, "FILENAME  ", 71, old.file_name.view(), file_name)) {
+        return;
+    }
+
+    shell::ask_prompted(s, 6, 20, "IS THIS NEW DATA CORRECT ");
+    if (s.entry != "Y") return;
+
+    s.fd.record_count = shell::to_int16(shell::round_half_even(w.count));
+    s.fd.denomination.assign(w.denomination);
+    s.fd.variety.assign(w.variety);
+    s.fd.face_value = w.face_value;
+    s.fd.first_year.assign(w.first_year);
+    s.fd.file_name.assign(w.file_name);
+    const bool renamed = s.fd.file_name != old.file_name;
+    // A name read from the master file is used on disk only when plain, checked before the
+    // description is written so a refusal changes nothing.
+    if (renamed) data::require_plain_name(old.file_name.trimmed());
+    s.write_description(s.selected);
+    if (renamed) {
+        s.fs.rename(data::path_in("", old.file_name.trimmed()),
+                    data::path_in("", s.fd.file_name.trimmed()));
+    }
+}
+
+}  // namespace quarvel::maintenance

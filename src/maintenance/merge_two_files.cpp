@@ -1,0 +1,143 @@
+// Merge Two Files: two selections, the confirmation, the new name by the file-name rule,
+// the description appended, then the records of the first file and of the second copied.
+#include "maintenance/merge_two_files.h"
+
+#include <string>
+
+#include "data/failure.h"
+#include "maintenance/file_name_rule.h"
+#include "shell/numbers.h"
+#include "shell/screens.h"
+#include "shell/selection.h"
+#include "shell/texts.h"
+
+namespace quarvel::maintenance {
+namespace {
+
+using shell::Session;
+namespace colour = shell::colour;
+
+constexpr std::string_view first_title = "SELECT FIRST FILE TO BE MERGED";
+constexpr std::string_view second_title = "SELECT SECOND FILE TO BE MERGED";
+constexpr std::string_view too_many_records = "MERGED FILE WOULD EXCEED 1000 RECORDS";
+
+void show_file_line(Session& s, int row, std::string_view label, const data::FileDescription& d) {
+    shell::entry_colour(s);
+    s.con.print_at(row, 1, label);
+    shell::prompt_colour(s);
+    s.con.print(d.denomination.view());
+    s.con.print(d.variety.view());
+    s.con.print(d.file_name.view());
+}
+
+// Asks for the two files until the user agrees to merge them; false when the user left.
+bool choose_files(Session& s, data::FileDescription& first, data::FileDescription& second) {
+    auto& c = s.con;
+    for (;;) {
+        s.title = std::string(first_title);
+        if (!shell::select_coin_file(s)) return false;
+        s.read_description(s.selected);
+        first = s.fd;
+        s.title = std::string(second_title);
+        if (!shell::select_coin_file(s)) return false;
+        s.read_description(s.selected);
+        second = s.fd;
+
+        c.clear();
+        c.fg(colour::light_cyan);
+        c.print_at(9, 11, "DENOMINATION");
+        c.tab(31);
+        c.print("VARIETY");
+        c.tab(61);
+        c.print("FILENAME");
+        show_file_line(s, 10, "FILE #1 = ", first);
+        show_file_line(s, 11, "FILE #2 = ", second);
+        shell::ask_prompted(s, 13, 1, "DO YOU WISH TO MERGE THESE TWO FILES (Y/N) ");
+        if (shell::upper(s.entry) == "Y") return true;
+    }
+}
+
+// The face value as the selection would show it; the rule needs it only for a face value
+// that no FileDescription has, which cannot happen here for a real number.
+std::string face_value_text(float face_value) {
+    const std::string t = shell::number_text(face_value);
+    const std::size_t start = t.find_first_not_of(' ');
+    return start == std::string::npos ? std::string() : t.substr(start);
+}
+
+// Copies records 1 to the source's count into file #2 after `offset` records, byte for byte.
+void copy_records(Session& s, const data::FileDescription& source, int offset) {
+    auto& from = s.open_coin_file(3, source.file_name);
+    const std::vector<std::uint8_t> block = from.read_block(1, source.record_count);
+    if (!block.empty()) s.file(2).write(offset + 1, block);
+    s.close(3);
+}
+
+void summary_row(Session& s, int row, std::string_view label, std::string_view value) {
+    s.con.fg(colour::light_cyan);
+    s.con.print_at(row, 10, label);
+    shell::prompt_colour(s);
+    s.con.print_at(row, 40, value);
+}
+
+}  // namespace
+
+void merge_two_files(Session& s) {
+    auto& c = s.con;
+    data::FileDescription first, second;
+    if (!choose_files(s, first, second)) return;
+
+    // A coin file holds at most 1000 records; refused before anything is written.
+    const int total = first.record_count + second.record_count;
+    if (total > data::max_coin_records) {
+        shell::message_box(s, too_many_records);
+        return;
+    }
+    const std::optional<std::string> name =
+        new_file_name(s, first.face_value, face_value_text(first.face_value));
+    if (!name) {
+        shell::message_box(s, shell::text::too_many_files);
+        return;
+    }
+    const data::FixedText<8> new_name(*name);
+    // Every name used on disk must be plain; checked before the description is appended.
+    data::require_plain_name(new_name.trimmed());
+    data::require_plain_name(first.file_name.trimmed());
+    data::require_plain_name(second.file_name.trimmed());
+
+    c.fg(colour::light_cyan);
+    c.print_at(4, 10, "NEW FILENAME = ");
+    shell::entry_colour(s);
+    c.print(new_name.view());
+    shell::ask_prompted(s, 6, 10, "CREATE THIS FILE (Y/N) ");
+    if (shell::upper(s.entry) != "Y") return;
+    const std::string variety =
+        shell::ask_prompted(s, 7, 10, "ENTER NEW VARIETY FOR THIS NEW FILE ");
+
+    // The description first, then the records: the order the error trap's report rests on.
+    s.fd = data::FileDescription{};
+    s.fd.record_count = shell::to_int16(total);
+    s.fd.denomination = first.denomination;
+    s.fd.variety.assign(variety);
+    s.fd.face_value = first.face_value;
+    s.fd.first_year = first.first_year;
+    s.fd.file_name = new_name;
+    s.append_description();
+    s.open_coin_file(2, new_name);
+    copy_records(s, first, 0);
+    copy_records(s, second, first.record_count);
+    s.close(2);
+
+    c.clear();
+    c.print_at(8, 10, "A NEW FILE HAS BEEN CREATED WITH THE FOLLOWING DATA");
+    summary_row(s, 9, "NUMBER OF RECORDS", shell::list_form(total));
+    summary_row(s, 10, "DENOMINATION", first.denomination.view());
+    summary_row(s, 11, "VARIETY", variety);
+    summary_row(s, 12, "VALUE", shell::list_form(first.face_value));
+    summary_row(s, 13, "FIRST YEAR", first.first_year.view());
+    summary_row(s, 14, "FILE NAME", new_name.view());
+    c.fg(colour::yellow);
+    shell::ask(s, 16, 10, "PRESS ENTER TO RETURN TO THE MENU ");
+}
+
+}  // namespace quarvel::maintenance
