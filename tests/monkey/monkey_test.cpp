@@ -3,6 +3,8 @@
 // the number of keys (a short run by default) and QUARVEL_MONKEY_SEED the seed.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -112,6 +114,11 @@ class MonkeyBackend : public console::Backend {
         return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
     }
     void random_input() {
+        // At the menu, mostly a function key, so every function is visited often.
+        if (at_menu() && pick(5) != 0) {
+            text(std::string(1, "PERLACFSMDONT"[pick(13)]));
+            return;
+        }
         static const char* const words[] = {
             "1",        "25",    ".5",    "0",        "100",  "2",   "5",    "10",
             "Y",        "N",     "y",     "YES",      "?",    "",    "01",   "71",
@@ -119,7 +126,10 @@ class MonkeyBackend : public console::Backend {
             "A1",       "40000", "PENNY", "COINMSTR", "../x", "a/b", "1909", "INDIAN HEAD",
             "12345.67", ".",     "1,2",   "\"5\"",    " 25 ", "W",   "S",    "D",
             "V",        "T",     "A",     "B",        "C",    "X"};
-        switch (pick(10)) {
+        switch (pick(11)) {
+            case 10:
+                text("?\r");
+                break;
             case 0:
             case 1:
             case 2:
@@ -177,7 +187,23 @@ TEST_F(MonkeyTest, RandomKeysNeverCrashAndQuitEndsTheProgram) {
     console::Printer monkey_printer(console::memory_printer(paper_out));
     FencedFileSystem fenced(*real_fs);
     shell::Session session(monkey_console, monkey_printer, clock, fenced);
-    int status = shell::run_program(session, program_functions());
+    // Count how often each function is entered, so a run that never reaches them shows.
+    std::array<long, 13> entered{};
+    shell::FunctionTable table = program_functions();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (!table[i]) continue;
+        table[i] = [inner = table[i], &count = entered[i]](shell::Session& ses) {
+            ++count;
+            inner(ses);
+        };
+    }
+    int status = shell::run_program(session, table);
+    std::string counts;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        counts += std::string(1, "PERLACFSMDONT"[i]) + "=" + std::to_string(entered[i]) + " ";
+        if (table[i]) EXPECT_GT(entered[i], 0) << "PERLACFSMDONT"[i];
+    }
+    std::printf("monkey: %ld keys, functions entered: %s\n", monkey.delivered, counts.c_str());
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(monkey.quit_sent);
     EXPECT_GE(monkey.delivered, budget);
