@@ -2,6 +2,7 @@
 #include "program.h"
 
 #include "archive/archive_recall.h"
+#include "maintenance/sort_master_file.h"
 
 namespace quarvel {
 
@@ -9,6 +10,7 @@ shell::FunctionTable program_functions() {
     shell::FunctionTable table;
     // P E R L A C F S M D O N T
     table[4] = archive::archive_recall;
+    table[8] = maintenance::sort_master_file;
     return table;
 }
 

@@ -1,0 +1,129 @@
+// The master file sort: packing, the Shell sort on file-name stem and first year, and the
+// write beside the old file with the backup that lasts while the new one is written.
+#include "maintenance/sort_master_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "data/failure.h"
+#include "data/record_file.h"
+#include "maintenance/shell_sort.h"
+#include "shell/numbers.h"
+#include "shell/screens.h"
+
+namespace quarvel::maintenance {
+namespace {
+
+constexpr int max_kept = 1000;
+// Longer than any 8-character file-name field, so no coin file can bear it.
+constexpr const char* scratch_name = "COINMSTR.NEW";
+constexpr const char* backup_name = "COINMSTR.BAK";
+constexpr std::size_t file_name_offset = 60;
+constexpr std::size_t first_year_offset = 56;
+constexpr std::size_t face_value_offset = 52;
+
+using Raw = std::array<std::uint8_t, data::description_size>;
+
+std::string_view bytes_at(const Raw& r, std::size_t offset, std::size_t n) {
+    return {reinterpret_cast<const char*>(r.data()) + offset, n};
+}
+
+// First six characters of the file name, then the first year, as text.
+bool key_less(const Raw& a, const Raw& b) {
+    int c = bytes_at(a, file_name_offset, 6).compare(bytes_at(b, file_name_offset, 6));
+    if (c != 0) return c < 0;
+    return bytes_at(a, first_year_offset, 4) < bytes_at(b, first_year_offset, 4);
+}
+
+float face_value(const Raw& r) {
+    return data::FileDescription::decode(r).face_value;
+}
+
+// Writes `bytes` as the whole of the scratch file and makes it durable. Not in the file
+// table: archive and recall call the sort with their own files still open.
+void write_scratch(shell::Session& s, const std::vector<std::uint8_t>& bytes) {
+    data::RecordFile f(s.fs, scratch_name, data::description_size);
+    f.truncate_records(0);
+    if (!bytes.empty()) f.write(1, bytes);
+    f.flush();
+}
+
+void remove_if_present(shell::Session& s, const std::string& name) {
+    if (s.fs.exists(name)) s.fs.remove(name);
+}
+
+}  // namespace
+
+void sort_master_file(shell::Session& s) {
+    auto& c = s.con;
+    shell::standard_colour(s);
+    c.clear();
+    s.title = "       MASTER FILE SORT       ";
+    shell::show_title(s);
+    c.print_at(12, 20, "PACKING FILE");
+
+    s.close(1);
+    s.open_master();
+    const std::vector<std::uint8_t> old_bytes = [&] {
+        auto& m = s.master();
+        std::vector<std::uint8_t> all(static_cast<std::size_t>(m.length()));
+        if (!all.empty()) {
+            // The backup copies every byte, a partial last record included.
+            const auto records = static_cast<int>(all.size() / data::description_size) + 1;
+            std::vector<std::uint8_t> block = m.read_block(1, records);
+            std::copy_n(block.begin(), all.size(), all.begin());
+        }
+        return all;
+    }();
+
+    std::vector<Raw> kept;
+    for (int n = 1; n <= s.master_count; ++n) {
+        Raw r{};  // past the end of the file: zero bytes
+        const std::size_t off = static_cast<std::size_t>(n - 1) * data::description_size;
+        if (off < old_bytes.size()) {
+            std::copy_n(old_bytes.begin() + static_cast<std::ptrdiff_t>(off),
+                        std::min(r.size(), old_bytes.size() - off), r.begin());
+        }
+        if (face_value(r) > 0.0f) kept.push_back(r);
+    }
+    if (kept.size() > static_cast<std::size_t>(max_kept)) {
+        shell::message_box(s, "OVER 1000 FILES - MASTER NOT SORTED");
+        return;
+    }
+
+    c.print_at(13, 20, "SORTING RECORDS - ");
+    shell_sort(kept, key_less, [&](int gap) { c.print_at(13, 40, shell::list_form(gap)); });
+
+    std::vector<std::uint8_t> new_bytes;
+    new_bytes.reserve(kept.size() * data::description_size);
+    for (const Raw& r : kept) new_bytes.insert(new_bytes.end(), r.begin(), r.end());
+
+    try {
+        remove_if_present(s, backup_name);
+        // The backup appears whole or not at all.
+        write_scratch(s, old_bytes);
+        s.fs.rename(scratch_name, backup_name);
+        write_scratch(s, new_bytes);
+        s.close(1);
+        s.fs.rename(scratch_name, shell::master_file_name);
+    } catch (const data::Failure&) {
+        try {
+            remove_if_present(s, scratch_name);
+        } catch (const data::Failure&) {
+            // A leftover scratch file is harmless; the first failure is the one to report.
+        }
+        throw;
+    }
+    // From here COINMSTR is the new file: the count follows it even if the reopen fails.
+    s.master_count = static_cast<std::int16_t>(kept.size());
+    s.open_master();
+    s.master_count = data::count_from_length(s.master().length());
+    c.clear();
+    shell::prompt_colour(s);
+    remove_if_present(s, backup_name);
+}
+
+}  // namespace quarvel::maintenance

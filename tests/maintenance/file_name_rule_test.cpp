@@ -1,0 +1,127 @@
+// The file-name rule: first names, successors, and the search of the master file.
+#include "maintenance/file_name_rule.h"
+
+#include <gtest/gtest.h>
+
+#include "data/failure.h"
+#include "support/harness.h"
+
+namespace quarvel::testing {
+namespace {
+
+using maintenance::first_name;
+using maintenance::new_file_name;
+using maintenance::successor_name;
+
+TEST(FirstName, FromTheFaceValueText) {
+    struct Case {
+        const char* text;
+        const char* name;
+    };
+    for (Case c : {Case{"25", "000025A1"}, Case{"25.0", "0002500A"}, Case{".5", "0000005A"},
+                   Case{"2.5", "0000205A"}, Case{"123456", "123456A1"}, Case{"1", "000001A1"},
+                   Case{"1.2.3", "0010203A"}}) {
+        EXPECT_EQ(first_name(c.text), c.name) << c.text;
+    }
+}
+
+TEST(FirstName, TextLongerThanSixIsError5) {
+    try {
+        first_name("1234567");
+        FAIL() << "no failure";
+    } catch (const data::Failure& f) {
+        EXPECT_EQ(f.number, 5);
+    }
+}
+
+TEST(SuccessorName, CountsSerialThenSeries) {
+    struct Case {
+        const char* name;
+        const char* next;  // nullptr: TOO MANY FILES
+    };
+    for (Case c :
+         {Case{"000025A1", "000025A2"}, Case{"000025A3", "000025A4"}, Case{"000025A9", "000025B1"},
+          Case{"000025Y9", "000025Z1"}, Case{"000025Z8", "000025Z9"}, Case{"000025Z9", nullptr},
+          Case{"0000005A", "0000005B"}, Case{"0000005Y", "0000005Z"}, Case{"0000005Z", nullptr},
+          Case{"PENNY   ", "PENNY  !"}}) {
+        auto got = successor_name(c.name);
+        if (c.next == nullptr) {
+            EXPECT_FALSE(got.has_value()) << c.name << " gave " << got.value_or("");
+        } else {
+            EXPECT_EQ(got.value_or("<none>"), c.next) << c.name;
+        }
+    }
+}
+
+class NewFileNameTest : public SessionTest {
+  protected:
+    std::optional<std::string> name_for(float face, const char* text) {
+        open_master();
+        return new_file_name(s, face, text);
+    }
+};
+
+TEST_F(NewFileNameTest, FirstNameWhenNoneHasTheFaceValue) {
+    write_master({description(3, "DIME", "MERCURY", 10, "1916", "000010A1")});
+    EXPECT_EQ(name_for(25, "25").value_or(""), "000025A1");
+}
+
+TEST_F(NewFileNameTest, SuccessorOfTheGreatestNameOfThatFaceValue) {
+    // Out of order on purpose, and a greater name of another face value that must not count.
+    write_master({description(1, "QUARTER", "A", 25, "1900", "000025A2"),
+                  description(1, "QUARTER", "B", 25, "1900", "000025A3"),
+                  description(1, "HALF", "C", 50, "1900", "000050A7"),
+                  description(1, "QUARTER", "D", 25, "1900", "000025A1")});
+    EXPECT_EQ(name_for(25, "25").value_or(""), "000025A4");
+}
+
+TEST_F(NewFileNameTest, NinthSerialAndLastSeries) {
+    write_master({description(1, "QUARTER", "A", 25, "1900", "000025A9")});
+    EXPECT_EQ(name_for(25, "25").value_or(""), "000025B1");
+    s.close_all();
+    write_master({description(1, "QUARTER", "A", 25, "1900", "000025Z9")});
+    EXPECT_FALSE(name_for(25, "25").has_value());
+}
+
+TEST_F(NewFileNameTest, TextWithPointMatchesByValue) {
+    write_master({description(1, "QUARTER", "A", 25, "1900", "000025A1")});
+    EXPECT_EQ(name_for(25, "25.0").value_or(""), "000025A2");
+    s.close_all();
+    write_master({description(1, "DIME", "A", 10, "1900", "000010A1")});
+    EXPECT_EQ(name_for(25, "25.0").value_or(""), "0002500A");
+}
+
+TEST_F(NewFileNameTest, HalfCent) {
+    write_master({});
+    EXPECT_EQ(name_for(0.5f, ".5").value_or(""), "0000005A");
+    s.close_all();
+    write_master({description(1, "HALF CENT", "A", 0.5f, "1793", "0000005A")});
+    EXPECT_EQ(name_for(0.5f, ".5").value_or(""), "0000005B");
+}
+
+TEST_F(NewFileNameTest, SevenCharacterTextFailsOnlyWithoutMatch) {
+    write_master({description(1, "BIG", "A", 1234567, "1900", "XYZ   A1")});
+    EXPECT_EQ(name_for(1234567, "1234567").value_or(""), "XYZ   A2");
+    s.close_all();
+    write_master({});
+    open_master();
+    try {
+        new_file_name(s, 1234567, "1234567");
+        FAIL() << "no failure";
+    } catch (const data::Failure& f) {
+        EXPECT_EQ(f.number, 5);
+    }
+}
+
+TEST_F(NewFileNameTest, OnlyCountedDescriptionsAndCurrentOneUntouched) {
+    write_master({description(1, "QUARTER", "A", 25, "1900", "000025A1"),
+                  description(1, "QUARTER", "B", 25, "1900", "000025A5")});
+    open_master();
+    s.master_count = 1;  // the second lies past the count
+    s.fd = description(9, "KEEP", "ME", 3, "1111", "KEEPME");
+    EXPECT_EQ(new_file_name(s, 25, "25").value_or(""), "000025A2");
+    EXPECT_EQ(s.fd, description(9, "KEEP", "ME", 3, "1111", "KEEPME"));
+}
+
+}  // namespace
+}  // namespace quarvel::testing

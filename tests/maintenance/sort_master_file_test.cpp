@@ -1,0 +1,185 @@
+// The master file sort: packing, order by file-name stem then year, the backup's life, the
+// size limit, and what a failing disk leaves behind.
+#include "maintenance/sort_master_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "data/record_file.h"
+#include "support/harness.h"
+
+namespace quarvel::testing {
+namespace {
+
+std::string bytes_of(const std::vector<data::FileDescription>& ds) {
+    std::string out;
+    for (const auto& d : ds) {
+        auto b = d.encode();
+        out.append(b.begin(), b.end());
+    }
+    return out;
+}
+
+class SortMasterFileTest : public SessionTest {
+  protected:
+    void sort() {
+        open_master();
+        ASSERT_TRUE(run(maintenance::sort_master_file));
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& d : read_master()) out.push_back(d.file_name.str());
+        return out;
+    }
+};
+
+TEST_F(SortMasterFileTest, PacksBlanksAndNegativeAndSortsByStem) {
+    auto negative = description(2, "ODD", "NEGATIVE", -1, "1900", "000001A3");
+    write_master({description(4, "QUARTER", "WASHINGTON", 25, "1932", "000025A1"),
+                  data::FileDescription::blank(),
+                  description(7, "CENT", "LINCOLN", 1, "1909", "000001A2"), negative,
+                  description(3, "CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
+                  data::FileDescription::blank(), data::FileDescription::blank()});
+    sort();
+    EXPECT_EQ(names(), (std::vector<std::string>{"000001A1", "000001A2", "000025A1"}));
+    EXPECT_EQ(read_bytes(shell::master_file_name).size(), 3 * data::description_size);
+    EXPECT_EQ(s.master_count, 3);
+    EXPECT_TRUE(s.is_open(1));
+    // Kept records are whole: every field survives.
+    EXPECT_EQ(read_master()[1], description(7, "CENT", "LINCOLN", 1, "1909", "000001A2"));
+    EXPECT_FALSE(exists("COINMSTR.BAK"));
+    EXPECT_FALSE(exists("COINMSTR.NEW"));
+}
+
+TEST_F(SortMasterFileTest, SameStemOrderedByYearNotByLastTwoCharacters) {
+    write_master({description(1, "CENT", "LINCOLN WHEAT", 1, "1938", "000001A1"),
+                  description(1, "CENT", "LINCOLN", 1, "1909", "000001A2")});
+    // The screen is cleared at the end: look at it when the new file is renamed in.
+    struct Snapshot : data::FaultyFileSystem {
+        Snapshot(data::FileSystem& inner, console::Console& c) : FaultyFileSystem(inner), con(c) {}
+        void rename(const std::string& from, const std::string& to) override {
+            if (to == shell::master_file_name) seen = con.screen().to_text();
+            FaultyFileSystem::rename(from, to);
+        }
+        console::Console& con;
+        std::string seen;
+    } snapshot(*real_fs, con);
+    shell::Session watched(con, printer, clock, snapshot);
+    watched.open_master();
+    watched.master_count = 2;
+    maintenance::sort_master_file(watched);
+    EXPECT_EQ(names(), (std::vector<std::string>{"000001A2", "000001A1"}));
+    EXPECT_NE(snapshot.seen.find("       MASTER FILE SORT       "), std::string::npos);
+    EXPECT_NE(snapshot.seen.find("PACKING FILE"), std::string::npos);
+    EXPECT_NE(snapshot.seen.find("SORTING RECORDS -    1 "), std::string::npos);
+}
+
+TEST_F(SortMasterFileTest, OneDescriptionNoPass) {
+    write_master({description(1, "CENT", "LINCOLN", 1, "1909", "000001A2")});
+    sort();
+    EXPECT_EQ(names(), (std::vector<std::string>{"000001A2"}));
+    EXPECT_EQ(at(13, 38, 4), "    ");
+}
+
+TEST_F(SortMasterFileTest, NothingToKeepLeavesAnEmptyFile) {
+    write_master({data::FileDescription::blank(), data::FileDescription::blank()});
+    write_bytes("COINMSTR.BAK", "stale");
+    sort();
+    EXPECT_EQ(read_bytes(shell::master_file_name), "");
+    EXPECT_EQ(s.master_count, 0);
+    EXPECT_FALSE(exists("COINMSTR.BAK"));
+}
+
+TEST_F(SortMasterFileTest, OnlyCountedDescriptionsAreRead) {
+    write_master({description(1, "B", "", 1, "1900", "000001B1"),
+                  description(1, "A", "", 1, "1900", "000001A1")});
+    open_master();
+    s.master_count = 1;
+    ASSERT_TRUE(run(maintenance::sort_master_file));
+    EXPECT_EQ(names(), (std::vector<std::string>{"000001B1"}));
+}
+
+TEST_F(SortMasterFileTest, MoreThan1000ToKeepRefusedBeforeWriting) {
+    std::vector<data::FileDescription> many;
+    for (int i = 0; i < 1001; ++i) many.push_back(description(1, "X", "", 1, "1900", "000001A1"));
+    many.push_back(data::FileDescription::blank());
+    write_master(many);
+    const std::string before = read_bytes(shell::master_file_name);
+    keys.keys("\r");  // the message box
+    open_master();
+    ASSERT_TRUE(run(maintenance::sort_master_file));
+    EXPECT_EQ(s.message, "OVER 1000 FILES - MASTER NOT SORTED");
+    EXPECT_EQ(at(1, 25, 30), "       MASTER FILE SORT       ");
+    EXPECT_EQ(at(12, 20, 12), "PACKING FILE");
+    EXPECT_EQ(read_bytes(shell::master_file_name), before);
+    EXPECT_FALSE(exists("COINMSTR.BAK"));
+    EXPECT_FALSE(exists("COINMSTR.NEW"));
+    EXPECT_EQ(s.master_count, 1002);
+}
+
+TEST_F(SortMasterFileTest, ExactlyThousandIsSorted) {
+    std::vector<data::FileDescription> many;
+    for (int i = 1000; i > 0; --i) {
+        char name[9];
+        std::snprintf(name, sizeof name, "%06dA1", i);
+        many.push_back(description(1, "X", "", static_cast<float>(i), "1900", name));
+    }
+    write_master(many);
+    sort();
+    auto got = names();
+    ASSERT_EQ(got.size(), 1000u);
+    EXPECT_EQ(got.front(), "000001A1");
+    EXPECT_EQ(got.back(), "001000A1");
+    EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
+}
+
+// Every file-system call the sort makes fails in turn with a full disk: COINMSTR is then
+// the old file or the sorted one, whole; a backup left behind is the whole old file; the
+// master count matches the file; and the trap reported 61.
+TEST_F(SortMasterFileTest, FullDiskAtEveryCallLeavesOldOrNewWhole) {
+    const std::vector<data::FileDescription> old{
+        description(4, "QUARTER", "WASHINGTON", 25, "1932", "000025A1"),
+        data::FileDescription::blank(),
+        description(3, "CENT", "INDIAN HEAD", 1, "1859", "000001A1")};
+    const std::string old_bytes = bytes_of(old);
+    const std::string new_bytes = bytes_of({old[2], old[0]});
+    bool saw_old = false, saw_new = false;
+    for (long n = 1;; ++n) {
+        s.close_all();
+        write_bytes(shell::master_file_name, old_bytes);
+        std::filesystem::remove(dir / "COINMSTR.BAK");
+        std::filesystem::remove(dir / "COINMSTR.NEW");
+        open_master();
+        fs.reset_count();
+        fs.fail_call(n, ENOSPC);
+        keys.line("");  // PRESS ENTER of the trap
+        const int number = run_trapped(maintenance::sort_master_file);
+        fs.disarm();
+        const bool reached = fs.calls() >= n;
+        if (number == 0) {
+            ASSERT_FALSE(reached) << "call " << n << " failed but the sort reported success";
+            EXPECT_EQ(read_bytes(shell::master_file_name), new_bytes);
+            EXPECT_FALSE(exists("COINMSTR.BAK"));
+            break;
+        }
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        EXPECT_EQ(number, 61);
+        EXPECT_EQ(at(12, 12, 39), "AN UNSPECIFIED ERROR HAS OCCURED. # 61 ");
+        const std::string now = read_bytes(shell::master_file_name);
+        EXPECT_TRUE(now == old_bytes || now == new_bytes);
+        saw_old |= now == old_bytes;
+        saw_new |= now == new_bytes;
+        if (exists("COINMSTR.BAK")) {
+            EXPECT_EQ(read_bytes("COINMSTR.BAK"), old_bytes);
+        }
+        EXPECT_EQ(s.master_count * data::description_size, now.size());
+        ASSERT_LT(n, 100) << "the sort never finished";
+        ASSERT_EQ(keys.pending(), 0u);
+    }
+    EXPECT_TRUE(saw_old);
+    EXPECT_TRUE(saw_new);
+}
+
+}  // namespace
+}  // namespace quarvel::testing
