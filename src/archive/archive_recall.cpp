@@ -221,9 +221,13 @@ RecallEnd recall(Session& s, const Drive& drive) {
         ++lines;
         entry_line(s, i);
         if (lines != page_size) continue;
+        constexpr std::string_view page_question =
+            "SELECT FILE NUMBER FOR RECALL OR PRESS ENTER TO DISPLAY MORE";
         for (;;) {
-            shell::ask_prompted(s, 22, 10,
-                                "SELECT FILE NUMBER FOR RECALL OR PRESS ENTER TO DISPLAY MORE");
+            // Asked again, the question must not show the refused entry behind it.
+            c.print_at(22, 10 + static_cast<int>(page_question.size()),
+                       std::string(71 - page_question.size(), ' '));
+            shell::ask_prompted(s, 22, 10, page_question);
             if (s.entry == "?") {
                 s.close(3);
                 return RecallEnd::done;
