@@ -100,23 +100,22 @@ void archive(Session& s, const Drive& drive) {
     auto& index = s.open_file(3, drive.path(index_name), data::description_size);
     auto& copy = s.open_file(4, drive.path(copy_name(name)), data::coin_record_size);
 
-    bool rewrote = false;
-    if (copy.length() > 0) {
-        if (shell::choice_12_17(s, "FILE ALREADY ARCHIVED;|", "CONTINUE", "CANCEL", "") == 2) {
-            for (int n = 2; n <= 4; ++n) s.close(n);
-            return;
-        }
-        const int entries = whole_records(index);
-        for (int i = 1; i <= entries; ++i) {
-            if (data::read_description(index, i).file_name.trimmed() != name) continue;
-            s.read_description(s.selected);
-            data::write_description(index, i, s.fd);
-            rewrote = true;
+    if (copy.length() > 0 &&
+        shell::choice_12_17(s, "FILE ALREADY ARCHIVED;|", "CONTINUE", "CANCEL", "") == 2) {
+        for (int n = 2; n <= 4; ++n) s.close(n);
+        return;
+    }
+    // The entry of this name is rewritten even when its copy is empty (an archive cut short
+    // at its first record), so one name never has two entries.
+    s.read_description(s.selected);
+    int place = whole_records(index) + 1;
+    for (int i = 1; i < place; ++i) {
+        if (data::read_description(index, i).file_name.trimmed() == name) {
+            place = i;
             break;
         }
     }
-    s.read_description(s.selected);
-    if (!rewrote) data::write_description(index, whole_records(index) + 1, s.fd);
+    data::write_description(index, place, s.fd);
 
     const int count = s.fd.record_count;
     copy_records(s.file(2), copy, count);

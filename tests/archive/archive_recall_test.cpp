@@ -491,6 +491,16 @@ TEST_F(ArchiveRecallTest, AlreadyArchivedContinueAndCancel) {
     EXPECT_EQ(read_coins("A/000025A1.NDX"), numbered_coins(5, 1990));
     EXPECT_EQ(read_master(), (std::vector<FileDescription>{cent, dollar}));
     EXPECT_FALSE(exists("000025A1"));
+
+    // An archive cut short before its first record left the entry and an empty copy: no
+    // box, and the entry is rewritten rather than doubled.
+    setup();
+    write_bytes("A/000025A1.NDX", "");
+    archive_keys();
+    EXPECT_TRUE(run_ar());
+    EXPECT_EQ(index(), (std::vector<FileDescription>{other, now}));
+    EXPECT_EQ(read_coins("A/000025A1.NDX"), numbered_coins(5, 1990));
+    EXPECT_EQ(keys.pending(), 0u);
 }
 
 // Names read from the index are file names only when plain; otherwise error 64 before any
