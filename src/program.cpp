@@ -1,6 +1,7 @@
 // The main-menu functions in the order of the menu keys "PERLACFSMDONT".
 #include "program.h"
 
+#include "archive/archive_recall.h"
 #include "maintenance/delete_one_file.h"
 #include "maintenance/edit_file_description.h"
 #include "maintenance/merge_two_files.h"
@@ -15,6 +16,7 @@ shell::FunctionTable program_functions() {
     shell::FunctionTable table;
     // P E R L A C F S M D O N T
     table[3] = reports::list_needed_coins;
+    table[4] = archive::archive_recall;
     table[5] = reports::print_checklist;
     table[6] = reports::print_file_list;
     table[8] = maintenance::sort_master_file;

@@ -1,0 +1,348 @@
+// Archive/Recall File: the task and drive boxes, archiving one coin file to the diskette and
+// recalling one from its index, each ending with the master file sort.
+#include "archive/archive_recall.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/failure.h"
+#include "data/file_system.h"
+#include "maintenance/file_name_rule.h"
+#include "maintenance/sort_master_file.h"
+#include "shell/control.h"
+#include "shell/numbers.h"
+#include "shell/screens.h"
+#include "shell/selection.h"
+#include "shell/texts.h"
+
+namespace quarvel::archive {
+namespace {
+
+using shell::Session;
+
+constexpr std::string_view title = "     ARCHIVE/RECALL FILE      ";
+constexpr std::string_view index_name = "COINMSTR.NDX";
+constexpr std::string_view scratch_name = "COINMSTR.TMP";
+constexpr std::string_view copy_extension = ".NDX";
+constexpr std::string_view insert_diskette = "INSERT YOUR ARCHIVE DISKETTE IN DRIVE ";
+constexpr int page_size = 20;
+
+struct Drive {
+    std::string prefix;  // "A:" or "B:", as the screens name it
+    std::string folder;  // where it lives
+    std::string path(std::string_view name) const { return data::path_in(folder, name); }
+};
+
+// A name from the master file or the index becomes a file name only when it is plain, and
+// never the master file's own: a coin file of that name would be the master file itself,
+// and its archived copy would be the index.
+std::string usable_name(const data::FixedText<8>& field) {
+    std::string name = field.trimmed();
+    data::require_plain_name(name);
+    if (name == shell::master_file_name) throw data::Failure{data::error::bad_file_name};
+    return name;
+}
+
+std::string copy_name(const std::string& name) {
+    return name + std::string(copy_extension);
+}
+
+// A missing drive folder is a drive that is not ready; one that cannot be written is a
+// write-protected diskette. Both are refused before anything is opened on it.
+void require_ready(Session& s, const Drive& drive) {
+    switch (s.fs.folder_state(drive.folder)) {
+        case data::FolderState::missing:
+            throw data::Failure{data::error::disk_not_ready};
+        case data::FolderState::read_only:
+            throw data::Failure{data::error::permission_denied};
+        case data::FolderState::writable:
+            break;
+    }
+}
+
+int whole_records(data::RecordFile& file) {
+    return static_cast<int>(file.length() / file.record_length());
+}
+
+// Records 1 to count, byte for byte.
+void copy_records(data::RecordFile& from, data::RecordFile& to, int count) {
+    std::vector<std::uint8_t> buffer(from.record_length());
+    for (int i = 1; i <= count; ++i) {
+        from.read(i, buffer);
+        to.write(i, buffer);
+    }
+}
+
+void diskette_prompt(Session& s, const Drive& drive, std::string_view ready) {
+    auto& c = s.con;
+    shell::prompt_colour(s);
+    c.print_at(12, 10, insert_diskette);
+    c.print(drive.prefix);
+    c.print(ready);
+    c.read_line();  // only a pause; "?" goes on like Enter
+    c.print_at(12, 10, std::string(69, ' '));
+}
+
+void archive(Session& s, const Drive& drive) {
+    if (!shell::select_coin_file(s)) return;
+    s.con.clear();
+    diskette_prompt(s, drive, " -  PRESS ENTER WHEN READY");
+
+    s.read_description(s.selected);
+    const data::FixedText<8> field = s.fd.file_name;
+    const std::string name = usable_name(field);
+    require_ready(s, drive);
+
+    s.open_coin_file(2, field);
+    auto& index = s.open_file(3, drive.path(index_name), data::description_size);
+    auto& copy = s.open_file(4, drive.path(copy_name(name)), data::coin_record_size);
+
+    if (copy.length() > 0 &&
+        shell::choice_12_17(s, "FILE ALREADY ARCHIVED;|", "CONTINUE", "CANCEL", "") == 2) {
+        for (int n = 2; n <= 4; ++n) s.close(n);
+        return;
+    }
+    // The entry of this name is rewritten even when its copy is empty (an archive cut short
+    // at its first record), so one name never has two entries.
+    s.read_description(s.selected);
+    int place = whole_records(index) + 1;
+    for (int i = 1; i < place; ++i) {
+        if (data::read_description(index, i).file_name.trimmed() == name) {
+            place = i;
+            break;
+        }
+    }
+    data::write_description(index, place, s.fd);
+
+    const int count = s.fd.record_count;
+    copy_records(s.file(2), copy, count);
+    // A copy replaced by a shorter file keeps no records of the old one: the recall copies
+    // by length and would bring them back behind the record count.
+    if (copy.length() > static_cast<std::uint64_t>(std::max(count, 0)) * copy.record_length()) {
+        copy.truncate_records(count);
+    }
+    // The diskette holds the file for good before the working disk lets go of it.
+    copy.flush();
+    index.flush();
+
+    s.remove_description(s.selected);
+    s.close(2);
+    s.fs.remove(data::path_in("", name));
+    s.close(3);
+    s.close(4);
+    maintenance::sort_master_file(s);
+}
+
+void entry_line(Session& s, int number) {
+    auto& c = s.con;
+    shell::entry_colour(s);
+    c.print(shell::list_form(number));
+    shell::prompt_colour(s);
+    c.tab(6);
+    c.print(s.fd.denomination.view());
+    c.print(" ");
+    c.print(s.fd.variety.view());
+    c.print(" ");
+    c.print(shell::list_form(s.fd.face_value));
+    c.tab(66);
+    c.print(s.fd.first_year.view());
+    c.print(" ");
+    c.print(s.fd.file_name.view());
+    c.newline();
+}
+
+// An index rewrite that was cut short leaves the scratch index holding every entry, the
+// recalled one's place already taken by the last; finishing it keeps a later rewrite from
+// replacing the scratch index and losing the entries only it holds.
+void finish_index_rewrite(Session& s, const Drive& drive) {
+    const std::string scratch_path = drive.path(scratch_name);
+    if (!s.fs.exists(scratch_path)) return;
+    auto& index = s.open_file(3, drive.path(index_name), data::description_size);
+    auto& scratch = s.open_file(4, scratch_path, data::description_size);
+    index.truncate_records(0);
+    copy_records(scratch, index, whole_records(scratch) - 1);
+    index.flush();
+    s.close(4);
+    s.fs.remove(scratch_path);
+    s.close(3);
+}
+
+// The coin file's name on the working disk: the archived name or its first successor that
+// neither a FileDescription of the master file nor a non-empty file on the disk holds.
+// Leaves it open as file #2 and in the current FileDescription; false for "TOO MANY FILES".
+bool take_free_name(Session& s) {
+    data::FixedText<8> candidate = s.fd.file_name;
+    for (;;) {
+        bool taken = false;
+        for (int i = 1; i <= s.master_count && !taken; ++i) {
+            taken =
+                data::read_description(s.master(), i).file_name.trimmed() == candidate.trimmed();
+        }
+        if (!taken) {
+            taken = s.open_coin_file(2, candidate).length() > 0;
+            if (!taken) return true;
+            s.close(2);
+        }
+        std::optional<std::string> next = maintenance::successor_name(candidate.view());
+        if (!next) return false;
+        candidate.assign(*next);
+        s.fd.file_name = candidate;
+    }
+}
+
+enum class RecallEnd { done, start_again };
+
+RecallEnd recall(Session& s, const Drive& drive) {
+    auto& c = s.con;
+    diskette_prompt(s, drive, " - PRESS ENTER WHEN READY");
+    require_ready(s, drive);
+    finish_index_rewrite(s, drive);
+
+    auto& index = s.open_file(3, drive.path(index_name), data::description_size);
+    const int entries = whole_records(index);
+    if (entries == 0) {
+        c.clear();
+        shell::entry_colour(s);
+        c.print_at(12, 10, "NO ARCHIVED FILES TO RECALL - PRESS ENTER");
+        c.read_line();
+        s.close(3);
+        return RecallEnd::done;
+    }
+
+    int lines = 0;
+    double chosen = 0;
+    for (int i = 1; i <= entries; ++i) {
+        if (lines == 0) shell::archive_listing_heading(s);
+        s.fd = data::read_description(index, i);
+        ++lines;
+        entry_line(s, i);
+        if (lines != page_size) continue;
+        constexpr std::string_view page_question =
+            "SELECT FILE NUMBER FOR RECALL OR PRESS ENTER TO DISPLAY MORE";
+        for (;;) {
+            // Asked again, the question must not show the refused entry behind it.
+            c.print_at(22, 10 + static_cast<int>(page_question.size()),
+                       std::string(71 - page_question.size(), ' '));
+            shell::ask_prompted(s, 22, 10, page_question);
+            if (s.entry == "?") {
+                s.close(3);
+                return RecallEnd::done;
+            }
+            if (s.entry.empty()) {
+                lines = 0;
+                chosen = 0;
+                c.clear();
+                break;
+            }
+            if (!shell::numeric_entry_check(s.entry)) {
+                shell::message_box(s, shell::text::non_numeric);
+                continue;
+            }
+            const double typed = shell::read_number(s.entry);
+            if (typed > i || typed < i - (page_size - 1)) {
+                shell::message_box(s, "ENTRY MUST BE >" + shell::number_text(i - (page_size - 1)) +
+                                          "AND <" + shell::number_text(i));
+                continue;
+            }
+            chosen = typed;
+            break;
+        }
+    }
+
+    if (chosen == 0) {
+        shell::ask_prompted(s, 22, 10, "SELECT FILE NUMBER OR PRESS ENTER TO CANCEL RECALL ");
+        if (shell::wants_menu(s.entry)) {
+            s.close(3);
+            return RecallEnd::done;
+        }
+        if (!shell::numeric_entry_check(s.entry)) {
+            shell::message_box(s, shell::text::non_numeric);
+            return RecallEnd::start_again;
+        }
+        chosen = shell::read_number(s.entry);
+        // A number that rounds to no entry (0, or one past the last) is out of range too.
+        const double rounded = shell::round_half_even(chosen);
+        if (rounded < 1 || rounded > entries) {
+            shell::message_box(s, "ENTRY MUST BE LESS THAN" + shell::number_text(entries + 1));
+            return RecallEnd::start_again;
+        }
+    }
+
+    const int number = static_cast<int>(shell::round_half_even(chosen));
+    s.fd = data::read_description(index, number);
+    const std::string old_name = usable_name(s.fd.file_name);
+
+    shell::archive_listing_heading(s);
+    entry_line(s, number);
+    shell::ask_prompted(s, 15, 10, "RECALL THIS FILE (Y/N) ");
+    if (shell::upper(s.entry) != "Y") return RecallEnd::start_again;
+
+    if (!take_free_name(s)) {
+        shell::message_box(s, shell::text::too_many_files);
+        s.close(2);
+        s.close(3);
+        return RecallEnd::done;
+    }
+    const std::string copy_path = drive.path(copy_name(old_name));
+    auto& copy = s.open_file(4, copy_path, data::coin_record_size);
+    const int records = whole_records(copy);
+    s.append_description();
+    copy_records(copy, s.file(2), records);
+    // The working disk holds the file for good before the diskette lets go of it.
+    s.file(2).flush();
+    s.master().flush();
+    s.close(2);
+    s.close(4);
+    s.fs.remove(copy_path);
+
+    data::write_description(index, number, data::read_description(index, entries));
+    const std::string index_path = drive.path(index_name);
+    if (entries <= 1) {
+        s.close(3);
+        s.fs.remove(index_path);
+    } else {
+        const std::string scratch_path = drive.path(scratch_name);
+        s.close(3);
+        s.fs.rename(index_path, scratch_path);
+        auto& fresh = s.open_file(3, index_path, data::description_size);
+        auto& scratch = s.open_file(4, scratch_path, data::description_size);
+        copy_records(scratch, fresh, whole_records(scratch) - 1);
+        fresh.flush();
+        s.close(4);
+        s.fs.remove(scratch_path);
+        s.close(3);
+    }
+    maintenance::sort_master_file(s);
+    return RecallEnd::done;
+}
+
+}  // namespace
+
+void archive_recall(Session& s) {
+    auto& c = s.con;
+    for (;;) {  // starting again shows the title screen and the task box afresh
+        for (int n = 2; n <= 4; ++n) s.close(n);
+        s.title = std::string(title);
+        shell::standard_colour(s);
+        c.clear();
+        shell::show_title(s);
+
+        const int task = shell::choice_12_17(s, "ARCHIVE/RECALL|", "ARCHIVE", "RECALL", "CANCEL");
+        if (task != 1 && task != 2) return;
+        const int which = shell::choice_12_17(s, "SELECT ARCHIVE DRIVE", "A", "B", "CANCEL");
+        if (which != 1 && which != 2) return;
+        const Drive drive =
+            which == 1 ? Drive{"A:", s.settings.drive_a} : Drive{"B:", s.settings.drive_b};
+
+        if (task == 1) {
+            archive(s, drive);
+            return;
+        }
+        if (recall(s, drive) == RecallEnd::done) return;
+    }
+}
+
+}  // namespace quarvel::archive
