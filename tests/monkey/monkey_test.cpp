@@ -168,7 +168,7 @@ class MonkeyBackend : public console::Backend {
 class MonkeyTest : public SessionTest {};
 
 TEST_F(MonkeyTest, RandomKeysNeverCrashAndQuitEndsTheProgram) {
-    const long budget = env_number("QUARVEL_MONKEY_KEYS", 4000);
+    const long budget = env_number("QUARVEL_MONKEY_KEYS", 20000);
     const auto seed = static_cast<unsigned>(env_number("QUARVEL_MONKEY_SEED", 20261222));
     std::vector<data::FileDescription> master;
     for (int i = 0; i < 6; ++i) {
@@ -201,7 +201,9 @@ TEST_F(MonkeyTest, RandomKeysNeverCrashAndQuitEndsTheProgram) {
     std::string counts;
     for (std::size_t i = 0; i < table.size(); ++i) {
         counts += std::string(1, "PERLACFSMDONT"[i]) + "=" + std::to_string(entered[i]) + " ";
-        if (table[i]) EXPECT_GT(entered[i], 0) << "PERLACFSMDONT"[i];
+        if (table[i]) {
+            EXPECT_GT(entered[i], 0) << "PERLACFSMDONT"[i];
+        }
     }
     std::printf("monkey: %ld keys, functions entered: %s\n", monkey.delivered, counts.c_str());
     EXPECT_EQ(status, 0);
