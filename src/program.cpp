@@ -2,12 +2,14 @@
 #include "program.h"
 
 #include "maintenance/sort_master_file.h"
+#include "maintenance/sort_one_file.h"
 
 namespace quarvel {
 
 shell::FunctionTable program_functions() {
     shell::FunctionTable table;
     // P E R L A C F S M D O N T
+    table[7] = maintenance::sort_one_file;
     table[8] = maintenance::sort_master_file;
     return table;
 }
