@@ -50,14 +50,10 @@ class SortOneFileTest : public SessionTest {
 
 TEST_F(SortOneFileTest, ChoiceScreen) {
     given(numbered_coins(2));
-    ASSERT_TRUE(sort("D"));
-    // The sort leaves the choice screen cleared; draw it again without a sort behind it.
-    s.close_all();
-    open_master();
-    keys.line("1");
-    keys.line("1");
-    keys.keys("?");
-    ASSERT_TRUE(run(maintenance::sort_one_file));
+    const std::string before = read_bytes("000001A1");
+    // "?" leaves at once, so the choice screen stays to be looked at.
+    ASSERT_TRUE(sort("?"));
+    EXPECT_EQ(read_bytes("000001A1"), before);
     EXPECT_EQ(at(6, 20, 14), "SORT FILE BY -");
     EXPECT_EQ(fg(6, 20), 10);
     EXPECT_EQ(at(8, 20, 15), " Date, Variety ");
