@@ -2,10 +2,12 @@
 #include "program.h"
 
 #include "archive/archive_recall.h"
+#include "maintenance/create_new_file.h"
 #include "maintenance/delete_one_file.h"
 #include "maintenance/edit_file_description.h"
 #include "maintenance/merge_two_files.h"
 #include "maintenance/sort_master_file.h"
+#include "maintenance/sort_one_file.h"
 #include "reports/list_needed_coins.h"
 #include "reports/print_checklist.h"
 #include "reports/print_file_list.h"
@@ -19,9 +21,11 @@ shell::FunctionTable program_functions() {
     table[4] = archive::archive_recall;
     table[5] = reports::print_checklist;
     table[6] = reports::print_file_list;
+    table[7] = maintenance::sort_one_file;
     table[8] = maintenance::sort_master_file;
     table[9] = maintenance::edit_file_description;
     table[10] = maintenance::delete_one_file;
+    table[11] = maintenance::create_new_file;
     table[12] = maintenance::merge_two_files;
     return table;
 }

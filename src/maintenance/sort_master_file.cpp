@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/failure.h"
-#include "data/record_file.h"
+#include "maintenance/replace_file.h"
 #include "maintenance/shell_sort.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
@@ -18,8 +18,6 @@ namespace quarvel::maintenance {
 namespace {
 
 constexpr int max_kept = 1000;
-// Longer than any 8-character file-name field, so no coin file can bear it.
-constexpr const char* scratch_name = "COINMSTR.NEW";
 constexpr const char* backup_name = "COINMSTR.BAK";
 constexpr std::size_t file_name_offset = 60;
 constexpr std::size_t first_year_offset = 56;
@@ -40,15 +38,6 @@ bool key_less(const Raw& a, const Raw& b) {
 
 float face_value(const Raw& r) {
     return data::FileDescription::decode(r).face_value;
-}
-
-// Writes `bytes` as the whole of the scratch file and makes it durable. Not in the file
-// table: archive and recall call the sort with their own files still open.
-void write_scratch(shell::Session& s, const std::vector<std::uint8_t>& bytes) {
-    data::RecordFile f(s.fs, scratch_name, data::description_size);
-    f.truncate_records(0);
-    if (!bytes.empty()) f.write(1, bytes);
-    f.flush();
 }
 
 void remove_if_present(shell::Session& s, const std::string& name) {
@@ -101,22 +90,12 @@ void sort_master_file(shell::Session& s) {
     new_bytes.reserve(kept.size() * data::description_size);
     for (const Raw& r : kept) new_bytes.insert(new_bytes.end(), r.begin(), r.end());
 
-    try {
-        remove_if_present(s, backup_name);
-        // The backup appears whole or not at all.
-        write_scratch(s, old_bytes);
-        s.fs.rename(scratch_name, backup_name);
-        write_scratch(s, new_bytes);
-        s.close(1);
-        s.fs.rename(scratch_name, shell::master_file_name);
-    } catch (const data::Failure&) {
-        try {
-            remove_if_present(s, scratch_name);
-        } catch (const data::Failure&) {
-            // A leftover scratch file is harmless; the first failure is the one to report.
-        }
-        throw;
-    }
+    remove_if_present(s, backup_name);
+    // The backup too appears whole or not at all.
+    replace_file(s, backup_name, master_scratch_name, old_bytes, data::description_size);
+    s.close(1);
+    replace_file(s, shell::master_file_name, master_scratch_name, new_bytes,
+                 data::description_size);
     // From here COINMSTR is the new file: the count follows it even if the reopen fails.
     s.master_count = static_cast<std::int16_t>(kept.size());
     s.open_master();

@@ -1,0 +1,279 @@
+// Create new file: the copy questions, the four description fields, the name by the
+// file-name rule, the confirmation, and the FileDescription appended before the file is made.
+#include "maintenance/create_new_file.h"
+
+#include <string>
+
+#include "data/failure.h"
+#include "maintenance/file_name_rule.h"
+#include "shell/control.h"
+#include "shell/numbers.h"
+#include "shell/screens.h"
+#include "shell/selection.h"
+#include "shell/texts.h"
+
+namespace quarvel::maintenance {
+namespace {
+
+using namespace shell;
+
+constexpr std::string_view reminder = "MASTER FILE MUST BE SORTED BEFORE CREATING NEW FILES ";
+constexpr std::string_view invalid_entry = "INVALID ENTRY";
+const std::string blanks_65(65, ' ');
+
+struct Plan {
+    bool copy = false;
+    bool holdings = false;
+    data::FixedText<8> source_name;
+    std::int16_t count = 1;
+    std::int16_t first = 1;
+    std::int16_t last = 1;
+    std::string denomination, variety, face_text, first_year;
+    float face_value = 0.0f;
+};
+
+void title_screen(Session& s) {
+    s.con.clear();
+    show_title(s);
+}
+
+void description_headings(Session& s) {
+    auto& c = s.con;
+    c.print_at(3, 2, "DENOMINATION");
+    c.print_at(3, 22, "VARIETY");
+    c.print_at(3, 54, "VALUE");
+    c.print_at(3, 64, "YEAR");
+}
+
+// A Y/N answer upper-cased; an empty one or "?" leaves for the menu.
+std::string yes_no(Session& s, int row, int col, std::string_view prompt) {
+    ask_prompted(s, row, col, prompt);
+    if (wants_menu(s.entry)) throw BackToMenu{};
+    return upper(s.entry);
+}
+
+// Step 1; true when records are to be copied.
+bool ask_copy(Session& s) {
+    for (;;) {
+        standard_colour(s);
+        title_screen(s);
+        standard_colour(s);
+        prompt_colour(s);
+        s.con.print_at(22, 15, reminder);
+        const std::string answer = yes_no(s, 12, 20, "COPY RECORDS FROM ANOTHER FILE (Y/N) ");
+        if (answer == "N") return false;
+        if (answer == "Y") return true;
+        message_box(s, text::must_be_y_or_n);
+    }
+}
+
+// A record number of the source: 1 to its record count, and not below `lowest`.
+std::int16_t ask_record(Session& s, int row, std::string_view prompt, int lowest, int highest) {
+    for (;;) {
+        prompt_colour(s);
+        s.con.print_at(row, 10, blanks_65);
+        ask_prompted(s, row, 10, prompt);
+        if (wants_menu(s.entry)) throw BackToMenu{};
+        if (!numeric_entry_check(s.entry)) {
+            message_box(s, text::non_numeric);
+            continue;
+        }
+        const std::int16_t n = to_int16(read_number(s.entry));
+        // A last record below the first would copy nothing under a count of 0 or less.
+        if (n < 1 || n > highest || n < lowest) {
+            message_box(s, invalid_entry);
+            continue;
+        }
+        return n;
+    }
+}
+
+// Steps 2 to 5: the source file, the range, the holdings question.
+void ask_source(Session& s, Plan& plan) {
+    auto& c = s.con;
+    if (!select_coin_file(s)) throw BackToMenu{};
+    s.read_description(s.selected);
+    const data::FileDescription source = s.fd;
+    plan.source_name = source.file_name;
+    plan.count = source.record_count;
+
+    title_screen(s);
+    standard_colour(s);
+    description_headings(s);
+    prompt_colour(s);
+    c.print_at(4, 2, source.denomination.view());
+    c.print_at(4, 22, source.variety.view());
+    c.print_at(4, 54, list_form(source.face_value));
+    c.print_at(4, 64, source.first_year.view());
+
+    for (;;) {
+        prompt_colour(s);
+        c.print_at(10, 10, blanks_65);
+        const std::string answer = yes_no(s, 10, 10, "COPY ENTIRE FILE (Y/N) ");
+        if (answer == "Y") {
+            plan.first = 1;
+            plan.last = plan.count;
+            break;
+        }
+        if (answer == "N") {
+            prompt_colour(s);
+            c.print_at(11, 10, "THE OLD FILE CONTAINS");
+            entry_colour(s);
+            c.print(list_form(source.record_count));
+            prompt_colour(s);
+            c.print("RECORDS.");
+            plan.first = ask_record(s, 14, "ENTER FIRST RECORD TO COPY ", 1, source.record_count);
+            plan.last =
+                ask_record(s, 15, "ENTER LAST RECORD TO COPY ", plan.first, source.record_count);
+            plan.count = static_cast<std::int16_t>(plan.last - plan.first + 1);
+            break;
+        }
+        message_box(s, text::must_be_y_or_n);
+    }
+
+    for (;;) {
+        prompt_colour(s);
+        c.print_at(16, 10, blanks_65);
+        const std::string answer =
+            yes_no(s, 16, 10, "COPY QUANTITY, GRADE & VALUE DATA TO NEW FILE (Y/N) ");
+        if (answer == "Y" || answer == "N") {
+            plan.holdings = answer == "Y";
+            return;
+        }
+        message_box(s, text::must_be_y_or_n);
+    }
+}
+
+struct Field {
+    std::string_view instruction;
+    std::string_view label;
+    std::string_view samples;
+    std::size_t width;
+    int column;  // where row 4 shows the accepted value
+    bool numeric;
+};
+
+void blank_rows(Session& s, int from, int to) {
+    for (int r = from; r <= to; ++r) s.con.print_at(r, 1, text::blank_line);
+}
+
+// One description field, asked until it passes its checks.
+std::string ask_field(Session& s, const Field& f) {
+    auto& c = s.con;
+    for (;;) {
+        prompt_colour(s);
+        c.print_at(15, 15, f.instruction);
+        c.print_at(17, 15, f.label);
+        c.fg(colour::light_cyan);
+        c.print(f.samples);
+        c.colour(colour::bright_white, colour::red);
+        c.print_at(19, 15, std::string(f.width, ' '));
+        c.locate(19, 15);
+        s.entry = c.read_line();
+        if (wants_menu(s.entry)) throw BackToMenu{};
+        std::string_view refusal;
+        if (f.numeric && !numeric_entry_check(s.entry)) {
+            refusal = text::non_numeric;
+        } else if (s.entry.size() > f.width) {
+            refusal = text::too_long;
+        }
+        if (refusal.empty()) {
+            c.colour(colour::bright_white, colour::blue);
+            c.print_at(4, f.column, s.entry);
+            standard_colour(s);
+            blank_rows(s, 15, 20);
+            return s.entry;
+        }
+        message_box(s, refusal);
+        standard_colour(s);
+        blank_rows(s, 19, 19);
+    }
+}
+
+// Step 6.
+void ask_description(Session& s, Plan& plan) {
+    title_screen(s);
+    standard_colour(s);
+    description_headings(s);
+    prompt_colour(s);
+    s.con.print_at(21, 15, reminder);
+    plan.denomination = ask_field(s, {"ENTER DENOMINATION FOR NEW FILE", "SAMPLE ENTRY - ",
+                                      "SMALL CENT, QUARTER DOLLAR, DOLLAR ", 20, 2, false});
+    plan.variety = ask_field(s, {"ENTER VARIETY FOR NEW FILE", "SAMPLE ENTRIES - ",
+                                 "INDIAN HEAD, WALKING LIBERTY ", 30, 22, false});
+    plan.face_text = ask_field(s, {"ENTER FACE VALUE FOR NEW FILE", "SAMPLE ENTRIES - ",
+                                   ".5, 1, 2, 3, 5, 10, 25, 50, 100, ", 10, 54, true});
+    plan.face_value = static_cast<float>(read_number(plan.face_text));
+    plan.first_year = ask_field(s, {"ENTER FIRST YEAR OF ISSUE FOR NEW FILE", "SAMPLE ENTRIES - ",
+                                    "0697, 1492, 1909, 1964 ", 4, 64, false});
+    blank_rows(s, 11, 20);
+}
+
+void make_file(Session& s, const Plan& plan, const std::string& name) {
+    s.fd = data::FileDescription{};
+    s.fd.record_count = plan.count;
+    s.fd.denomination.assign(plan.denomination);
+    s.fd.variety.assign(plan.variety);
+    s.fd.face_value = plan.face_value;
+    s.fd.first_year.assign(plan.first_year);
+    s.fd.file_name.assign(name);
+    // The description goes first: a failure later leaves it pointing at a short file,
+    // never a file no description knows.
+    s.append_description();
+    auto& target = s.open_coin_file(2, s.fd.file_name);
+    // The rule looks at the master file only; a file of that name left on the disk must not
+    // lend its records to the new one.
+    target.truncate_records(0);
+    if (!plan.copy) {
+        s.rec = data::CoinRecord::zero();
+        s.rec.date.assign(plan.first_year);
+        data::write_coin(target, 1, s.rec);
+        s.close(2);
+        return;
+    }
+    auto& source = s.open_coin_file(3, plan.source_name);
+    int to = 1;
+    for (int from = plan.first; from <= plan.last; ++from, ++to) {
+        s.rec = data::read_coin(source, from);
+        if (!plan.holdings) {
+            s.rec.grade.assign("");
+            s.rec.quantity = 0;
+            s.rec.value = 0.0f;
+            s.rec.cost = 0.0f;
+        }
+        data::write_coin(target, to, s.rec);
+        screen_record_line(s);
+    }
+    s.close(2);
+    s.close(3);
+}
+
+}  // namespace
+
+void create_new_file(shell::Session& s) {
+    auto& c = s.con;
+    s.title = "       CREATE NEW FILE        ";
+    Plan plan;
+    plan.copy = ask_copy(s);
+    if (plan.copy) ask_source(s, plan);
+    ask_description(s, plan);
+
+    const std::optional<std::string> name = new_file_name(s, plan.face_value, plan.face_text);
+    if (!name) {
+        message_box(s, text::too_many_files);
+        return;
+    }
+    // A name made from a hand-typed one need not be usable; refuse it before the append.
+    data::require_plain_name(data::FixedText<8>(*name).trimmed());
+
+    prompt_colour(s);
+    c.print_at(15, 20, "NEW FILENAME - ");
+    c.fg(colour::light_cyan);
+    c.print(*name);
+    prompt_colour(s);
+    ask(s, 16, 20, "CREATE THIS FILE (Y/N) ");
+    if (s.entry != "Y") return;
+    make_file(s, plan, *name);
+}
+
+}  // namespace quarvel::maintenance

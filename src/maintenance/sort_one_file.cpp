@@ -1,0 +1,150 @@
+// Sort one file: the choice screen, the text keys, the Shell sort with its gaps shown, and
+// the sorted file written beside the old one. The keys only decide the order: every kept
+// record is written back byte for byte as it was read.
+#include "maintenance/sort_one_file.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "maintenance/replace_file.h"
+#include "maintenance/shell_sort.h"
+#include "shell/numbers.h"
+#include "shell/screens.h"
+#include "shell/selection.h"
+
+namespace quarvel::maintenance {
+namespace {
+
+// The number text of a key: list form without its trailing blank, filled to 8 characters.
+// A longer one (12345.67) is kept whole and takes part in the order as it stands.
+std::string number_field(std::string text) {
+    if (text.size() < 8) text.resize(8, ' ');
+    return text;
+}
+
+std::string sort_key(const data::CoinRecord& r, char choice) {
+    std::string key;
+    key.reserve(54);
+    const std::string_view date = r.date.view(), variety = r.variety.view();
+    switch (choice) {
+        case 'D':
+            key.append(date).append(variety);
+            break;
+        case 'V':
+            key.append(variety).append(date);
+            break;
+        default:  // 'T': the first five characters of the variety lead, then the date
+            key.append(variety.substr(0, 5)).append(date).append(variety.substr(5));
+            break;
+    }
+    key.append(r.grade.view());
+    key += number_field(shell::number_text(static_cast<long>(r.quantity)));
+    key += number_field(shell::number_text(r.value));
+    key += number_field(shell::number_text(r.cost));
+    return key;
+}
+
+// The choice screen; returns the upper-cased key.
+std::string ask_sort_choice(shell::Session& s) {
+    using namespace shell;
+    auto& c = s.con;
+    c.clear();
+    c.fg(colour::light_green);
+    c.print_at(6, 20, "SORT FILE BY -");
+    c.colour(colour::black, colour::cyan);
+    c.print_at(8, 20, " Date, Variety ");
+    c.print_at(10, 20, " Variety, Date ");
+    c.print_at(12, 20, " Type Set      ");
+    c.colour(colour::bright_white, colour::cyan);
+    c.print_at(8, 21, "D");
+    c.print_at(10, 21, "V");
+    c.print_at(12, 21, "T");
+    c.colour(colour::light_cyan, colour::blue);
+    c.print_at(15, 30, "YOUR SELECTION ");
+    entry_colour(s);
+    const std::string key = upper(c.read_key());
+    // An extended key has nothing to show.
+    if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= ' ') c.print_at(15, 45, key);
+    return key;
+}
+
+}  // namespace
+
+void sort_one_file(shell::Session& s) {
+    using namespace shell;
+    auto& c = s.con;
+    s.title = "        SORT ONE FILE         ";
+    char choice = 0;
+    while (choice == 0) {
+        if (!select_coin_file(s)) return;
+        const std::string key = ask_sort_choice(s);
+        if (key == "?") return;
+        if (key == "D" || key == "V" || key == "T") {
+            choice = key[0];
+        } else {
+            message_box(s, "ENTRY MUST BE D, V, OR T");
+        }
+    }
+
+    s.read_description(s.selected);
+    c.clear();
+    standard_colour(s);
+    const int count = s.fd.record_count > 0 ? s.fd.record_count : 0;
+    const std::string path = data::path_in("", s.fd.file_name.trimmed());
+    const std::vector<std::uint8_t> old = s.open_coin_file(2, s.fd.file_name).read_block(1, count);
+
+    std::vector<std::string> keys;
+    std::vector<int> source;  // for each key, its record's place in the old file
+
+    for (int i = 0; i < count; ++i) {
+        const auto raw = std::span<const std::uint8_t, data::coin_record_size>(
+            old.data() + static_cast<std::size_t>(i) * data::coin_record_size,
+            data::coin_record_size);
+        const auto record = data::CoinRecord::decode(raw);
+        if (record.is_blank()) continue;
+        keys.push_back(sort_key(record, choice));
+        source.push_back(i);
+    }
+    const int kept = static_cast<int>(keys.size());
+    if (kept > data::max_coin_records) {
+        message_box(s, "OVER 1000 RECORDS - FILE NOT SORTED");
+        s.close(2);
+        return;
+    }
+    const bool dropped = count > kept;
+    if (dropped) {
+        c.fg(colour::bright_white);
+        c.print_at(15, 25, "BLANK RECORDS FOUND");
+    }
+
+    c.print_at(13, 20, "SORTING RECORDS - ");
+    std::vector<int> order(keys.size());  // key numbers, sorted through their keys
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+    shell_sort(
+        order, [&](int a, int b) { return keys[a] < keys[b]; },
+        [&](int gap) { c.print_at(13, 40, list_form(gap)); });
+
+    // With blank records dropped the new file keeps the old length, padded with zero (blank)
+    // records, until the smaller count is stored: the count never covers more records than
+    // the file holds, and no kept record ever lies past it.
+    std::vector<std::uint8_t> sorted;
+    sorted.reserve(static_cast<std::size_t>(count) * data::coin_record_size);
+    for (int k : order) {
+        const auto first =
+            old.begin() + static_cast<std::ptrdiff_t>(source[k]) * data::coin_record_size;
+        sorted.insert(sorted.end(), first, first + data::coin_record_size);
+    }
+    sorted.resize(static_cast<std::size_t>(count) * data::coin_record_size, 0);
+    s.close(2);
+    replace_file(s, path, coin_scratch_name, sorted, data::coin_record_size);
+    if (dropped) {
+        s.fd.record_count = static_cast<std::int16_t>(kept);
+        s.write_description(s.selected);
+        s.take_headings();
+        s.open_coin_file(2, s.fd.file_name).truncate_records(kept);
+    }
+    s.close(2);
+}
+
+}  // namespace quarvel::maintenance
