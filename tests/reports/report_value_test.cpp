@@ -12,6 +12,7 @@
 #include "console/scripted_backend.h"
 #include "data/failure.h"
 #include "support/harness.h"
+#include "support/large_collection.h"
 
 namespace quarvel::testing {
 namespace {
@@ -405,6 +406,28 @@ TEST_F(ReportValueTest, WholeCollectionPageGeometry) {
         EXPECT_EQ(p[c.closing + 3].substr(29, 13), "TOTAL VALUE -");
         for (std::size_t i = c.closing + 4; i < p.size(); ++i) EXPECT_EQ(p[i], "") << i;
     }
+}
+
+TEST_F(ReportValueTest, GeneratedLargeCollectionAddsUp) {
+    // The benchmark's collection, small: every file listed, the totals its records give.
+    testing::write_large_collection(dir, 3, 10);
+    open_master();
+    ASSERT_EQ(s.master_count, 3);
+    double cost = 0, value = 0;
+    for (int f = 0; f < 3; ++f) {
+        for (int r = 0; r < 10; ++r) {
+            CoinRecord c = large_collection_record(f, r);
+            cost += c.quantity * static_cast<double>(c.cost);
+            value += c.quantity * static_cast<double>(c.value);
+        }
+    }
+    keys.keys("w" + to_printer);
+    EXPECT_TRUE(report());
+    ASSERT_EQ(paper().size(), 66u);
+    EXPECT_EQ(paper()[2].substr(4, 10), "SMALL CENT");
+    EXPECT_EQ(paper()[4].substr(27, 9), "SERIES 3 ");
+    EXPECT_EQ(paper()[8], pad("", 29) + "TOTAL COST  -" + money(cost));
+    EXPECT_EQ(paper()[9], pad("", 29) + "TOTAL VALUE -" + money(value));
 }
 
 // ---- single set
