@@ -16,7 +16,7 @@ namespace {
 namespace text = shell::text;
 
 class AddEntriesTest : public EditingTest {
-protected:
+  protected:
     // A at the first wait of a `count`-record file, then `text` on the add screen.
     bool add(int count, const std::string& text) {
         coin_file(count);
@@ -94,8 +94,8 @@ TEST_F(AddEntriesTest, TooLongDateRedrawsAndTooLongVarietyAsksAgain) {
     EXPECT_EQ(at(21, 5, 4), "1950");  // the date stays: only the variety is asked again
     EXPECT_EQ(at(21, 17, 55), std::string(55, ' '));
 
-    ASSERT_TRUE(add(3, "1950\r" + std::string(21, 'V') + "\r\r" + std::string(20, 'V') +
-                           "\r\r\r\r\r"));
+    ASSERT_TRUE(
+        add(3, "1950\r" + std::string(21, 'V') + "\r\r" + std::string(20, 'V') + "\r\r\r\r\r"));
     EXPECT_EQ(last_on_disk().variety.str(), std::string(20, 'V'));
     EXPECT_EQ(read_coins(std::string(coin_file_name)).size(), 4u);
 }
@@ -105,9 +105,9 @@ TEST_F(AddEntriesTest, LeavingDropsTheRecordBeingTyped) {
         const char* name;
         std::string keys;
     };
-    for (const Case& c : {Case{"empty date", "\r"}, Case{"? as date", "?\r"},
-                          Case{"? as grade", "1950\rX\r?\r"},
-                          Case{"? as value", "1950\rX\r12\r1\r2\r?\r"}}) {
+    for (const Case& c :
+         {Case{"empty date", "\r"}, Case{"? as date", "?\r"}, Case{"? as grade", "1950\rX\r?\r"},
+          Case{"? as value", "1950\rX\r12\r1\r2\r?\r"}}) {
         SCOPED_TRACE(c.name);
         coin_file(20);
         const std::string before = read_bytes(std::string(coin_file_name));

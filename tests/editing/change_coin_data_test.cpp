@@ -14,12 +14,12 @@ namespace {
 namespace text = shell::text;
 
 class ChangeCoinDataTest : public EditingTest {
-protected:
+  protected:
     int pointer_row() const {
         int found = 0;
         for (int r = 4; r <= 18; ++r) {
-            const bool marks = at(r, 3, 1) == ">" && at(r, 35, 1) == ">" &&
-                               at(r, 44, 1) == ">" && at(r, 56, 1) == ">" && at(r, 78, 1) == "<";
+            const bool marks = at(r, 3, 1) == ">" && at(r, 35, 1) == ">" && at(r, 44, 1) == ">" &&
+                               at(r, 56, 1) == ">" && at(r, 78, 1) == "<";
             const bool any = at(r, 3, 1) != " " || at(r, 78, 1) != " ";
             if (marks) {
                 EXPECT_EQ(found, 0) << "marks on two rows";
@@ -48,10 +48,17 @@ TEST_F(ChangeCoinDataTest, PointerWrapsAndRowTwentyShowsTheRecordUnderIt) {
     };
     const std::string u(1, up), d(1, down);
     const Case cases[] = {
-        {"", 4, "1901"},          {u, 18, "    "},         {d, 5, "1902"},
-        {u + d, 4, "1901"},       {"H", 18, "    "},       {"P", 5, "1902"},
-        {"HH", 17, "    "},       {d + d + d + d + d + d + d, 11, "1908"},
-        {d + d + d + d + d, 9, "1906"}, {"h", 4, "1901"},  {"p", 4, "1901"},
+        {"", 4, "1901"},
+        {u, 18, "    "},
+        {d, 5, "1902"},
+        {u + d, 4, "1901"},
+        {"H", 18, "    "},
+        {"P", 5, "1902"},
+        {"HH", 17, "    "},
+        {d + d + d + d + d + d + d, 11, "1908"},
+        {d + d + d + d + d, 9, "1906"},
+        {"h", 4, "1901"},
+        {"p", 4, "1901"},
         {std::string(1, left) + "x", 4, "1901"},
     };
     for (const Case& c : cases) {
@@ -95,14 +102,14 @@ TEST_F(ChangeCoinDataTest, BlankTestShrinksTheCountOnlyForTheLastRecord) {
         std::string date;
         int count;
     };
-    for (const Case& c : {Case{"last record, one blank", 20, " ", 19},
-                          Case{"last record, blank then 1909", 20, " 1909", 19},
-                          Case{"last but one", 19, " ", 20},
-                          Case{"last record, dated", 20, "2000", 20}}) {
+    for (const Case& c :
+         {Case{"last record, one blank", 20, " ", 19},
+          Case{"last record, blank then 1909", 20, " 1909", 19}, Case{"last but one", 19, " ", 20},
+          Case{"last record, dated", 20, "2000", 20}}) {
         SCOPED_TRACE(c.name);
         coin_file(20);
-        ASSERT_TRUE(edit("\rc" + std::string(static_cast<std::size_t>(c.record - 16), down) +
-                         "\r" + fields(c.date)));
+        ASSERT_TRUE(edit("\rc" + std::string(static_cast<std::size_t>(c.record - 16), down) + "\r" +
+                         fields(c.date)));
         EXPECT_EQ(count_on_disk(), c.count);
         EXPECT_EQ(s.head_count, c.count);
         EXPECT_EQ(at(1, 61, 11), (c.count == 19 ? " 19 " : " 20 ") + std::string("RECORDS"));
@@ -112,7 +119,8 @@ TEST_F(ChangeCoinDataTest, BlankTestShrinksTheCountOnlyForTheLastRecord) {
         EXPECT_TRUE(at_end_wait());
         EXPECT_EQ(first_shown(), 6);
         EXPECT_EQ(date_at(4), "1906");
-        EXPECT_EQ(at(4 + c.count - 6, 5, 4), c.record == c.count ? c.date.substr(0, 4) : year(c.count))
+        EXPECT_EQ(at(4 + c.count - 6, 5, 4),
+                  c.record == c.count ? c.date.substr(0, 4) : year(c.count))
             << "last line";
         EXPECT_EQ(date_at(4 + c.count - 5), "    ");
     }
@@ -129,7 +137,8 @@ TEST_F(ChangeCoinDataTest, BlankingTheOnlyRecordThenAddingOne) {
     EXPECT_EQ(date_at(4), "    ");
 
     coin_file(1);
-    ASSERT_TRUE(edit("c\r" + fields(" ") + "a" + fields("1950", "NEW", "12", "1", "2", "3") + "\r"));
+    ASSERT_TRUE(
+        edit("c\r" + fields(" ") + "a" + fields("1950", "NEW", "12", "1", "2", "3") + "\r"));
     EXPECT_EQ(count_on_disk(), 1);
     auto coins = read_coins(std::string(coin_file_name));
     ASSERT_EQ(coins.size(), 1u);
@@ -143,9 +152,10 @@ TEST_F(ChangeCoinDataTest, GradeChecks) {
         std::string_view message;  // the last message box, none when accepted
         std::string stored;
     };
-    for (const Case& c : {Case{"7", text::two_characters, "05"}, Case{"A1", text::non_numeric, "05"},
-                          Case{"71", text::too_high, "05"}, Case{"70", "", "70"},
-                          Case{"00", "", "  "}, Case{"5.", "", "5."}, Case{"", "", "12"}}) {
+    for (const Case& c :
+         {Case{"7", text::two_characters, "05"}, Case{"A1", text::non_numeric, "05"},
+          Case{"71", text::too_high, "05"}, Case{"70", "", "70"}, Case{"00", "", "  "},
+          Case{"5.", "", "5."}, Case{"", "", "12"}}) {
         SCOPED_TRACE("grade " + c.entry);
         s.message.clear();
         // A refused grade is asked again: 05 then.
@@ -181,8 +191,8 @@ TEST_F(ChangeCoinDataTest, KeptCostAndValueComeBackAtSevenDigits) {
     for (Case c : {Case{1234.5678f, 1234.568f}, Case{25000000.0f, 25000000.0f},
                    Case{0.005f, 0.005f}, Case{-12.5f, -12.5f}, Case{0.0f, 0.0f}}) {
         SCOPED_TRACE(c.held);
-        write_master({description(1, "SMALL CENT", "INDIAN HEAD", 1, "1859",
-                                  std::string(coin_file_name))});
+        write_master(
+            {description(1, "SMALL CENT", "INDIAN HEAD", 1, "1859", std::string(coin_file_name))});
         write_coins(std::string(coin_file_name), {coin("1901", "V", "12", 1, c.held, c.held)});
         open_master();
         ASSERT_TRUE(edit("c\r" + fields("")));

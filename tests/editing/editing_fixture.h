@@ -17,21 +17,23 @@ namespace quarvel::testing {
 inline constexpr char up = '\x01', down = '\x02', left = '\x03';
 inline constexpr std::string_view coin_file_name = "000001A1";
 
-inline std::string year(int n) { return std::to_string(1900 + n); }
+inline std::string year(int n) {
+    return std::to_string(1900 + n);
+}
 // Six lines: a new record's or a change's fields, in order.
 inline std::string fields(std::string_view date, std::string_view variety = "",
-                      std::string_view grade = "", std::string_view quantity = "",
-                      std::string_view cost = "", std::string_view value = "") {
-std::string t;
-for (std::string_view f : {date, variety, grade, quantity, cost, value}) {
-    t += f;
-    t += '\r';
-}
-return t;
+                          std::string_view grade = "", std::string_view quantity = "",
+                          std::string_view cost = "", std::string_view value = "") {
+    std::string t;
+    for (std::string_view f : {date, variety, grade, quantity, cost, value}) {
+        t += f;
+        t += '\r';
+    }
+    return t;
 }
 
 class EditingTest : public SessionTest {
-protected:
+  protected:
     // The master file holds one FileDescription counting `count` records; the coin file
     // holds `on_disk` numbered records (record n dated 1900 + n), `count` when negative.
     void coin_file(int count, int on_disk = -1) {

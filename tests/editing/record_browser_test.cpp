@@ -29,7 +29,7 @@ struct Case {
 };
 
 class RecordBrowserTest : public EditingTest {
-protected:
+  protected:
     // Checks the screen at a wait: row 1, the record lines, the heading's count.
     void expect_wait(const Step& step, int count, const std::string& where) {
         SCOPED_TRACE(where);
@@ -52,9 +52,8 @@ protected:
 };
 
 TEST_F(RecordBrowserTest, PagesForwardAndBack) {
-    const std::string added = add_record(19) + add_record(20) + add_record(21) +
-                              add_record(22) + add_record(23) + add_record(24) +
-                              add_record(25) + "\r";
+    const std::string added = add_record(19) + add_record(20) + add_record(21) + add_record(22) +
+                              add_record(23) + add_record(24) + add_record(25) + "\r";
     const Case cases[] = {
         {"15 records", 15, {{"", 1, true}, {"X", 1, true}, {"z", 1, true}}},
         {"16 records",
@@ -75,7 +74,10 @@ TEST_F(RecordBrowserTest, PagesForwardAndBack) {
           {"\r", 16, false}}},
         {"18 records and 7 added at the end wait",
          18,
-         {{"", 1, false}, {"\r", 16, true}, {"a" + added, 5, false}, {"\r", 20, true},
+         {{"", 1, false},
+          {"\r", 16, true},
+          {"a" + added, 5, false},
+          {"\r", 20, true},
           {"X", 1, false}}},
         {"20 records, A at the end wait", 20, {{"\r", 16, true}, {"A\r", 7, true}}},
     };
@@ -85,8 +87,8 @@ TEST_F(RecordBrowserTest, PagesForwardAndBack) {
             coin_file(c.count);
             pressed += c.steps[k].keys;
             ASSERT_TRUE(edit(pressed)) << c.name << " step " << k;
-            expect_wait(c.steps[k], count_on_disk(), std::string(c.name) + " step " +
-                                                         std::to_string(k));
+            expect_wait(c.steps[k], count_on_disk(),
+                        std::string(c.name) + " step " + std::to_string(k));
         }
     }
 }
@@ -107,10 +109,9 @@ TEST_F(RecordBrowserTest, WaysBackToTheMenuCloseTheCoinFile) {
         int count;
         std::string keys;
     };
-    for (const Way& w : {Way{"ENTER at the end wait", 15, "\r"},
-                         Way{"? at the end wait", 15, "?"},
-                         Way{"? at a page wait", 16, "?"},
-                         Way{"ENTER then ? at the end wait", 16, "\r?"}}) {
+    for (const Way& w :
+         {Way{"ENTER at the end wait", 15, "\r"}, Way{"? at the end wait", 15, "?"},
+          Way{"? at a page wait", 16, "?"}, Way{"ENTER then ? at the end wait", 16, "\r?"}}) {
         SCOPED_TRACE(w.name);
         coin_file(w.count);
         choose_file();
@@ -127,8 +128,8 @@ TEST_F(RecordBrowserTest, EmptyFileSaysSoFromBothEntries) {
         shell::MenuFunction fn;
         std::string after_selection;  // SCREEN in the destination box for P
     };
-    for (const Entry& e : {Entry{"E", editing::edit_one_file, ""},
-                           Entry{"P", reports::print_one_file, "\r"}}) {
+    for (const Entry& e :
+         {Entry{"E", editing::edit_one_file, ""}, Entry{"P", reports::print_one_file, "\r"}}) {
         SCOPED_TRACE(e.name);
         coin_file(0);
         choose_file();
