@@ -44,22 +44,40 @@ std::optional<std::string> successor_name(std::string_view name) {
 std::optional<std::string> new_file_name(shell::Session& s, float face_value,
                                          std::string_view face_value_text) {
     const int count = s.master_count;
-    std::optional<std::string> best;
+    std::vector<data::FileDescription> all;
     if (count > 0) {
         // One read for the whole master file: the search runs on every create and merge.
         const std::vector<std::uint8_t> block = s.master().read_block(1, count);
         for (int i = 0; i < count; ++i) {
-            const auto d =
+            all.push_back(
                 data::FileDescription::decode(std::span<const std::uint8_t, data::description_size>(
                     block.data() + static_cast<std::size_t>(i) * data::description_size,
-                    data::description_size));
-            if (d.face_value != face_value) continue;
-            // Plain text order over all 8 characters, trailing blanks included.
-            if (!best || d.file_name.view() > std::string_view(*best)) best = d.file_name.str();
+                    data::description_size)));
         }
     }
-    if (best) return successor_name(*best);
-    return first_name(face_value_text);
+    std::optional<std::string> best;
+    for (const auto& d : all) {
+        if (d.face_value != face_value) continue;
+        // Plain text order over all 8 characters, trailing blanks included.
+        if (!best || d.file_name.view() > std::string_view(*best)) best = d.file_name.str();
+    }
+    std::optional<std::string> name = best ? successor_name(*best) : first_name(face_value_text);
+    // A name typed by hand in another series, or a coin file left on the disk without a
+    // description, must not be written over: step on to a name that is free.
+    while (name && is_taken(s, all, *name)) name = successor_name(*name);
+    return name;
+}
+
+bool is_taken(shell::Session& s, const std::vector<data::FileDescription>& descriptions,
+              std::string_view name) {
+    data::FixedText<8> field(name);
+    for (const auto& d : descriptions) {
+        if (d.file_name == field) return true;
+    }
+    const std::string plain = field.trimmed();
+    if (!data::is_plain_name(plain) || !s.fs.exists(plain)) return false;
+    data::RecordFile existing(s.fs, plain, data::coin_record_size);
+    return existing.length() > 0;
 }
 
 }  // namespace quarvel::maintenance

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/session.h"
 
@@ -22,8 +23,15 @@ std::optional<std::string> successor_name(std::string_view name);
 
 // The successor of the greatest file-name field among the counted FileDescriptions with
 // this face value, or the first name when there is none; nullopt means "TOO MANY FILES".
-// Reads the master file without touching the current FileDescription.
+// A name another FileDescription already holds, or that a non-empty file on the disk bears,
+// is stepped over to its successor. Reads the master file without touching the current
+// FileDescription.
 std::optional<std::string> new_file_name(shell::Session& s, float face_value,
                                          std::string_view face_value_text);
+
+// Whether `name` is held by one of `descriptions` or by a non-empty file in the data
+// directory.
+bool is_taken(shell::Session& s, const std::vector<data::FileDescription>& descriptions,
+              std::string_view name);
 
 }  // namespace quarvel::maintenance

@@ -229,13 +229,17 @@ TEST_F(CreateNewFileTest, SevenCharacterFaceValueGoesToTrap) {
     EXPECT_EQ(read_bytes(shell::master_file_name), before);
 }
 
-TEST_F(CreateNewFileTest, LeftoverFileOfTheNewNameIsReplaced) {
+TEST_F(CreateNewFileTest, LeftoverFileOfTheNewNameIsSteppedOver) {
+    // Records on the disk that no description names are not written over.
     write_coins("000025A1", numbered_coins(3));
+    const std::string leftover = read_bytes("000025A1");
     keys.line("N");
     fields();
     keys.line("Y");
     ASSERT_TRUE(create());
-    EXPECT_EQ(read_bytes("000025A1"), std::string("1932    ") + std::string(32, '\0'));
+    EXPECT_EQ(read_bytes("000025A1"), leftover);
+    EXPECT_EQ(read_master().back().file_name.view(), "000025A2");
+    EXPECT_EQ(read_bytes("000025A2"), std::string("1932    ") + std::string(32, '\0'));
 }
 
 }  // namespace

@@ -91,6 +91,19 @@ TEST_F(NewFileNameTest, TextWithPointMatchesByValue) {
     EXPECT_EQ(name_for(25, "25.0").value_or(""), "0002500A");
 }
 
+TEST_F(NewFileNameTest, NamesInUseElsewhereAreSteppedOver) {
+    // A name typed by hand into another series, and a non-empty coin file that no
+    // description names: neither may be written over. An empty file is free.
+    write_master({description(3, "SMALL CENT", "HAND NAMED", 1, "1859", "000025A1"),
+                  description(1, "QUARTER", "A", 25, "1900", "000025A2")});
+    write_coins("000025A3", numbered_coins(2));
+    write_bytes("000025A4", "");
+    EXPECT_EQ(name_for(25, "25").value_or(""), "000025A4");
+    s.close_all();
+    write_master({description(3, "SMALL CENT", "HAND NAMED", 1, "1859", "000025A1")});
+    EXPECT_EQ(name_for(25, "25").value_or(""), "000025A2");
+}
+
 TEST_F(NewFileNameTest, HalfCent) {
     write_master({});
     EXPECT_EQ(name_for(0.5f, ".5").value_or(""), "0000005A");

@@ -37,6 +37,8 @@ class MergeTwoFilesTest : public FaultSweepTest {
         open_master();
     }
     void setup() {
+        // A run that failed part way leaves its new file behind; start each run without it.
+        std::filesystem::remove(dir / "000025A3");
         write_master({washington, standing, mercury});
         write_coins("000025A1", abc);
         write_coins("000025A2", de);
