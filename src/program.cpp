@@ -11,12 +11,14 @@
 #include "reports/list_needed_coins.h"
 #include "reports/print_checklist.h"
 #include "reports/print_file_list.h"
+#include "reports/report_value.h"
 
 namespace quarvel {
 
 shell::FunctionTable program_functions() {
     shell::FunctionTable table;
     // P E R L A C F S M D O N T
+    table[2] = reports::report_value;
     table[3] = reports::list_needed_coins;
     table[4] = archive::archive_recall;
     table[5] = reports::print_checklist;

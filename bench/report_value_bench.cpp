@@ -1,0 +1,106 @@
+// The whole-collection value report to a printer file over a large collection, beside a
+// plain read of the same coin files through the same file-system seam.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/printer.h"
+#include "console/scripted_backend.h"
+#include "data/file_system.h"
+#include "data/record_file.h"
+#include "reports/report_value.h"
+#include "shell/session.h"
+#include "support/large_collection.h"
+
+namespace {
+
+using namespace quarvel;
+
+constexpr int bench_files = 1000;
+constexpr int bench_records = 1000;
+
+std::string unique_suffix() {
+    return std::to_string(std::random_device{}());
+}
+
+// QUARVEL_BENCH_COLLECTION names a collection made beforehand (by make_large_collection);
+// otherwise one is written once into a temporary folder and removed at exit.
+class Collection {
+  public:
+    Collection() {
+        if (const char* given = std::getenv("QUARVEL_BENCH_COLLECTION"); given && *given) {
+            dir_ = std::filesystem::absolute(given);
+            return;
+        }
+        dir_ = std::filesystem::temp_directory_path() / ("quarvel-bench-" + unique_suffix());
+        owned_ = true;
+        testing::write_large_collection(dir_, bench_files, bench_records);
+    }
+    ~Collection() {
+        std::error_code ec;
+        if (owned_) std::filesystem::remove_all(dir_, ec);
+    }
+    const std::filesystem::path& dir() const { return dir_; }
+
+  private:
+    std::filesystem::path dir_;
+    bool owned_ = false;
+};
+
+const std::filesystem::path& collection() {
+    static const Collection c;
+    return c.dir();
+}
+
+void BM_WholeCollectionValueToPrinter(benchmark::State& state) {
+    const auto dir = collection();
+    const auto previous = std::filesystem::current_path();
+    const auto printer_file = std::filesystem::temp_directory_path() /
+                              ("quarvel-bench-printer-" + unique_suffix() + ".txt");
+    std::filesystem::current_path(dir);
+    auto fs = data::make_posix_file_system();
+    console::FixedClock clock{{2026, 12, 22, 13, 5, 9}};
+    std::uintmax_t bytes = 0;
+    for (auto _ : state) {
+        console::ScriptedBackend keys;
+        console::Console con{keys};
+        console::Printer printer{console::printer_from_setting(printer_file.string())};
+        shell::Session s(con, printer, clock, *fs);
+        s.open_master();
+        s.master_count = data::count_from_length(s.master().length());
+        keys.keys("w\t\r");  // Whole collection, Tab to PRINTER, Enter
+        reports::report_value(s);
+        printer.end_job();
+        bytes +=
+            static_cast<std::uintmax_t>(s.master_count) * bench_records * data::coin_record_size;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    std::filesystem::current_path(previous);
+    std::filesystem::remove(printer_file);
+}
+BENCHMARK(BM_WholeCollectionValueToPrinter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor under the report: every coin file opened and read in one block, nothing decoded.
+void BM_ReadCoinFilesOnly(benchmark::State& state) {
+    const auto dir = collection();
+    auto fs = data::make_posix_file_system();
+    std::uintmax_t bytes = 0;
+    for (auto _ : state) {
+        for (int f = 0; f < bench_files; ++f) {
+            data::RecordFile file(*fs, (dir / testing::large_collection_file_name(f)).string(),
+                                  data::coin_record_size);
+            auto block = file.read_block(1, bench_records);
+            benchmark::DoNotOptimize(block.data());
+            bytes += block.size();
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ReadCoinFilesOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

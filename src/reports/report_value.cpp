@@ -1,0 +1,463 @@
+// The report-value menu and its three scopes: whole collection, single set and denomination,
+// each on the screen or the printer.
+#include "reports/report_value.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/record_file.h"
+#include "shell/control.h"
+#include "shell/numbers.h"
+#include "shell/screens.h"
+#include "shell/selection.h"
+#include "shell/texts.h"
+
+namespace quarvel::reports {
+namespace {
+
+using shell::Session;
+namespace colour = shell::colour;
+
+constexpr std::string_view value_title = "   REPORT COLLECTION VALUE    ";
+constexpr std::string_view set_title = "   REPORT VALUE OF ONE SET    ";
+constexpr std::string_view denomination_title = " REPORT VALUE OF ONE DENOMINATION ";
+constexpr std::string_view must_be_wsd = "MUST BE W, S or D";
+constexpr std::string_view denomination_prompt = "DENOMINATION FOR THIS REPORT ";
+constexpr std::string_view redo = "Redo from start";
+
+constexpr int button_screen = 1, button_printer = 2, button_cancel = 3;
+
+// Where a scope leaves to.
+enum class Next { value_menu, main_menu };
+
+struct Totals {
+    float cost = 0.0f;
+    float value = 0.0f;
+};
+
+// A FileDescription whose file name starts with a blank or a control code describes no coin
+// file (what a removal leaves), so nothing is opened for it.
+bool names_no_file(const data::FileDescription& fd) {
+    return static_cast<unsigned char>(fd.file_name[0]) <= ' ';
+}
+
+// Opens the current FileDescription's coin file as #2 and sums its records in one read.
+Totals file_totals(Session& s) {
+    Totals t;
+    data::RecordFile& file = s.open_coin_file(2, s.fd.file_name);
+    for (const data::CoinRecord& r : data::read_coins(file, s.fd.record_count)) {
+        t.cost = shell::add_product(t.cost, r.quantity, r.cost);
+        t.value = shell::add_product(t.value, r.quantity, r.value);
+    }
+    return t;
+}
+
+void add_to(Totals& grand, const Totals& file) {
+    grand.cost += file.cost;
+    grand.value += file.value;
+}
+
+// Denomination and variety at 5 and 25, cost and value at the columns and widths given.
+void screen_line(Session& s, const Totals& t, int cost_col, int value_col, int width) {
+    auto& c = s.con;
+    c.tab(5);
+    c.print(s.fd.denomination.view());
+    c.tab(25);
+    c.print(s.fd.variety.view());
+    c.tab(cost_col);
+    c.print(shell::fixed2(t.cost, width));
+    c.tab(value_col);
+    c.print(shell::fixed2(t.value, width));
+    c.newline();
+}
+
+void collection_screen_line(Session& s, const Totals& t) {
+    screen_line(s, t, 55, 66, 9);
+}
+void denomination_screen_line(Session& s, const Totals& t) {
+    screen_line(s, t, 56, 66, 9);
+}
+void set_screen_line(Session& s, const Totals& t) {
+    screen_line(s, t, 56, 66, 7);
+}
+
+void printer_line(Session& s, const Totals& t) {
+    auto& p = s.printer;
+    p.tab(5);
+    p.print(s.fd.denomination.view());
+    p.print(" : ");
+    p.print(s.fd.variety.view());
+    p.print(" : ");
+    p.print(shell::fixed2(t.cost, 9));
+    p.tab(70);
+    p.print(shell::fixed2(t.value, 9));
+    p.newline();
+}
+
+// "TOTAL COST  -" and "TOTAL VALUE -" lines of the printed reports.
+void printed_totals(Session& s, const Totals& grand) {
+    auto& p = s.printer;
+    p.tab(30);
+    p.print("TOTAL COST  -" + shell::fixed2(grand.cost, 9));
+    p.newline();
+    p.tab(30);
+    p.print("TOTAL VALUE -" + shell::fixed2(grand.value, 9));
+    p.newline();
+}
+
+// The grand totals on the screen: labels in the prompt colour, figures in light cyan. The
+// cursor stays behind the value figure.
+void screen_totals(Session& s, const Totals& grand, int col) {
+    auto& c = s.con;
+    c.newline();
+    shell::prompt_colour(s);
+    c.tab(col);
+    c.print("TOTAL COST  - ");
+    c.fg(colour::light_cyan);
+    c.print(shell::fixed2(grand.cost, 9));
+    c.newline();
+    shell::prompt_colour(s);
+    c.tab(col);
+    c.print("TOTAL VALUE - ");
+    c.fg(colour::light_cyan);
+    c.print(shell::fixed2(grand.value, 9));
+}
+
+// A pause line at row 22, column 30 in bright white; returns what was typed.
+std::string& more_on_file(Session& s) {
+    s.con.fg(colour::bright_white);
+    s.con.print_at(22, 30, shell::text::more_on_file_dash);
+    s.entry = s.con.read_line();
+    shell::standard_colour(s);
+    return s.entry;
+}
+
+// Returns false when "?" at a pause asked for the main menu.
+bool collection_on_screen(Session& s) {
+    auto& c = s.con;
+    c.clear();
+    int lines = 0;
+    Totals grand;
+    shell::value_screen_heading(s);
+    for (int n = 1; n <= s.master_count; ++n) {
+        s.read_description(n);
+        Totals file;
+        if (!names_no_file(s.fd)) file = file_totals(s);
+        add_to(grand, file);
+        if (file.value > 0.0f) {
+            collection_screen_line(s, file);
+            ++lines;
+        }
+        if (lines == 19 && n < s.master_count) {
+            lines = 0;
+            if (more_on_file(s) == "?") {
+                s.close(2);
+                return false;
+            }
+            c.clear();
+            shell::value_screen_heading(s);
+        }
+        s.close(2);
+    }
+    screen_totals(s, grand, 15);
+    shell::entry_colour(s);
+    c.tab(50);
+    c.print(shell::text::press_enter);
+    s.entry = c.read_line();
+    return true;
+}
+
+void collection_on_printer(Session& s) {
+    auto& c = s.con;
+    auto& p = s.printer;
+    c.clear();
+    int lines = 0;
+    Totals grand;
+    shell::value_printer_heading(s);
+    shell::standard_colour(s);
+    float previous_value = 0.0f;
+    for (int n = 1; n <= s.master_count; ++n) {
+        s.read_description(n);
+        // A page break has just ended the page the previous line was on.
+        if (lines == 0 && previous_value > 0.0f) shell::value_printer_heading(s);
+        Totals file;
+        if (!names_no_file(s.fd)) file = file_totals(s);
+        add_to(grand, file);
+        if (file.value > 0.0f) {
+            collection_screen_line(s, file);
+            c.present();
+            printer_line(s, file);
+            ++lines;
+            if (lines == 50 && s.master_count > 55) {
+                lines = 0;
+                p.blank_lines(6);
+            }
+        }
+        previous_value = file.value;
+        s.close(2);
+    }
+    p.newline();
+    p.tab(25);
+    p.print("WHOLE COLLECTION");
+    p.tab(45);
+    p.print(s.today());
+    p.newline();
+    p.newline();
+    printed_totals(s, grand);
+
+    c.fg(colour::green);
+    c.newline();
+    c.tab(25);
+    c.print("TOTAL COST  - " + shell::fixed2(grand.cost, 9));
+    c.newline();
+    c.tab(25);
+    c.print("TOTAL VALUE - " + shell::fixed2(grand.value, 9));
+    c.newline();
+    c.present();
+
+    // Fills the last page to 66 lines.
+    for (int i = lines; i <= 58; ++i) p.newline();
+}
+
+Next whole_collection(Session& s) {
+    shell::standard_colour(s);
+    s.con.clear();
+    int destination = shell::destination_box(s);
+    if (destination == button_cancel) return Next::value_menu;
+    if (destination == button_printer) {
+        collection_on_printer(s);
+    } else {
+        collection_on_screen(s);
+    }
+    return Next::main_menu;
+}
+
+Next single_set(Session& s) {
+    auto& c = s.con;
+    if (!shell::select_coin_file(s)) return Next::main_menu;
+    int destination = shell::destination_box(s);
+    if (destination == button_cancel) return Next::value_menu;
+    c.clear();
+    s.read_description(s.selected);
+    Totals file = file_totals(s);
+    shell::prompt_colour(s);
+    if (destination == button_printer) {
+        // No heading and no date: successive single-set reports follow each other on the
+        // paper, each underlined.
+        printer_line(s, file);
+        shell::printer_rule_line(s);
+        s.close(2);
+        return Next::value_menu;
+    }
+    if (destination == button_screen) {
+        c.fg(colour::yellow);
+        c.print_at(1, 5, "DENONINATION");
+        c.tab(25);
+        c.print("SERIES");
+        c.tab(56);
+        c.print("COST");
+        c.tab(66);
+        c.print("VALUE");
+        c.newline();
+        c.fg(colour::light_cyan);
+        set_screen_line(s, file);
+        shell::entry_colour(s);
+        c.newline();
+        c.tab(30);
+        c.print(shell::text::press_enter);
+        s.entry = c.read_line();
+        s.close(2);
+        return Next::value_menu;
+    }
+    s.close(2);
+    return Next::main_menu;
+}
+
+bool is_blank(char c) {
+    return c == ' ';
+}
+
+// The value of a line read by list-input rules, or nothing when more than blanks follow
+// the value and the line must be typed again.
+std::optional<std::string> list_input_value(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\n')) ++i;
+    std::string value;
+    std::size_t rest = line.size();
+    if (i < line.size() && line[i] == '"') {
+        std::size_t close = line.find('"', i + 1);
+        if (close == std::string_view::npos) {
+            value = std::string(line.substr(i + 1));
+        } else {
+            value = std::string(line.substr(i + 1, close - i - 1));
+            rest = close + 1;
+        }
+    } else {
+        std::size_t comma = line.find(',', i);
+        std::size_t end = comma == std::string_view::npos ? line.size() : comma;
+        value = std::string(line.substr(i, end - i));
+        while (!value.empty() && is_blank(value.back())) value.pop_back();
+        rest = end;
+    }
+    for (std::size_t k = rest; k < line.size(); ++k) {
+        if (!is_blank(line[k])) return std::nullopt;
+    }
+    return value;
+}
+
+std::string read_denomination(Session& s) {
+    auto& c = s.con;
+    shell::entry_colour(s);
+    c.locate(10, 20);
+    for (;;) {
+        c.print(denomination_prompt);
+        c.print("? ");
+        std::optional<std::string> value = list_input_value(c.read_line());
+        if (value) return *value;
+        c.print(redo);
+        c.newline();
+    }
+}
+
+// A coin file of the face value typed: compared exactly, the entry's value in double
+// precision against the single-precision face value.
+bool matches(const data::FileDescription& fd, double face_value) {
+    return face_value == static_cast<double>(fd.face_value) && !names_no_file(fd);
+}
+
+void denomination_on_screen(Session& s, double face_value) {
+    auto& c = s.con;
+    c.clear();
+    shell::prompt_colour(s);
+    shell::value_screen_heading(s);
+    int lines = 0;
+    Totals grand;
+    for (int n = 1; n <= s.master_count; ++n) {
+        s.read_description(n);
+        if (!matches(s.fd, face_value)) continue;
+        Totals file = file_totals(s);
+        add_to(grand, file);
+        if (file.value > 0.0f) {
+            denomination_screen_line(s, file);
+            ++lines;
+            if (lines == 15) {
+                lines = 0;
+                more_on_file(s);  // "?" here only continues
+                c.clear();
+                shell::value_screen_heading(s);
+            }
+        }
+        s.close(2);
+    }
+    screen_totals(s, grand, 25);
+    c.fg(colour::bright_white);
+    c.newline();
+    c.newline();
+    c.tab(30);
+    c.print(shell::text::press_enter);
+    s.entry = c.read_line();
+}
+
+void denomination_on_printer(Session& s, double face_value) {
+    auto& p = s.printer;
+    s.con.clear();
+    shell::prompt_colour(s);
+    shell::value_printer_heading(s);
+    int lines = 0;
+    Totals grand;
+    for (int n = 1; n <= s.master_count; ++n) {
+        s.read_description(n);
+        if (!matches(s.fd, face_value)) continue;
+        Totals file = file_totals(s);
+        add_to(grand, file);
+        if (file.value > 0.0f) {
+            ++lines;
+            printer_line(s, file);
+            if (lines == 50 && s.master_count > 60) {
+                lines = 0;
+                p.blank_lines(6);
+            }
+        }
+        s.close(2);
+    }
+    p.newline();
+    printed_totals(s, grand);
+    shell::printer_rule_line(s);
+}
+
+Next denomination(Session& s) {
+    auto& c = s.con;
+    std::string entry;
+    for (;;) {  // a non-numeric entry draws the screen again
+        shell::standard_colour(s);
+        c.clear();
+        c.colour(colour::magenta, colour::cyan);
+        c.print_at(1, 25, s.title);
+        shell::standard_colour(s);
+        c.print_at(12, 20, shell::text::face_value_hint);
+        entry = read_denomination(s);
+        if (shell::wants_menu(entry)) return Next::main_menu;
+        if (shell::numeric_entry_check(entry)) break;
+        shell::message_box(s, shell::text::non_numeric);
+    }
+    const double face_value = shell::read_number(entry);
+    int destination = shell::destination_box(s);
+    if (destination == button_cancel) return Next::value_menu;
+    if (destination == button_printer) {
+        denomination_on_printer(s, face_value);
+        return Next::main_menu;
+    }
+    denomination_on_screen(s, face_value);
+    return Next::value_menu;
+}
+
+void draw_menu(Session& s) {
+    auto& c = s.con;
+    shell::standard_colour(s);
+    c.clear();
+    c.colour(colour::black, colour::bright_white);
+    c.print_at(1, 25, s.title);
+    shell::standard_colour(s);
+    shell::prompt_colour(s);
+    c.print_at(10, 25, "REPORT VALUE OF - _");
+    c.colour(colour::black, colour::cyan);
+    c.print_at(12, 24, " Whole Collection ");
+    c.print_at(14, 24, " Single Set       ");
+    c.print_at(16, 24, " Denomination     ");
+    c.colour(colour::bright_white, colour::cyan);
+    c.print_at(12, 25, "W");
+    c.print_at(14, 25, "S");
+    c.print_at(16, 25, "D");
+    shell::entry_colour(s);
+    c.print_at(22, 25, " press ENTER to return to menu ");
+    shell::standard_colour(s);
+}
+
+}  // namespace
+
+void report_value(Session& s) {
+    for (;;) {
+        s.title = std::string(value_title);
+        draw_menu(s);
+        std::string key = shell::upper(s.con.read_key());
+        Next next = Next::value_menu;
+        if (key == "\r" || key == "?") return;
+        if (key == "W") {
+            next = whole_collection(s);
+        } else if (key == "S") {
+            s.title = std::string(set_title);
+            next = single_set(s);
+        } else if (key == "D") {
+            s.title = std::string(denomination_title);
+            next = denomination(s);
+        } else {
+            s.con.print_at(10, 43, key);
+            shell::message_box(s, must_be_wsd);
+        }
+        s.close(2);
+        if (next == Next::main_menu) return;
+    }
+}
+
+}  // namespace quarvel::reports
