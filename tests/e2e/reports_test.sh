@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The read-only listings on the sample collection, from the keyboard: the file list (F) on
-# the screen and the printer, the needed coins (L) on the screen and the printer, and the
-# grade checklist (C) on the printer. Screens are checked at their rows and columns, the
+# the screen and the printer, the needed coins (L) on the screen and the printer, the
+# grade checklist (C) on the printer, and the value of the whole collection (R) on the
+# screen and the printer. Screens are checked at their rows and columns, the
 # printouts line by line, and the data files must come out byte for byte unchanged.
 source "$(dirname "$0")/lib.sh"
 binary=$1
@@ -212,6 +213,76 @@ done
 [[ -z $(printed_line $((rows + 5))) ]] || fail "no empty line before the checklist footer"
 expect_printed $((rows + 6)) 10 "$today"
 expect_printed $((rows + 6)) 30 "LIST ALL COINS BELOW GRADE 71 "
+: >"$E2E_PRINTER"
+
+# ---- R: report value of the whole collection, on the screen ----
+mapfile -t value < <(records value COINMSTR)
+read -r grand_cost grand_value <<<"${value[7]}"
+send R
+wait_at 1 25 "   REPORT COLLECTION VALUE    "
+wait_at 10 25 "REPORT VALUE OF - _"
+expect_at 12 24 " Whole Collection "
+expect_at 14 24 " Single Set       "
+expect_at 16 24 " Denomination     "
+expect_at 22 25 " press ENTER to return to menu "
+# A letter that is no scope is shown over the "_" and refused.
+send x
+wait_for "MUST BE W, S or D"
+expect_at 10 43 "X"
+send Enter
+wait_at 10 25 "REPORT VALUE OF - _"
+send w
+wait_for "[ SCREEN ]"
+send Enter
+wait_at 1 5 "DENONINATION"
+expect_at 1 25 "SERIES"
+expect_at 1 59 "COST"
+expect_at 1 69 "VALUE"
+# Every sample file is worth more than 0, so each gets a line, in master-file order.
+for i in "${!master[@]}"; do
+    IFS='|' read -r count denomination variety face year name <<<"${master[$i]}"
+    read -r cost worth <<<"${value[$i]}"
+    row=$((i + 2))
+    expect_at $row 5 "$denomination"
+    expect_at $row 25 "$variety"
+    expect_at $row 55 "$(printf '%9.2f' "$cost")"
+    expect_at $row 66 "$(printf '%9.2f' "$worth")"
+done
+[[ -z $(screen_row 9) ]] || fail "row 9 is not empty"
+expect_at 10 15 "TOTAL COST  - $(printf '%9.2f' "$grand_cost")"
+expect_at 11 15 "TOTAL VALUE - $(printf '%9.2f' "$grand_value")"
+expect_at 11 50 "PRESS ENTER"
+send Enter
+wait_menu
+
+# ---- R: the whole collection on the printer, one page ----
+send R
+wait_at 10 25 "REPORT VALUE OF - _"
+send W
+wait_for "[ SCREEN ]"
+send Tab Enter
+wait_menu
+# The heading and an empty line, 7 lines, the 5-line closing block, 59 - 7 empty lines.
+wait_printed 66
+expect_printed 1 5 "DENOMINATION"
+expect_printed 1 35 "SERIES"
+expect_printed 1 65 "COST"
+expect_printed 1 74 "VALUE"
+[[ -z $(printed_line 2) ]] || fail "printer line 2 is not empty"
+for i in "${!master[@]}"; do
+    IFS='|' read -r count denomination variety face year name <<<"${master[$i]}"
+    read -r cost worth <<<"${value[$i]}"
+    expect_printed $((i + 3)) 5 "$denomination : $variety : $(printf '%9.2f' "$cost")"
+    expect_printed $((i + 3)) 70 "$(printf '%9.2f' "$worth")"
+done
+[[ -z $(printed_line 10) ]] || fail "no empty line after the value lines"
+expect_printed 11 25 "WHOLE COLLECTION"
+expect_printed 11 45 "$today"
+[[ -z $(printed_line 12) ]] || fail "no empty line before the grand totals"
+expect_printed 13 30 "TOTAL COST  -$(printf '%9.2f' "$grand_cost")"
+expect_printed 14 30 "TOTAL VALUE -$(printf '%9.2f' "$grand_value")"
+[[ -z $(sed -n 15,66p "$E2E_PRINTER" | tr -d ' \n') ]] || fail "the page is not filled with empty lines"
+: >"$E2E_PRINTER"
 
 # Nothing of the collection changed.
 for f in "$root"/samples/*; do
