@@ -2,6 +2,7 @@
 #include "program.h"
 
 #include "archive/archive_recall.h"
+#include "editing/record_browser.h"
 #include "maintenance/create_new_file.h"
 #include "maintenance/delete_one_file.h"
 #include "maintenance/edit_file_description.h"
@@ -11,6 +12,7 @@
 #include "reports/list_needed_coins.h"
 #include "reports/print_checklist.h"
 #include "reports/print_file_list.h"
+#include "reports/print_one_file.h"
 #include "reports/report_value.h"
 
 namespace quarvel {
@@ -18,6 +20,8 @@ namespace quarvel {
 shell::FunctionTable program_functions() {
     shell::FunctionTable table;
     // P E R L A C F S M D O N T
+    table[0] = reports::print_one_file;
+    table[1] = editing::edit_one_file;
     table[2] = reports::report_value;
     table[3] = reports::list_needed_coins;
     table[4] = archive::archive_recall;

@@ -1,0 +1,17 @@
+// Changing one record of the browser's screen: pointer mode, then the six fields.
+#pragma once
+
+#include "shell/session.h"
+
+namespace quarvel::editing {
+
+enum class ChangeEnd {
+    redraw,  // stored or terminated: the browser draws its screen anew
+    menu,    // "?" in pointer mode
+};
+
+// `first_record` is the number of the record on the screen's first line (row 4). The coin
+// file is open as #2; the heading record count is the file's record count.
+ChangeEnd change_coin_data(shell::Session& s, int first_record);
+
+}  // namespace quarvel::editing

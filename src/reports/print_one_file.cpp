@@ -1,0 +1,115 @@
+// Print one file: the destination box, then either the record browser or the listing of
+// 66-line pages (heading, 50 record lines, a 13-line separator with the date) with totals.
+#include "reports/print_one_file.h"
+
+#include "data/record_file.h"
+#include "editing/record_browser.h"
+#include "shell/numbers.h"
+#include "shell/screens.h"
+#include "shell/selection.h"
+
+namespace quarvel::reports {
+namespace {
+
+using shell::Session;
+
+constexpr int lines_per_page = 50;
+// Files of up to this many records fit one page with their totals.
+constexpr int one_page_limit = 55;
+// The counter of the empty lines that end the last page runs up to here.
+constexpr int last_fill_line = 58;
+constexpr int separator_lines = 13, separator_date_line = 7;
+
+void page_separator(Session& s) {
+    auto& p = s.printer;
+    p.blank_lines(separator_date_line - 1);
+    p.tab(35);
+    p.print(s.today());
+    p.newline();
+    p.blank_lines(separator_lines - separator_date_line);
+}
+
+void record_line(Session& s) {
+    auto& p = s.printer;
+    const data::CoinRecord& r = s.rec;
+    p.tab(10);
+    p.print(r.date.view());
+    p.tab(22);
+    p.print(r.grade.view());
+    p.tab(32);
+    p.print(r.variety.view());
+    p.tab(52);
+    p.print(shell::list_form(r.quantity));
+    p.tab(58);
+    p.print(shell::fixed2(r.cost, 8));
+    p.tab(68);
+    p.print(shell::fixed2(r.value, 8));
+    p.newline();
+}
+
+void print_listing(Session& s) {
+    auto& p = s.printer;
+    shell::coin_printer_heading(s);
+    int line_count = 0;
+    float value_total = 0, cost_total = 0;
+    const int count = s.head_count;
+    for (int n = 1; n <= count; ++n) {
+        s.rec = data::read_coin(s.file(2), n);
+        record_line(s);
+        ++line_count;
+        // The screen scrolls along as the progress display.
+        shell::box_colour(s);
+        shell::screen_record_line(s);
+        s.con.present();
+        value_total = shell::add_product(value_total, s.rec.quantity, s.rec.value);
+        cost_total = shell::add_product(cost_total, s.rec.quantity, s.rec.cost);
+        if (line_count == lines_per_page && count > n && count > one_page_limit) {
+            line_count = 0;
+            page_separator(s);
+            shell::coin_printer_heading(s);
+        }
+    }
+    p.newline();
+    p.tab(30);
+    p.print("TOTAL COST  - ");
+    p.print(shell::fixed2(cost_total, 9));
+    p.newline();
+    p.tab(30);
+    p.print("TOTAL VALUE - ");
+    p.print(shell::fixed2(value_total, 9));
+    p.newline();
+    p.tab(30);
+    p.print("DATE PRINTED ");
+    p.print(s.today());
+    p.newline();
+    // The last page is filled to its 66 lines, so the next listing starts on a new sheet.
+    if (line_count > 0) p.blank_lines(last_fill_line + 1 - line_count);
+}
+
+}  // namespace
+
+void print_one_file(Session& s) {
+    for (;;) {  // CANCEL in the destination box comes back to the selection
+        s.title = print_one_file_title;
+        if (!shell::select_coin_file(s)) return;
+        s.read_description(s.selected);
+        s.open_coin_file(2, s.fd.file_name);
+        s.con.clear();
+        shell::standard_colour(s);
+        s.take_headings();
+        const int destination = shell::destination_box(s);
+        if (destination == 3) {
+            s.close(2);
+            continue;
+        }
+        if (destination == 1) {
+            editing::browse_open_file(s);
+            return;
+        }
+        print_listing(s);
+        s.close(2);
+        return;
+    }
+}
+
+}  // namespace quarvel::reports
