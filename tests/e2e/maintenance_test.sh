@@ -25,9 +25,6 @@ coins[4 * 40] = 0x20
 open(f"{fixture}/000001A1", "wb").write(coins)
 EOF
 
-# The sample collection's master file as records 1-7 in order.
-mapfile -t sample_master < <(python3 "$(dirname "$0")/records.py" master "$samples/COINMSTR")
-
 e2e_start "$binary" "$fixture"
 wait_menu
 

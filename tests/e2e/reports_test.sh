@@ -29,7 +29,7 @@ mapfile -t master < <(records master COINMSTR)
 ((${#master[@]} == 7)) || fail "the sample master file has ${#master[@]} records"
 total=0
 for i in "${!master[@]}"; do
-    IFS='|' read -r count denomination variety face year name <<<"${master[$i]}"
+    IFS="|" read -r count denomination variety _ year name <<<"${master[$i]}"
     row=$((i + 2))
     expect_at $row 1 "$count "
     expect_at $row 5 "$denomination"
@@ -240,7 +240,7 @@ expect_at 1 59 "COST"
 expect_at 1 69 "VALUE"
 # Every sample file is worth more than 0, so each gets a line, in master-file order.
 for i in "${!master[@]}"; do
-    IFS='|' read -r count denomination variety face year name <<<"${master[$i]}"
+    IFS="|" read -r count denomination variety _ year name <<<"${master[$i]}"
     read -r cost worth <<<"${value[$i]}"
     row=$((i + 2))
     expect_at $row 5 "$denomination"
@@ -270,7 +270,7 @@ expect_printed 1 65 "COST"
 expect_printed 1 74 "VALUE"
 [[ -z $(printed_line 2) ]] || fail "printer line 2 is not empty"
 for i in "${!master[@]}"; do
-    IFS='|' read -r count denomination variety face year name <<<"${master[$i]}"
+    IFS="|" read -r count denomination variety _ year name <<<"${master[$i]}"
     read -r cost worth <<<"${value[$i]}"
     expect_printed $((i + 3)) 5 "$denomination : $variety : $(printf '%9.2f' "$cost")"
     expect_printed $((i + 3)) 70 "$(printf '%9.2f' "$worth")"
