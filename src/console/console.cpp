@@ -170,7 +170,8 @@ int Console::choice_box(int /*style*/, std::string_view message, int top, int le
     }
     const int n = static_cast<int>(buttons.size());
     const int gap = (inner - faces) / (n + 1);
-    int c = left + 1 + gap;
+    // What the even gaps leave over is shared by both ends, so the row stays centred.
+    int c = left + 1 + gap + ((inner - faces) - gap * (n + 1)) / 2;
     for (Button& b : buttons) {
         b.col = c;
         c += b.width + gap;

@@ -41,7 +41,7 @@ std::unique_ptr<FileSystem> make_posix_file_system();
 class FaultyFileSystem : public FileSystem {
   public:
     explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
-    void fail_call(long n, int errno_value) { fail_at_ = n, errno_ = errno_value; }
+    void fail_call(long n, int errno_value) { fail_at_ = n, errno_ = errno_value, fired_ = false; }
     void disarm() { fail_at_ = -1; }
     long calls() const { return calls_; }
     void reset_count() { calls_ = 0; }

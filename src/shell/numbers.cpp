@@ -55,7 +55,7 @@ std::string number_text(float value) {
     std::string out;
     if (e >= 7 || e < -2) {
         out = digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        if (digits.size() > 1) out.append(".").append(digits, 1);
         char eb[16];
         std::snprintf(eb, sizeof eb, "E%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
         out += eb;
@@ -67,7 +67,7 @@ std::string number_text(float value) {
             out = digits.substr(0, int_len) + "." + digits.substr(int_len);
         }
     } else {
-        out = "." + std::string(static_cast<std::size_t>(-e - 1), '0') + digits;
+        out.assign(".").append(static_cast<std::size_t>(-e - 1), '0').append(digits);
     }
     return sign + out;
 }

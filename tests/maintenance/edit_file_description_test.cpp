@@ -283,7 +283,7 @@ TEST_F(EditFileDescriptionTest, StoredNameThatIsNotPlainIsNeverRenamed) {
     EXPECT_FALSE(exists("PENNY"));
 }
 
-TEST_F(EditFileDescriptionTest, DescriptionIsWrittenBeforeTheRename) {
+TEST_F(EditFileDescriptionTest, DescriptionAlwaysNamesTheFileHoldingTheRecords) {
     const auto renamed = description(3, "SMALL CENT", "INDIAN HEAD", 1, "1859", "PENNY");
     int faulted = sweep(
         edit_file_description, [&] { setup(); },
@@ -305,7 +305,8 @@ TEST_F(EditFileDescriptionTest, DescriptionIsWrittenBeforeTheRename) {
                 EXPECT_EQ(read_bytes("PENNY"), coins_before);
                 EXPECT_FALSE(exists("000001A1"));
             } else {
-                EXPECT_TRUE(m[0] == cent || m[0] == renamed);
+                // Not renamed: the old description still names the coin file.
+                EXPECT_EQ(m[0], cent);
                 EXPECT_EQ(read_bytes("000001A1"), coins_before);
             }
         });

@@ -1,0 +1,140 @@
+// The two whole-file rewrites killed with SIGKILL before every file-system call they make
+// (and so between every two of them): the file left behind is always the old one or the new
+// one, whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "maintenance/sort_master_file.h"
+#include "maintenance/sort_one_file.h"
+#include "support/harness.h"
+
+namespace quarvel::testing {
+namespace {
+
+// Kills its own process at the Nth call, as a power cut or kill -9 would.
+class KillingFileSystem : public data::FileSystem {
+  public:
+    KillingFileSystem(data::FileSystem& inner, long kill_at) : inner_(inner), kill_at_(kill_at) {}
+    long calls = 0;
+
+    int open(const std::string& p) override { return tick(), inner_.open(p); }
+    std::size_t read_at(int h, std::uint64_t o, void* b, std::size_t n) override {
+        return tick(), inner_.read_at(h, o, b, n);
+    }
+    void write_at(int h, std::uint64_t o, const void* b, std::size_t n) override {
+        tick(), inner_.write_at(h, o, b, n);
+    }
+    std::uint64_t length(int h) override { return tick(), inner_.length(h); }
+    void truncate(int h, std::uint64_t l) override { tick(), inner_.truncate(h, l); }
+    void flush(int h) override { tick(), inner_.flush(h); }
+    void close(int h) noexcept override { inner_.close(h); }
+    void rename(const std::string& a, const std::string& b) override {
+        tick(), inner_.rename(a, b);
+    }
+    void remove(const std::string& p) override { tick(), inner_.remove(p); }
+    bool exists(const std::string& p) override { return tick(), inner_.exists(p); }
+    data::FolderState folder_state(const std::string& p) override {
+        return tick(), inner_.folder_state(p);
+    }
+
+  private:
+    void tick() {
+        if (++calls == kill_at_) ::kill(::getpid(), SIGKILL);
+    }
+    data::FileSystem& inner_;
+    long kill_at_;
+};
+
+class CrashTest : public SessionTest {
+  protected:
+    void fixture() {
+        std::vector<data::FileDescription> master;
+        for (int i = 0; i < 40; ++i) {
+            // Names out of order, so the sort moves them.
+            std::string name = "0000" + std::to_string(99 - i) + "A1";
+            master.push_back(description(i == 0 ? 300 : 3, "CENT", "SERIES", i == 0 ? 25.0f : 1.0f,
+                                         "1900", name));
+        }
+        write_master(master);
+        auto coins = numbered_coins(300);
+        std::reverse(coins.begin(), coins.end());
+        write_coins("000099A1", coins);
+    }
+
+    // Runs `fn` in a child killed at call `n`; returns false when the child ran to the end
+    // without reaching call n.
+    bool run_killed(const shell::MenuFunction& fn, const std::function<void()>& script, long n) {
+        fixture();
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            KillingFileSystem killer(*real_fs, n);
+            shell::Session child(con, printer, clock, killer);
+            child.open_master();
+            child.master_count = data::count_from_length(child.master().length());
+            script();
+            try {
+                fn(child);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            return false;
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        return true;
+    }
+
+    // Kills the rewrite at every call it makes; each time `file` must be old or new.
+    void kill_everywhere(const shell::MenuFunction& fn, const std::function<void()>& script,
+                         const std::string& file) {
+        fixture();
+        const std::string old_bytes = read_bytes(file);
+        run_killed(fn, script, 1'000'000);  // a run without a kill gives the new file
+        const std::string new_bytes = read_bytes(file);
+        ASSERT_TRUE(old_bytes != new_bytes) << "the rewrite changed nothing";
+        long points = 0;
+        int saw_old = 0, saw_new = 0;
+        for (long n = 1; run_killed(fn, script, n); ++n) {
+            ++points;
+            const std::string now = read_bytes(file);
+            if (now == old_bytes) {
+                ++saw_old;
+            } else if (now == new_bytes) {
+                ++saw_new;
+            } else {
+                ADD_FAILURE() << file << " is neither old nor new after a kill at call " << n;
+            }
+        }
+        EXPECT_GT(points, 5);
+        EXPECT_GT(saw_old, 0);
+        std::printf("%s: killed at %ld points, old %d times, new %d times\n", file.c_str(), points,
+                    saw_old, saw_new);
+    }
+};
+
+TEST_F(CrashTest, SortOneFileIsOldOrNew) {
+    kill_everywhere(
+        maintenance::sort_one_file,
+        [&] {
+            keys = {};
+            keys.line("25");
+            keys.line("1");
+            keys.keys("D");
+        },
+        "000099A1");
+}
+
+TEST_F(CrashTest, MasterFileSortIsOldOrNew) {
+    kill_everywhere(
+        maintenance::sort_master_file, [] {}, shell::master_file_name);
+}
+
+}  // namespace
+}  // namespace quarvel::testing
