@@ -157,3 +157,95 @@ e2e_cleanup() {
     exit "$status"
 }
 trap e2e_cleanup EXIT
+
+# ---- Positions, answers and the files a function leaves ----
+
+# The text of row N from column COL, LEN characters long (columns counted from 1).
+screen_at() {
+    local LC_ALL=C.UTF-8 row
+    # The capture drops trailing blanks; put them back so a text may end in blanks.
+    row="$(screen_row "$1")$(printf '%80s' '')"
+    printf '%s' "${row:$(($2 - 1)):$3}"
+}
+
+# expect_at ROW COL TEXT: TEXT stands at row ROW from column COL.
+expect_at() {
+    local LC_ALL=C.UTF-8 seen
+    seen=$(screen_at "$1" "$2" "${#3}")
+    [[ $seen == "$3" ]] || fail "row $1 column $2 holds '$seen', expected '$3'"
+}
+
+# wait_at ROW COL TEXT [TIMEOUT]: waits until TEXT stands at row ROW from column COL.
+wait_at() {
+    local LC_ALL=C.UTF-8 timeout=${4:-$E2E_TIMEOUT} tries
+    tries=$((timeout * 10))
+    while ((tries-- > 0)); do
+        [[ $(screen_at "$1" "$2" "${#3}") == "$3" ]] && return 0
+        sleep 0.1
+    done
+    fail "timed out after ${timeout}s waiting for '$3' at row $1 column $2"
+}
+
+# answer TEXT: types a line and ends it with Enter.
+answer() {
+    type_text "$1"
+    send Enter
+}
+
+# wait_menu: the main menu is drawn again, with its clock running.
+wait_menu() {
+    wait_at 1 33 "QUARVEL v1.1"
+    wait_at 23 12 " BRANTOS  - COIN INVENTORY PROGRAM "
+    wait_at 22 37 "  -  "
+}
+
+# The records of a data file, one per line, fields joined by "|" (see records.py):
+# records master FILE, records coins FILE; FILE is taken in the data directory.
+records() {
+    python3 "$(dirname "${BASH_SOURCE[0]}")/records.py" "$1" "$E2E_DIR/$2" ||
+        fail "cannot decode $2"
+}
+
+# expect_file_size NAME BYTES: a file of the data directory is BYTES long.
+expect_file_size() {
+    local size
+    [[ -e $E2E_DIR/$1 ]] || fail "$1 is missing"
+    size=$(stat -c %s "$E2E_DIR/$1")
+    [[ $size == "$2" ]] || fail "$1 is $size bytes, expected $2"
+}
+
+# expect_same ACTUAL EXPECTED WHAT: two texts are equal, or the test fails with a diff.
+expect_same() {
+    if [[ $1 != "$2" ]]; then
+        diff <(printf '%s\n' "$2") <(printf '%s\n' "$1") >&2 || true
+        fail "$3 differs from what was expected (diff: expected < > seen)"
+    fi
+}
+
+# The printer: QUARVEL_PRINTER points into the test's root, so every line the program
+# prints lands in E2E_PRINTER (one text line per printer line).
+E2E_PRINTER=$E2E_ROOT/printer.txt
+export QUARVEL_PRINTER=$E2E_PRINTER
+
+# printed_line N: line N of the printout, counted from 1.
+printed_line() { sed -n "${1}p" "$E2E_PRINTER" 2>/dev/null; }
+
+# expect_printed N COL TEXT: TEXT stands on printer line N from column COL.
+expect_printed() {
+    local LC_ALL=C.UTF-8 line
+    line="$(printed_line "$1")$(printf '%80s' '')"
+    [[ ${line:$(($2 - 1)):${#3}} == "$3" ]] ||
+        fail "printer line $1 is '$(printed_line "$1")', expected '$3' at column $2"
+}
+
+# wait_printed LINES: waits until the printout holds LINES lines (the program writes them
+# as it goes, so a test first waits for the whole printout).
+wait_printed() {
+    local tries=$((E2E_TIMEOUT * 10)) n=0
+    while ((tries-- > 0)); do
+        n=$(wc -l <"$E2E_PRINTER" 2>/dev/null || echo 0)
+        ((n >= $1)) && break
+        sleep 0.1
+    done
+    ((n == $1)) || fail "the printout has $n lines, expected $1"
+}
