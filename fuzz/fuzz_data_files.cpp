@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 // Stops the run at once when a path outside the allowed folders is touched.
 class Fence : public data::FileSystem {
-public:
+  public:
     explicit Fence(data::FileSystem& inner) : inner_(inner) {}
     int open(const std::string& p) override { return check(p), inner_.open(p); }
     std::size_t read_at(int h, std::uint64_t o, void* b, std::size_t n) override {
@@ -53,7 +53,7 @@ public:
         return inner_.folder_state(p);
     }
 
-private:
+  private:
     static void check(const std::string& p) {
         std::string name = p;
         if (p.rfind("A/", 0) == 0 || p.rfind("B/", 0) == 0) name = p.substr(2);
@@ -114,9 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      std::size_t first_part) {
         for (std::size_t i = 0; i < 2 && (i + 1) * data::description_size <= index.size(); ++i) {
             data::FileDescription::Bytes b;
-            std::copy_n(reinterpret_cast<const std::uint8_t*>(index.data()) +
-                            i * data::description_size,
-                        b.size(), b.begin());
+            std::copy_n(
+                reinterpret_cast<const std::uint8_t*>(index.data()) + i * data::description_size,
+                b.size(), b.begin());
             auto d = data::FileDescription::decode(b);
             faces.push_back(shell::number_text(d.face_value));
             std::string name = d.file_name.trimmed();

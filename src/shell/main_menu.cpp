@@ -62,7 +62,10 @@ bool quit_box(Session& s) {
 void clock_line(Session& s, std::string& shown) {
     auto now = s.clock.now();
     std::string line(" ");
-    line.append(console::date_text(now)).append("  -  ").append(console::time_text(now)).append(" ");
+    line.append(console::date_text(now))
+        .append("  -  ")
+        .append(console::time_text(now))
+        .append(" ");
     if (line == shown) return;
     shown = line;
     auto& c = s.con;
