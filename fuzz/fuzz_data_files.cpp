@@ -28,29 +28,22 @@ using namespace quarvel;
 namespace fs = std::filesystem;
 
 // Stops the run at once when a path outside the allowed folders is touched.
-class Fence : public data::FileSystem {
+class Fence : public data::ForwardingFileSystem {
   public:
-    explicit Fence(data::FileSystem& inner) : inner_(inner) {}
-    int open(const std::string& p) override { return check(p), inner_.open(p); }
-    std::size_t read_at(int h, std::uint64_t o, void* b, std::size_t n) override {
-        return inner_.read_at(h, o, b, n);
-    }
+    using ForwardingFileSystem::ForwardingFileSystem;
+    int open(const std::string& p) override { return check(p), ForwardingFileSystem::open(p); }
     void write_at(int h, std::uint64_t o, const void* b, std::size_t n) override {
         if (o + n > (1u << 24)) std::abort();  // a runaway write
-        inner_.write_at(h, o, b, n);
+        ForwardingFileSystem::write_at(h, o, b, n);
     }
-    std::uint64_t length(int h) override { return inner_.length(h); }
-    void truncate(int h, std::uint64_t l) override { inner_.truncate(h, l); }
-    void flush(int h) override { inner_.flush(h); }
-    void close(int h) noexcept override { inner_.close(h); }
     void rename(const std::string& a, const std::string& b) override {
-        check(a), check(b), inner_.rename(a, b);
+        check(a), check(b), ForwardingFileSystem::rename(a, b);
     }
-    void remove(const std::string& p) override { check(p), inner_.remove(p); }
-    bool exists(const std::string& p) override { return check(p), inner_.exists(p); }
+    void remove(const std::string& p) override { check(p), ForwardingFileSystem::remove(p); }
+    bool exists(const std::string& p) override { return check(p), ForwardingFileSystem::exists(p); }
     data::FolderState folder_state(const std::string& p) override {
         if (p != "A" && p != "B") std::abort();
-        return inner_.folder_state(p);
+        return ForwardingFileSystem::folder_state(p);
     }
 
   private:
@@ -62,7 +55,6 @@ class Fence : public data::FileSystem {
             std::abort();
         }
     }
-    data::FileSystem& inner_;
 };
 
 void write_file(const fs::path& p, const std::string& bytes) {

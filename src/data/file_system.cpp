@@ -33,45 +33,4 @@ void FaultyFileSystem::tick() {
     }
 }
 
-int FaultyFileSystem::open(const std::string& path) {
-    tick();
-    return inner_.open(path);
-}
-std::size_t FaultyFileSystem::read_at(int h, std::uint64_t off, void* buf, std::size_t n) {
-    tick();
-    return inner_.read_at(h, off, buf, n);
-}
-void FaultyFileSystem::write_at(int h, std::uint64_t off, const void* buf, std::size_t n) {
-    tick();
-    inner_.write_at(h, off, buf, n);
-}
-std::uint64_t FaultyFileSystem::length(int h) {
-    tick();
-    return inner_.length(h);
-}
-void FaultyFileSystem::truncate(int h, std::uint64_t len) {
-    tick();
-    inner_.truncate(h, len);
-}
-void FaultyFileSystem::flush(int h) {
-    tick();
-    inner_.flush(h);
-}
-void FaultyFileSystem::rename(const std::string& from, const std::string& to) {
-    tick();
-    inner_.rename(from, to);
-}
-void FaultyFileSystem::remove(const std::string& path) {
-    tick();
-    inner_.remove(path);
-}
-bool FaultyFileSystem::exists(const std::string& path) {
-    tick();
-    return inner_.exists(path);
-}
-FolderState FaultyFileSystem::folder_state(const std::string& path) {
-    tick();
-    return inner_.folder_state(path);
-}
-
 }  // namespace quarvel::data

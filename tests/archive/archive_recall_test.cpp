@@ -547,29 +547,12 @@ TEST_F(ArchiveRecallTest, NamesThatAreNotPlainAreRefused) {
 }
 
 // A file system that reports drive A:'s folder write-protected, as a diskette can be.
-class WriteProtected : public data::FileSystem {
+class WriteProtected : public data::ForwardingFileSystem {
   public:
-    explicit WriteProtected(data::FileSystem& inner) : inner_(inner) {}
-    int open(const std::string& p) override { return inner_.open(p); }
-    std::size_t read_at(int h, std::uint64_t o, void* b, std::size_t n) override {
-        return inner_.read_at(h, o, b, n);
-    }
-    void write_at(int h, std::uint64_t o, const void* b, std::size_t n) override {
-        inner_.write_at(h, o, b, n);
-    }
-    std::uint64_t length(int h) override { return inner_.length(h); }
-    void truncate(int h, std::uint64_t l) override { inner_.truncate(h, l); }
-    void flush(int h) override { inner_.flush(h); }
-    void close(int h) noexcept override { inner_.close(h); }
-    void rename(const std::string& f, const std::string& t) override { inner_.rename(f, t); }
-    void remove(const std::string& p) override { inner_.remove(p); }
-    bool exists(const std::string& p) override { return inner_.exists(p); }
+    using ForwardingFileSystem::ForwardingFileSystem;
     data::FolderState folder_state(const std::string& p) override {
-        return p == "A" ? data::FolderState::read_only : inner_.folder_state(p);
+        return p == "A" ? data::FolderState::read_only : ForwardingFileSystem::folder_state(p);
     }
-
-  private:
-    data::FileSystem& inner_;
 };
 
 TEST_F(ArchiveRecallTest, DriveNotReadyOrWriteProtected) {

@@ -14,36 +14,18 @@ namespace quarvel::testing {
 namespace {
 
 // Kills its own process at the Nth call, as a power cut or kill -9 would.
-class KillingFileSystem : public data::FileSystem {
+class KillingFileSystem : public data::FaultyFileSystem {
   public:
-    KillingFileSystem(data::FileSystem& inner, long kill_at) : inner_(inner), kill_at_(kill_at) {}
-    long calls = 0;
+    KillingFileSystem(data::FileSystem& inner, long kill_at)
+        : FaultyFileSystem(inner), kill_at_(kill_at) {}
 
-    int open(const std::string& p) override { return tick(), inner_.open(p); }
-    std::size_t read_at(int h, std::uint64_t o, void* b, std::size_t n) override {
-        return tick(), inner_.read_at(h, o, b, n);
-    }
-    void write_at(int h, std::uint64_t o, const void* b, std::size_t n) override {
-        tick(), inner_.write_at(h, o, b, n);
-    }
-    std::uint64_t length(int h) override { return tick(), inner_.length(h); }
-    void truncate(int h, std::uint64_t l) override { tick(), inner_.truncate(h, l); }
-    void flush(int h) override { tick(), inner_.flush(h); }
-    void close(int h) noexcept override { inner_.close(h); }
-    void rename(const std::string& a, const std::string& b) override {
-        tick(), inner_.rename(a, b);
-    }
-    void remove(const std::string& p) override { tick(), inner_.remove(p); }
-    bool exists(const std::string& p) override { return tick(), inner_.exists(p); }
-    data::FolderState folder_state(const std::string& p) override {
-        return tick(), inner_.folder_state(p);
+  protected:
+    void tick() override {
+        if (++calls_ == kill_at_) ::kill(::getpid(), SIGKILL);
     }
 
   private:
-    void tick() {
-        if (++calls == kill_at_) ::kill(::getpid(), SIGKILL);
-    }
-    data::FileSystem& inner_;
+    long calls_ = 0;
     long kill_at_;
 };
 

@@ -23,30 +23,20 @@ long env_number(const char* name, long fallback) {
 }
 
 // Allows only names in the data directory or in the two drive folders.
-class FencedFileSystem : public data::FileSystem {
+class FencedFileSystem : public data::ForwardingFileSystem {
   public:
-    explicit FencedFileSystem(data::FileSystem& inner) : inner_(inner) {}
+    using ForwardingFileSystem::ForwardingFileSystem;
     std::vector<std::string> violations;
 
-    int open(const std::string& p) override { return check(p), inner_.open(p); }
-    std::size_t read_at(int h, std::uint64_t o, void* b, std::size_t n) override {
-        return inner_.read_at(h, o, b, n);
-    }
-    void write_at(int h, std::uint64_t o, const void* b, std::size_t n) override {
-        inner_.write_at(h, o, b, n);
-    }
-    std::uint64_t length(int h) override { return inner_.length(h); }
-    void truncate(int h, std::uint64_t l) override { inner_.truncate(h, l); }
-    void flush(int h) override { inner_.flush(h); }
-    void close(int h) noexcept override { inner_.close(h); }
+    int open(const std::string& p) override { return check(p), ForwardingFileSystem::open(p); }
     void rename(const std::string& a, const std::string& b) override {
-        check(a), check(b), inner_.rename(a, b);
+        check(a), check(b), ForwardingFileSystem::rename(a, b);
     }
-    void remove(const std::string& p) override { check(p), inner_.remove(p); }
-    bool exists(const std::string& p) override { return check(p), inner_.exists(p); }
+    void remove(const std::string& p) override { check(p), ForwardingFileSystem::remove(p); }
+    bool exists(const std::string& p) override { return check(p), ForwardingFileSystem::exists(p); }
     data::FolderState folder_state(const std::string& p) override {
         if (p != "A" && p != "B") violations.push_back(p);
-        return inner_.folder_state(p);
+        return ForwardingFileSystem::folder_state(p);
     }
 
   private:
@@ -55,7 +45,6 @@ class FencedFileSystem : public data::FileSystem {
         if (p.rfind("A/", 0) == 0 || p.rfind("B/", 0) == 0) name = p.substr(2);
         if (!data::is_plain_name(name)) violations.push_back(p);
     }
-    data::FileSystem& inner_;
 };
 
 // Endless random events; once the budget is spent it steers back to the main menu and quits.
