@@ -182,16 +182,21 @@ TEST_F(AddEntriesTest, TheThousandthRecordIsTheLast) {
     EXPECT_EQ(keys.pending(), 0u);
     EXPECT_EQ(last_on_disk().variety.trimmed(), "LAST");
 
-    // A full file refuses at once and writes nothing.
-    coin_file(1000);
-    const std::string before = read_bytes(std::string(coin_file_name));
-    choose_file();
-    script("a");
-    keys.line("1950");
-    EXPECT_TRUE(run(editing::edit_one_file));
-    EXPECT_FALSE(s.is_open(2));
-    EXPECT_EQ(read_bytes(std::string(coin_file_name)), before);
-    EXPECT_EQ(count_on_disk(), 1000);
+    // A full file refuses at once and writes nothing; so does one that a copy or a merge
+    // has taken past the limit.
+    for (int count : {1000, 1001}) {
+        SCOPED_TRACE(count);
+        coin_file(count);
+        const std::string before = read_bytes(std::string(coin_file_name));
+        choose_file();
+        script("a");
+        keys.line("1950");
+        EXPECT_TRUE(run(editing::edit_one_file));
+        EXPECT_FALSE(s.is_open(2));
+        EXPECT_EQ(keys.pending(), 0u);
+        EXPECT_EQ(read_bytes(std::string(coin_file_name)), before);
+        EXPECT_EQ(count_on_disk(), count);
+    }
 }
 
 TEST_F(AddEntriesTest, QuantityAboveTheLimitRaisesOverflowBeforeWriting) {

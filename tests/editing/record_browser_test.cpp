@@ -35,6 +35,7 @@ class RecordBrowserTest : public EditingTest {
         SCOPED_TRACE(where);
         EXPECT_EQ(first_shown(), step.first);
         EXPECT_EQ(fg(1, 2), 14);
+        EXPECT_EQ(bg(1, 2), 1);
         EXPECT_EQ(at_end_wait(), step.end);
         EXPECT_EQ(at_page_wait(), !step.end);
         EXPECT_EQ(at(1, 61, 11), shell::list_form(count) + "RECORDS");
@@ -48,6 +49,20 @@ class RecordBrowserTest : public EditingTest {
         EXPECT_EQ(at(20, 32, 21), " A = ADD COIN RECORD ");
         EXPECT_EQ(fg(20, 33), 10);
         EXPECT_EQ(at(21, 45, 17), " X = BACK 1 PAGE ");
+        // Each command line has its own foreground; the background stays blue.
+        struct Mark {
+            int row, col, fg;
+        };
+        for (Mark m : {Mark{20, 9, 14}, Mark{20, 33, 10}, Mark{20, 58, 11}, Mark{21, 16, 15},
+                       Mark{21, 46, 14}}) {
+            EXPECT_EQ(fg(m.row, m.col), m.fg) << "row " << m.row << " col " << m.col;
+            EXPECT_EQ(bg(m.row, m.col), 1) << "row " << m.row << " col " << m.col;
+        }
+        EXPECT_EQ(at(20, 57, 14), " ? = MAIN MENU");
+        // The end wait's MENU stands in the prompt colour over NEXT SCREEN.
+        if (step.end) {
+            EXPECT_EQ(fg(21, 25), 14);
+        }
     }
 };
 
@@ -91,6 +106,22 @@ TEST_F(RecordBrowserTest, PagesForwardAndBack) {
                         std::string(c.name) + " step " + std::to_string(k));
         }
     }
+}
+
+// X on a one-screen file goes nowhere and must leave the screen's numbering alone: C then
+// still picks the record under the pointer, and A resumes at record count - 13.
+TEST_F(RecordBrowserTest, IgnoredBackKeyKeepsThePosition) {
+    coin_file(15);
+    ASSERT_TRUE(edit("Xc\r" + fields("", "CHANGED")));
+    EXPECT_EQ(read_coins(std::string(coin_file_name)).at(0).variety.trimmed(), "CHANGED");
+    EXPECT_EQ(read_coins(std::string(coin_file_name)).at(0).date.trimmed(), "1901");
+    EXPECT_TRUE(at_end_wait());
+    EXPECT_EQ(first_shown(), 1);
+
+    coin_file(15);
+    ASSERT_TRUE(edit("Xa\r"));
+    EXPECT_TRUE(at_end_wait());
+    EXPECT_EQ(first_shown(), 2);
 }
 
 TEST_F(RecordBrowserTest, AddedRecordsAreCountedOnDisk) {
