@@ -5,6 +5,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/lib.sh
+source "$root/bench/lib.sh"
 build=${BUILD_DIR:-$root/build-bench}
 runs=${RUNS:-10}
 files=${FILES:-1000}
@@ -17,31 +19,11 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-cmake -S "$root" -B "$build" -G Ninja -DQUARVEL_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target quarvel_bench make_large_collection -j4 >/dev/null
+bench_build "$build" quarvel_bench make_large_collection
 
 # The collection once, and the same rows in one sqlite table.
+bench_collection "$build" "$work" "$files" "$records"
 collection=$work/collection
-"$build/make_large_collection" "$collection" "$files" "$records" --csv "$work/rows.csv"
-sqlite3 "$work/coins.db" \
-    "CREATE TABLE coins(file INTEGER, quantity INTEGER, value REAL, cost REAL);" \
-    ".mode csv" ".import $work/rows.csv coins"
-rm "$work/rows.csv"
-
-# Nanosecond samples on stdin, the median in milliseconds out.
-median_ms() {
-    sort -n | awk '{ a[NR] = $1 }
-        END { m = NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.1f", m / 1e6 }'
-}
-time_runs() {
-    local i start end
-    for ((i = 0; i < runs; i++)); do
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        echo $((end - start))
-    done
-}
 
 cd "$collection"
 cat COINMSTR L* >/dev/null  # warm the page cache for everyone

@@ -2,7 +2,6 @@
 // plain read of the same coin files through the same file-system seam.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -28,33 +27,8 @@ std::string unique_suffix() {
     return std::to_string(std::random_device{}());
 }
 
-// QUARVEL_BENCH_COLLECTION names a collection made beforehand (by make_large_collection);
-// otherwise one is written once into a temporary folder and removed at exit.
-class Collection {
-  public:
-    Collection() {
-        if (const char* given = std::getenv("QUARVEL_BENCH_COLLECTION"); given && *given) {
-            dir_ = std::filesystem::absolute(given);
-            return;
-        }
-        dir_ = std::filesystem::temp_directory_path() / ("quarvel-bench-" + unique_suffix());
-        owned_ = true;
-        testing::write_large_collection(dir_, bench_files, bench_records);
-    }
-    ~Collection() {
-        std::error_code ec;
-        if (owned_) std::filesystem::remove_all(dir_, ec);
-    }
-    const std::filesystem::path& dir() const { return dir_; }
-
-  private:
-    std::filesystem::path dir_;
-    bool owned_ = false;
-};
-
 const std::filesystem::path& collection() {
-    static const Collection c;
-    return c.dir();
+    return testing::bench_collection();
 }
 
 void BM_WholeCollectionValueToPrinter(benchmark::State& state) {

@@ -330,6 +330,10 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
         throw std::runtime_error(std::string("cannot use the terminal (TERM=") +
                                  (term != nullptr ? term : "") + ")");
     }
+    // Until a screen has been suspended once, ncurses flushes its output after every cursor
+    // move, so a frame leaves in dozens of small writes. Suspending it here, before anything
+    // is drawn, makes the first refresh resume it, and from then on each frame is one write.
+    endwin();
     backend_exists = true;
     terminal_active = true;
     static const bool at_exit_registered = std::atexit(restore_terminal_now) == 0;

@@ -2,7 +2,9 @@
 #include "support/large_collection.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -61,6 +63,38 @@ void write_large_collection(const std::filesystem::path& dir, int files, int rec
         write_all(dir / large_collection_file_name(f), coins);
     }
     write_all(dir / "COINMSTR", master);
+}
+
+namespace {
+
+class BenchCollection {
+  public:
+    BenchCollection() {
+        if (const char* given = std::getenv("QUARVEL_BENCH_COLLECTION"); given && *given) {
+            dir_ = std::filesystem::absolute(given);
+            return;
+        }
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quarvel-bench-" + std::to_string(std::random_device{}()));
+        owned_ = true;
+        write_large_collection(dir_, 1000, 1000);
+    }
+    ~BenchCollection() {
+        std::error_code ec;
+        if (owned_) std::filesystem::remove_all(dir_, ec);
+    }
+    const std::filesystem::path& dir() const { return dir_; }
+
+  private:
+    std::filesystem::path dir_;
+    bool owned_ = false;
+};
+
+}  // namespace
+
+const std::filesystem::path& bench_collection() {
+    static const BenchCollection c;
+    return c.dir();
 }
 
 }  // namespace quarvel::testing

@@ -17,4 +17,9 @@ data::CoinRecord large_collection_record(int file, int record);
 // coin file of `records_per_file` records; existing files of those names are replaced.
 void write_large_collection(const std::filesystem::path& dir, int files, int records_per_file);
 
+// The collection benchmarks share: the folder QUARVEL_BENCH_COLLECTION names (made beforehand
+// by make_large_collection), or else one of 1000 files of 1000 records written on first use
+// into a temporary folder that is removed when the program ends.
+const std::filesystem::path& bench_collection();
+
 }  // namespace quarvel::testing

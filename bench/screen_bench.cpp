@@ -1,0 +1,113 @@
+// Start-up to the first main-menu frame over the large collection, and how many screen cells
+// a full frame and one page of the record browser change: what a terminal must be sent.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/printer.h"
+#include "console/scripted_backend.h"
+#include "data/file_system.h"
+#include "editing/record_browser.h"
+#include "program.h"
+#include "shell/main_menu.h"
+#include "shell/session.h"
+#include "support/large_collection.h"
+
+namespace {
+
+using namespace quarvel;
+
+// Ends a run at the first wait for a key, without building the text of the screen.
+struct FirstWait {};
+
+// The scripted backend that keeps the screen shown at every wait for a key.
+class CountingBackend : public console::ScriptedBackend {
+  public:
+    bool stop_at_first_wait = false;
+    std::vector<console::ScreenBuffer::Grid> shown_at_wait;
+
+    std::optional<console::Event> poll(int timeout_ms) override {
+        if (stop_at_first_wait) throw FirstWait{};
+        shown_at_wait.push_back(last_presented().grid());
+        return ScriptedBackend::poll(timeout_ms);
+    }
+};
+
+int changed_cells(const console::ScreenBuffer::Grid& before,
+                  const console::ScreenBuffer::Grid& after) {
+    int n = 0;
+    for (int r = 0; r < console::screen_rows; ++r) {
+        for (int c = 0; c < console::screen_cols; ++c) n += before[r][c] != after[r][c];
+    }
+    return n;
+}
+
+// The collection folder is the current directory while it lives, as for the program.
+class InCollection {
+  public:
+    InCollection() : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(testing::bench_collection());
+    }
+    ~InCollection() { std::filesystem::current_path(previous_); }
+
+  private:
+    std::filesystem::path previous_;
+};
+
+struct Run {
+    Run() : fs(data::make_posix_file_system()), s(con, printer, clock, *fs) {}
+    CountingBackend keys;
+    console::Console con{keys};
+    console::Printer printer{[] { return console::file_printer("PRINTER.TXT"); }};
+    console::FixedClock clock{{2026, 12, 22, 13, 5, 9}};
+    std::unique_ptr<data::FileSystem> fs;
+    shell::Session s;
+};
+
+// Everything main does after taking the folder lock, up to the first frame of the menu.
+void BM_StartupToFirstMenuFrame(benchmark::State& state) {
+    InCollection here;
+    const auto functions = program_functions();
+    int cells = 0;
+    for (auto _ : state) {
+        Run run;
+        run.keys.stop_at_first_wait = true;
+        try {
+            shell::run_program(run.s, functions);
+        } catch (const FirstWait&) {
+        }
+        // Against a cleared terminal: every cell that is not a blank in the default colours.
+        cells = changed_cells(console::ScreenBuffer().grid(), run.keys.last_presented().grid());
+    }
+    state.counters["changed_cells"] = cells;
+}
+BENCHMARK(BM_StartupToFirstMenuFrame)->Unit(benchmark::kMicrosecond);
+
+// Face value 1, this screen, item 1, then ENTER for the browser's second screen: the cells
+// that ENTER changed. Timed as a whole, selection of the file among 1000 included.
+void BM_BrowserFirstPageTurn(benchmark::State& state) {
+    InCollection here;
+    int cells = 0;
+    for (auto _ : state) {
+        Run run;
+        run.keys.line("1");
+        run.keys.line("1");
+        run.keys.line("1");
+        run.keys.keys("\r");
+        try {
+            editing::edit_one_file(run.s);
+        } catch (const console::ScriptExhausted&) {
+        }
+        // The last wait shows the second screen; the one before it took the ENTER.
+        const auto& shown = run.keys.shown_at_wait;
+        cells = changed_cells(shown[shown.size() - 2], shown.back());
+    }
+    state.counters["changed_cells"] = cells;
+}
+BENCHMARK(BM_BrowserFirstPageTurn)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
