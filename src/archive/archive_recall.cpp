@@ -86,6 +86,23 @@ void diskette_prompt(Session& s, const Drive& drive, std::string_view ready) {
     c.print_at(12, 10, std::string(69, ' '));
 }
 
+// An index rewrite that was cut short leaves the scratch index holding every entry, the
+// recalled one's place already taken by the last; finishing it before an archive or a
+// recall looks at the index keeps an entry from being added to the partial index (and
+// dropped when it is finished) and a later rewrite from replacing the scratch index.
+void finish_index_rewrite(Session& s, const Drive& drive) {
+    const std::string scratch_path = drive.path(scratch_name);
+    if (!s.fs.exists(scratch_path)) return;
+    auto& index = s.open_file(3, drive.path(index_name), data::description_size);
+    auto& scratch = s.open_file(4, scratch_path, data::description_size);
+    index.truncate_records(0);
+    copy_records(scratch, index, whole_records(scratch) - 1);
+    index.flush();
+    s.close(4);
+    s.fs.remove(scratch_path);
+    s.close(3);
+}
+
 void archive(Session& s, const Drive& drive) {
     if (!shell::select_coin_file(s)) return;
     s.con.clear();
@@ -95,6 +112,7 @@ void archive(Session& s, const Drive& drive) {
     const data::FixedText<8> field = s.fd.file_name;
     const std::string name = usable_name(field);
     require_ready(s, drive);
+    finish_index_rewrite(s, drive);
 
     s.open_coin_file(2, field);
     auto& index = s.open_file(3, drive.path(index_name), data::description_size);
@@ -154,29 +172,14 @@ void entry_line(Session& s, int number) {
     c.newline();
 }
 
-// An index rewrite that was cut short leaves the scratch index holding every entry, the
-// recalled one's place already taken by the last; finishing it keeps a later rewrite from
-// replacing the scratch index and losing the entries only it holds.
-void finish_index_rewrite(Session& s, const Drive& drive) {
-    const std::string scratch_path = drive.path(scratch_name);
-    if (!s.fs.exists(scratch_path)) return;
-    auto& index = s.open_file(3, drive.path(index_name), data::description_size);
-    auto& scratch = s.open_file(4, scratch_path, data::description_size);
-    index.truncate_records(0);
-    copy_records(scratch, index, whole_records(scratch) - 1);
-    index.flush();
-    s.close(4);
-    s.fs.remove(scratch_path);
-    s.close(3);
-}
-
 // The coin file's name on the working disk: the archived name or its first successor that
 // neither a FileDescription of the master file nor a non-empty file on the disk holds.
 // Leaves it open as file #2 and in the current FileDescription; false for "TOO MANY FILES".
 bool take_free_name(Session& s) {
     data::FixedText<8> candidate = s.fd.file_name;
     for (;;) {
-        bool taken = false;
+        // An empty master file (everything archived) would pass for a free coin file.
+        bool taken = candidate.trimmed() == shell::master_file_name;
         for (int i = 1; i <= s.master_count && !taken; ++i) {
             taken =
                 data::read_description(s.master(), i).file_name.trimmed() == candidate.trimmed();

@@ -628,6 +628,41 @@ TEST_F(ArchiveRecallTest, InterruptedIndexRewriteIsFinishedFirst) {
     EXPECT_EQ(at(22, 10, 51), "SELECT FILE NUMBER OR PRESS ENTER TO CANCEL RECALL ");
 }
 
+// An archive after a cut-short rewrite must add its entry to the finished index: added to
+// the partial one, the next recall's finishing would drop it.
+TEST_F(ArchiveRecallTest, InterruptedIndexRewriteIsFinishedBeforeAnArchive) {
+    const auto e = archived(3, 1);
+    write_bytes("A/COINMSTR.TMP", encoded({e[2], e[1], e[2]}));
+    write_bytes("A/COINMSTR.NDX", encoded({e[2]}));
+    collection();
+    archive_keys();
+    EXPECT_TRUE(run_ar());
+    EXPECT_EQ(index(), (std::vector<FileDescription>{e[2], e[1], quarter}));
+    EXPECT_FALSE(exists("A/COINMSTR.TMP"));
+    EXPECT_EQ(read_coins("A/000025A1.NDX"), numbered_coins(12, 1932));
+}
+
+// With every file archived the master file is empty; a successor name that spells the
+// master file's own name must not take it as a free coin file.
+TEST_F(ArchiveRecallTest, RecallNeverTakesTheMasterFileAsItsCoinFile) {
+    write_master({});
+    FileDescription hand_made = quarter;
+    hand_made.file_name.assign("COINMSTQ");
+    write_coins("COINMSTQ", numbered_coins(1, 1999));  // the name is taken on the disk
+    write_index({hand_made});
+    write_coins("A/COINMSTQ.NDX", numbered_coins(12, 1932));
+    open_master();
+    recall_keys();
+    keys.line("1");
+    keys.line("Y");
+    EXPECT_TRUE(run_ar());
+    FileDescription back = hand_made;
+    back.file_name.assign("COINMSTS");
+    EXPECT_EQ(read_master(), (std::vector<FileDescription>{back}));
+    EXPECT_EQ(read_coins("COINMSTS"), numbered_coins(12, 1932));
+    EXPECT_EQ(read_coins("COINMSTQ"), numbered_coins(1, 1999));
+}
+
 // Every file-system call after the last key fails once in turn, with a full disk. Whatever
 // the point, the records survive whole on one side, and a failure inside the record copy
 // leaves exactly what the copy order promises.
