@@ -70,12 +70,27 @@ Accept text_field(Session& s, std::string& target, std::size_t width) {
     };
 }
 
-// A typed name must be free: an existing file that holds anything leaves the function; an
-// empty one is deleted so the coin file can take its name.
+// Whether another FileDescription names `name`: two descriptions sharing one coin file would
+// let a later delete or archive of one take the other's records. Reads past the current
+// FileDescription.
+bool held_by_another_description(Session& s, const std::string& name) {
+    const data::FixedText<8> field(name);
+    for (int i = 1; i <= s.master_count; ++i) {
+        if (i != s.selected && data::read_description(s.master(), i).file_name == field) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A typed name must be free: one another description holds, or an existing file that holds
+// anything, leaves the function; an empty file is deleted so the coin file can take its name.
 void require_free_name(Session& s, const std::string& name) {
-    auto& f = s.open_file(5, data::path_in("", name), data::description_size);
-    const bool taken = f.length() > 0;
-    s.close(5);
+    bool taken = held_by_another_description(s, name);
+    if (!taken) {
+        taken = s.open_file(5, data::path_in("", name), data::description_size).length() > 0;
+        s.close(5);
+    }
     if (taken) {
         s.con.beep();
         shell::ask(s, 20, 10, "NEW FILENAME ALREADY EXISTS - PRESS ENTER");

@@ -234,6 +234,18 @@ TEST_P(EditExistingNameTest, NameOfAFileWithContentsIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Names, EditExistingNameTest,
                          ::testing::Values("COINMSTR", "000025A1", "000001A1"));
 
+TEST_F(EditFileDescriptionTest, NameAnotherDescriptionHoldsIsRefusedEvenWithoutItsFile) {
+    // The quarter's coin file is gone from the disk; its name still belongs to it.
+    std::filesystem::remove(dir / "000025A1");
+    choose_cent();
+    fields({"", "", "", "", "", "000025A1"});
+    keys.line("");  // PRESS ENTER
+    EXPECT_FALSE(run(edit_file_description));
+    EXPECT_EQ(at(20, 10, 41), "NEW FILENAME ALREADY EXISTS - PRESS ENTER");
+    expect_nothing_written();
+    EXPECT_FALSE(exists("000025A1"));
+}
+
 TEST_F(EditFileDescriptionTest, EmptyFileOfTheNewNameIsDeletedAndReplaced) {
     write_bytes("NEWNAME", "");
     choose_cent();
