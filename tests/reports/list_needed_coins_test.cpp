@@ -156,9 +156,12 @@ TEST_F(NeededCoinsTest, ScreenPausesAfter15WhenRecordsFollow) {
     EXPECT_EQ(at(3, 5, 4), "DATE");
     EXPECT_EQ(at(4, 5, 4), "1901");
     EXPECT_EQ(at(18, 5, 4), "1915");
+    EXPECT_EQ(fg(4, 5), 11);
     EXPECT_EQ(row(19), std::string(80, ' '));
     EXPECT_EQ(at(20, 20, 27), "NEEDED COINS BELOW GRADE 01");
+    EXPECT_EQ(fg(20, 20), 14);
     EXPECT_EQ(at(21, 20, 26), "MORE ON FILE - PRESS ENTER");
+    EXPECT_EQ(fg(21, 20), 15);
 
     // Going on: a heading with no records above the closing lines.
     s.close_all();
