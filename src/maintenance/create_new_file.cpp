@@ -95,6 +95,9 @@ void ask_source(Session& s, Plan& plan) {
     s.read_description(s.selected);
     const data::FileDescription source = s.fd;
     plan.source_name = source.file_name;
+    // Found unusable only at the copy, the name would leave an appended description
+    // counting records no file holds.
+    data::require_plain_name(plan.source_name.trimmed());
     plan.count = source.record_count;
 
     title_screen(s);

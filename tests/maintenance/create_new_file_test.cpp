@@ -199,6 +199,53 @@ TEST_F(CreateNewFileTest, EntryFieldShownOnRed) {
     EXPECT_EQ(bg(19, 35), 1);
 }
 
+// Each field starts on clean rows: nothing of a longer instruction, samples line, entry
+// field or refused entry before it is left over.
+TEST_F(CreateNewFileTest, FieldRowsBlankedBetweenQuestions) {
+    keys.line("N");
+    keys.line(std::string(21, 'D'));  // too long, reaches column 35
+    keys.keys("\r");
+    keys.line("?");
+    EXPECT_FALSE(create());
+    EXPECT_EQ(row(19), std::string(14, ' ') + "?" + std::string(65, ' '));
+
+    s.close_all();
+    keys.line("N");
+    keys.line("DENOMINATION");
+    keys.line("VARIETY");
+    keys.line("?");
+    EXPECT_FALSE(create());
+    EXPECT_EQ(row(15),
+              std::string(14, ' ') + "ENTER FACE VALUE FOR NEW FILE" + std::string(37, ' '));
+    EXPECT_EQ(row(17), std::string(14, ' ') + "SAMPLE ENTRIES - .5, 1, 2, 3, 5, 10, 25, 50, 100, " +
+                           std::string(16, ' '));
+    EXPECT_EQ(fg(17, 15), 14);
+    EXPECT_EQ(fg(17, 32), 11);
+    EXPECT_EQ(row(19), std::string(14, ' ') + "?" + std::string(65, ' '));
+    EXPECT_EQ(bg(19, 24), 4);
+    EXPECT_EQ(bg(19, 25), 1);
+    for (int r : {16, 18, 20}) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
+    EXPECT_EQ(at(4, 2, 12), "DENOMINATION");
+    EXPECT_EQ(at(4, 22, 7), "VARIETY");
+}
+
+TEST_F(CreateNewFileTest, ConfirmationOnBlankedRows) {
+    keys.line("N");
+    fields();
+    keys.line("?");  // at the last question, like any answer but "Y"
+    EXPECT_TRUE(create());
+    for (int r = 5; r <= 20; ++r) {
+        if (r == 15 || r == 16) continue;
+        EXPECT_EQ(row(r), std::string(80, ' ')) << r;
+    }
+    EXPECT_EQ(row(15), std::string(19, ' ') + "NEW FILENAME - 000025A1" + std::string(38, ' '));
+    EXPECT_EQ(fg(15, 20), 14);
+    EXPECT_EQ(fg(16, 20), 14);
+    EXPECT_EQ(at(16, 20, 24), "CREATE THIS FILE (Y/N) ?");
+    EXPECT_EQ(at(21, 15, 53), "MASTER FILE MUST BE SORTED BEFORE CREATING NEW FILES ");
+    EXPECT_EQ(master().size(), 2u);
+}
+
 TEST_F(CreateNewFileTest, NameFromRuleWithPoint) {
     keys.line("N");
     fields("HALF CENT", "LIBERTY CAP", ".5", "1793");
@@ -226,6 +273,19 @@ TEST_F(CreateNewFileTest, SevenCharacterFaceValueGoesToTrap) {
     keys.line("");  // PRESS ENTER of the trap
     open_master();
     EXPECT_EQ(run_trapped(maintenance::create_new_file), 5);
+    EXPECT_EQ(read_bytes(shell::master_file_name), before);
+}
+
+// Found only at the copy, the source's name would leave an appended description counting
+// records that no file holds.
+TEST_F(CreateNewFileTest, SourceWithBadFileNameRefusedBeforeAnythingIsWritten) {
+    write_master({description(4, "CENT", "ODD", 3, "1851", "../X")});
+    const std::string before = read_bytes(shell::master_file_name);
+    source("3");
+    keys.line("");  // PRESS ENTER of the trap
+    open_master();
+    EXPECT_EQ(run_trapped(maintenance::create_new_file), 64);
+    EXPECT_EQ(keys.pending(), 0u);
     EXPECT_EQ(read_bytes(shell::master_file_name), before);
 }
 

@@ -52,34 +52,49 @@ TEST_F(SortMasterFileTest, PacksBlanksAndNegativeAndSortsByStem) {
     EXPECT_FALSE(exists("COINMSTR.NEW"));
 }
 
+// The screen is cleared at the end: this file system looks at it when the new master file
+// is renamed in.
+struct Snapshot : data::FaultyFileSystem {
+    Snapshot(data::FileSystem& inner, console::Console& c) : FaultyFileSystem(inner), con(c) {}
+    void rename(const std::string& from, const std::string& to) override {
+        if (to == shell::master_file_name) seen = con.screen();
+        FaultyFileSystem::rename(from, to);
+    }
+    console::Console& con;
+    console::ScreenBuffer seen;
+};
+
 TEST_F(SortMasterFileTest, SameStemOrderedByYearNotByLastTwoCharacters) {
     write_master({description(1, "CENT", "LINCOLN WHEAT", 1, "1938", "000001A1"),
                   description(1, "CENT", "LINCOLN", 1, "1909", "000001A2")});
-    // The screen is cleared at the end: look at it when the new file is renamed in.
-    struct Snapshot : data::FaultyFileSystem {
-        Snapshot(data::FileSystem& inner, console::Console& c) : FaultyFileSystem(inner), con(c) {}
-        void rename(const std::string& from, const std::string& to) override {
-            if (to == shell::master_file_name) seen = con.screen().to_text();
-            FaultyFileSystem::rename(from, to);
-        }
-        console::Console& con;
-        std::string seen;
-    } snapshot(*real_fs, con);
+    Snapshot snapshot(*real_fs, con);
     shell::Session watched(con, printer, clock, snapshot);
     watched.open_master();
     watched.master_count = 2;
     maintenance::sort_master_file(watched);
     EXPECT_EQ(names(), (std::vector<std::string>{"000001A2", "000001A1"}));
-    EXPECT_NE(snapshot.seen.find("       MASTER FILE SORT       "), std::string::npos);
-    EXPECT_NE(snapshot.seen.find("PACKING FILE"), std::string::npos);
-    EXPECT_NE(snapshot.seen.find("SORTING RECORDS -    1 "), std::string::npos);
+    EXPECT_EQ(snapshot.seen.row_text(1),
+              std::string(24, ' ') + "       MASTER FILE SORT       " + std::string(26, ' '));
+    EXPECT_EQ(snapshot.seen.cell(1, 25).fg, 0);
+    EXPECT_EQ(snapshot.seen.cell(1, 25).bg, 7);
+    EXPECT_EQ(snapshot.seen.row_text(12),
+              std::string(19, ' ') + "PACKING FILE" + std::string(49, ' '));
+    EXPECT_EQ(snapshot.seen.row_text(13),
+              std::string(19, ' ') + "SORTING RECORDS -    1 " + std::string(38, ' '));
+    // Then the screen is cleared.
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
 }
 
 TEST_F(SortMasterFileTest, OneDescriptionNoPass) {
     write_master({description(1, "CENT", "LINCOLN", 1, "1909", "000001A2")});
-    sort();
+    Snapshot snapshot(*real_fs, con);
+    shell::Session watched(con, printer, clock, snapshot);
+    watched.open_master();
+    watched.master_count = 1;
+    maintenance::sort_master_file(watched);
     EXPECT_EQ(names(), (std::vector<std::string>{"000001A2"}));
-    EXPECT_EQ(at(13, 38, 4), "    ");
+    EXPECT_EQ(snapshot.seen.row_text(13),
+              std::string(19, ' ') + "SORTING RECORDS - " + std::string(43, ' '));
 }
 
 TEST_F(SortMasterFileTest, NothingToKeepLeavesAnEmptyFile) {

@@ -97,6 +97,44 @@ TEST_F(SortOneFileTest, VarietyAndTypeSetOrders) {
     EXPECT_EQ(dates(), (std::vector<std::string>{"1879", "1880"}));
 }
 
+// Each case gives two records in the wrong order for its key; the field named decides.
+TEST_F(SortOneFileTest, KeyFieldsDecideInTheirOrder) {
+    struct Case {
+        const char* what;
+        char choice;
+        data::CoinRecord later, earlier;
+    };
+    const Case cases[] = {
+        {"D: date before variety", 'D', coin("1910", "A", "", 1, 1, 1),
+         coin("1909", "B", "", 1, 1, 1)},
+        {"V: variety before date", 'V', coin("1909", "B", "", 1, 1, 1),
+         coin("1910", "A", "", 1, 1, 1)},
+        {"T: date before variety 6-20", 'T', coin("1910", "MORGAN A", "", 1, 1, 1),
+         coin("1909", "MORGAN B", "", 1, 1, 1)},
+        {"T: variety 6-20 at one date", 'T', coin("1909", "MORGAN S", "", 1, 1, 1),
+         coin("1909", "MORGAN O", "", 1, 1, 1)},
+        {"T: variety 1-5 before date", 'T', coin("1800", "PEACE", "", 1, 1, 1),
+         coin("1900", "MORGA", "", 1, 1, 1)},
+        {"grade before quantity", 'D', coin("1909", "A", "60", 1, 1, 1),
+         coin("1909", "A", "40", 9, 1, 1)},
+        {"quantity before value", 'V', coin("1909", "A", "60", 2, 1, 1),
+         coin("1909", "A", "60", 1, 9, 1)},
+        {"value before cost", 'T', coin("1909", "A", "60", 1, 2, 1),
+         coin("1909", "A", "60", 1, 1, 9)},
+        {"cost last", 'D', coin("1909", "A", "60", 1, 1, 2), coin("1909", "A", "60", 1, 1, 1)},
+        // The sign position of a number text: a blank orders before "-".
+        {"blank sign before minus", 'D', coin("1909", "A", "60", -1, 1, 1),
+         coin("1909", "A", "60", 1, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.close_all();
+        given({c.later, c.earlier});
+        ASSERT_TRUE(sort(std::string(1, c.choice)));
+        EXPECT_EQ(read_coins("000001A1"), (std::vector<data::CoinRecord>{c.earlier, c.later}));
+    }
+}
+
 TEST_F(SortOneFileTest, NumbersOrderAsText) {
     given({coin("1909", "X", "60", 5, 1, 1), coin("1909", "X", "60", 10, 1, 1)});
     ASSERT_TRUE(sort("D"));
