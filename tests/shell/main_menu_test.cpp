@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "console/keys.h"
 #include "shell/control.h"
 #include "support/harness.h"
@@ -126,6 +131,36 @@ TEST_F(MainMenuTest, ErrorTrapReportsAndReturnsToMenu) {
     quit();
     EXPECT_EQ(run_program(table), 0);
     EXPECT_TRUE(reopened);
+}
+
+TEST_F(MainMenuTest, LibraryFailuresAlsoGoToTheTrap) {
+    struct Case {
+        std::function<void()> fail;
+        const char* shown;
+    };
+    for (const Case& c : {Case{[] { throw std::bad_alloc(); }, "# 7 "},
+                          Case{[] { (void)std::string("AB").substr(5); }, "# 9 "},
+                          Case{[] { throw std::length_error("long"); }, "# 14 "}}) {
+        shell::FunctionTable table;
+        table[0] = [&](shell::Session&) { c.fail(); };
+        bool reopened = false;
+        table[1] = [&](shell::Session& ses) { reopened = ses.is_open(1); };
+        keys = {};
+        keys.watch(&con.screen());
+        keys.keys("p");
+        EXPECT_THROW(run_program(table), console::ScriptExhausted) << c.shown;
+        EXPECT_EQ(at(12, 12, 34), "AN UNSPECIFIED ERROR HAS OCCURED. ");
+        EXPECT_EQ(at(12, 46, static_cast<int>(std::strlen(c.shown))), c.shown);
+
+        keys = {};
+        keys.watch(&con.screen());
+        keys.keys("p");
+        keys.line("");
+        keys.keys("e");
+        quit();
+        EXPECT_EQ(run_program(table), 0) << c.shown;
+        EXPECT_TRUE(reopened) << c.shown;
+    }
 }
 
 TEST_F(MainMenuTest, ErrorTrapScreen) {
