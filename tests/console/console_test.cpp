@@ -102,6 +102,35 @@ TEST_F(ConsoleTest, RefusedBoxes) {
     EXPECT_EQ(keys.pending(), 0u);
 }
 
+TEST_F(ConsoleTest, EmptySecondCaptionDropsTheThird) {
+    // The CANCEL that was dropped cannot answer Escape; Tab has nowhere else to go.
+    keys.keys("\x1b");
+    EXPECT_EQ(con.choice_box(4, "", 12, 10, 17, 70, "YES", "", "CANCEL"), 0);
+    EXPECT_EQ(keys.last_presented().row_text(16).find("CANCEL"), std::string::npos);
+    keys.keys("\t\r");
+    EXPECT_EQ(con.choice_box(4, "", 12, 10, 17, 70, "YES", "", "CANCEL"), 1);
+}
+
+TEST_F(ConsoleTest, MessageLinesAreCentredEachOnItsOwnRow) {
+    keys.keys("\r");
+    EXPECT_EQ(con.choice_box(4, "FIRST LINE|2|", 12, 10, 17, 70, "OK", "", ""), 1);
+    const auto& shown = keys.last_presented();
+    // Columns 11 to 69 inside the frame: 59 places.
+    EXPECT_EQ(shown.row_text(13).substr(34, 10), "FIRST LINE");
+    EXPECT_EQ(shown.row_text(14).substr(38, 3), " 2 ");
+    EXPECT_EQ(shown.row_text(15).substr(10, 59), std::string(59, ' '));
+}
+
+TEST_F(ConsoleTest, JustWideEnoughIsShown) {
+    // 3 + (6 + 7) = 16 columns: exactly enough.
+    keys.keys("\r");
+    EXPECT_EQ(con.choice_box(4, "", 12, 10, 14, 25, "SCREEN", "", ""), 1);
+    EXPECT_NE(keys.last_presented().row_text(13).find("SCREEN"), std::string::npos);
+    // Three rows are enough, two are not.
+    keys.keys("\r");
+    EXPECT_EQ(con.choice_box(4, "", 2, 1, 4, 80, "A", "B", "C"), 1);
+}
+
 TEST_F(ConsoleTest, EmptyFirstCaptionIsOk) {
     keys.keys("\x1b");
     EXPECT_EQ(con.choice_box(4, "M", 12, 10, 17, 70, "", "", ""), 0);
