@@ -273,17 +273,34 @@ TEST_F(MainMenuTest, ErrorTrapScreen) {
 }
 
 TEST_F(MainMenuTest, PrinterFailureGoesToTrap) {
-    paper_sink.fail_after = 2;
-    paper_sink.fail_errno = EPIPE;
-    shell::FunctionTable table;
-    table[0] = [](shell::Session& ses) {
-        for (int i = 0; i < 5; ++i) ses.printer.newline();
+    struct Case {
+        int errno_value;
+        const char* shown;
     };
-    keys.keys("p");
-    keys.line("");
-    quit();
-    EXPECT_EQ(run_program(table), 0);
-    EXPECT_EQ(paper().size(), 2u);
+    for (Case c : {Case{EPIPE, "# 25 "}, Case{ETIMEDOUT, "# 24 "}}) {
+        paper_sink.lines.clear();
+        paper_sink.fail_after = 2;
+        paper_sink.fail_errno = c.errno_value;
+        shell::FunctionTable table;
+        table[0] = [](shell::Session& ses) {
+            for (int i = 0; i < 5; ++i) ses.printer.newline();
+        };
+        keys = {};
+        keys.watch(&con.screen());
+        keys.keys("p");
+        EXPECT_THROW(run_program(table), console::ScriptExhausted);
+        EXPECT_EQ(at(12, 46, 5), c.shown);
+
+        keys = {};
+        keys.watch(&con.screen());
+        paper_sink.lines.clear();
+        keys.keys("p");
+        keys.line("");
+        quit();
+        EXPECT_EQ(run_program(table), 0);
+        EXPECT_EQ(paper().size(), 2u);
+        EXPECT_EQ(at(1, 33, 12), "QUARVEL v1.1");
+    }
 }
 
 }  // namespace
