@@ -79,6 +79,17 @@ TEST_F(ConsoleTest, ChoiceBoxRestoresTheScreenAndShowsTheMessage) {
     EXPECT_EQ(con.screen().fg(), 11);
 }
 
+TEST_F(ConsoleTest, ChoiceBoxLeavesTheCursorWhereItWas) {
+    // A full row leaves the cursor waiting to wrap; after the box the next text still
+    // starts the next row instead of overwriting column 80.
+    con.print_at(5, 1, std::string(80, '-'));
+    keys.keys("\r");
+    con.choice_box(4, "NOTE", 18, 20, 22, 60, "OK", "", "");
+    con.print("X");
+    EXPECT_EQ(con.screen().row_text(5), std::string(80, '-'));
+    EXPECT_EQ(con.screen().row_text(6).substr(0, 1), "X");
+}
+
 TEST_F(ConsoleTest, ClickChoosesAButton) {
     keys.keys("\x1b");  // placeholder so the box draws before we look
     box3();
