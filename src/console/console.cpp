@@ -119,7 +119,7 @@ int Console::choice_box(int /*style*/, std::string_view message, int top, int le
     }
 
     const ScreenBuffer::Grid saved = screen_.grid();
-    const int saved_row = screen_.row(), saved_col = screen_.col();
+    const ScreenBuffer::Cursor saved_cursor = screen_.cursor();
     const int saved_fg = screen_.fg(), saved_bg = screen_.bg();
 
     // Frame and interior.
@@ -226,7 +226,7 @@ int Console::choice_box(int /*style*/, std::string_view message, int top, int le
 
     screen_.restore(saved);
     screen_.set_colour(saved_fg, saved_bg);
-    screen_.locate(saved_row, saved_col);
+    screen_.set_cursor(saved_cursor);
     return result;
 }
 

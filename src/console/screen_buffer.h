@@ -29,6 +29,16 @@ class ScreenBuffer {
     int col() const { return col_; }
     // True after column 80 was written: the next byte goes to the next row.
     bool wrap_pending() const { return pending_wrap_; }
+    // The whole cursor state, for a box that must leave it as it found it.
+    struct Cursor {
+        int row, col;
+        bool pending_wrap;
+    };
+    Cursor cursor() const { return {row_, col_, pending_wrap_}; }
+    void set_cursor(const Cursor& c) {
+        locate(c.row, c.col);
+        pending_wrap_ = c.pending_wrap;
+    }
 
     void locate(int row, int col);
     void set_fg(int fg) { fg_ = static_cast<std::uint8_t>(fg & 15); }

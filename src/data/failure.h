@@ -12,6 +12,8 @@ namespace error {
 constexpr int illegal_function_call = 5;
 constexpr int overflow = 6;
 constexpr int out_of_memory = 7;
+constexpr int subscript_out_of_range = 9;
+constexpr int out_of_string_space = 14;
 constexpr int device_timeout = 24;
 constexpr int device_fault = 25;
 constexpr int bad_file_number = 52;

@@ -1,6 +1,9 @@
 // The main menu, start-up dialogue, quit box and error trap.
 #include "shell/main_menu.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "shell/control.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
@@ -201,6 +204,17 @@ int run_program(Session& s, const FunctionTable& functions) {
             continue;
         } catch (const console::DeviceFailure& d) {
             error_trap(s, data::error_number_for_errno(d.errno_value));
+            continue;
+        } catch (const std::bad_alloc&) {
+            // The library's own failures are failures like any other: the trap, not an end
+            // that leaves the terminal as it was.
+            error_trap(s, data::error::out_of_memory);
+            continue;
+        } catch (const std::out_of_range&) {
+            error_trap(s, data::error::subscript_out_of_range);
+            continue;
+        } catch (const std::length_error&) {
+            error_trap(s, data::error::out_of_string_space);
             continue;
         }
         try {

@@ -76,11 +76,68 @@ std::string list_form(float value) {
     return number_text(value) + " ";
 }
 
-std::string fixed2(double value, int width) {
+namespace {
+
+// The value with two decimals, a half rounded away from zero. The rounding works on the
+// shortest decimal that reads back as the value, so an amount typed as 2.675 shows as 2.68
+// although its single-precision form lies just below.
+std::string two_decimals(double value) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", value);
+    if (!std::isfinite(value)) {
+        std::snprintf(buf, sizeof buf, "%.2f", value);
+        return buf;
+    }
+    const bool single = static_cast<double>(static_cast<float>(value)) == value;
+    const int max_digits = single ? 9 : 17;
+    for (int p = 1; p <= max_digits; ++p) {
+        std::snprintf(buf, sizeof buf, "%.*e", p - 1, std::fabs(value));
+        bool exact = single ? std::strtof(buf, nullptr) == static_cast<float>(std::fabs(value))
+                            : std::strtod(buf, nullptr) == std::fabs(value);
+        if (exact) break;
+    }
+    // buf is d[.ddd]e[+-]xx: the digits stand for d.ddd x 10^exponent.
     std::string s(buf);
-    if (s == "-0.00") s = "0.00";
+    std::size_t e = s.find('e');
+    int exponent = std::atoi(s.c_str() + e + 1);
+    std::string digits;
+    for (std::size_t i = 0; i < e; ++i) {
+        if (s[i] >= '0' && s[i] <= '9') digits.push_back(s[i]);
+    }
+    // The digits down to hundredths, and the one after them that decides the rounding.
+    const int kept = exponent + 3;
+    std::string cents;
+    bool round_up = false;
+    if (kept >= 0) {
+        const auto k = static_cast<std::size_t>(kept);
+        if (k < digits.size()) {
+            cents = digits.substr(0, k);
+            round_up = digits[k] >= '5';
+        } else {
+            cents = digits + std::string(k - digits.size(), '0');
+        }
+    }
+    if (round_up) {
+        int i = static_cast<int>(cents.size()) - 1;
+        for (; i >= 0 && cents[static_cast<std::size_t>(i)] == '9'; --i) {
+            cents[static_cast<std::size_t>(i)] = '0';
+        }
+        if (i < 0) {
+            cents.insert(cents.begin(), '1');
+        } else {
+            ++cents[static_cast<std::size_t>(i)];
+        }
+    }
+    if (cents.size() < 3) cents.insert(0, 3 - cents.size(), '0');
+    const bool zero = cents.find_first_not_of('0') == std::string::npos;
+    std::string out = value < 0 && !zero ? "-" : "";
+    out.append(cents, 0, cents.size() - 2).append(".").append(cents, cents.size() - 2, 2);
+    return out;
+}
+
+}  // namespace
+
+std::string fixed2(double value, int width) {
+    std::string s = two_decimals(value);
     if (static_cast<int>(s.size()) > width) return "%" + s;
     return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
 }

@@ -26,8 +26,8 @@ inline std::string number_text(int value) {
     return number_text(static_cast<long>(value));
 }
 
-// "#####.##" is width 8, "######.##" 9, "####.##" 7: two decimals, right-aligned; a
-// number too wide is printed whole after a "%".
+// "#####.##" is width 8, "######.##" 9, "####.##" 7: two decimals (a half away from zero),
+// right-aligned; a number too wide is printed whole after a "%".
 std::string fixed2(double value, int width);
 
 // Skips leading blanks, then reads a sign, digits and at most one point, stopping at the

@@ -79,6 +79,17 @@ TEST_F(ConsoleTest, ChoiceBoxRestoresTheScreenAndShowsTheMessage) {
     EXPECT_EQ(con.screen().fg(), 11);
 }
 
+TEST_F(ConsoleTest, ChoiceBoxLeavesTheCursorWhereItWas) {
+    // A full row leaves the cursor waiting to wrap; after the box the next text still
+    // starts the next row instead of overwriting column 80.
+    con.print_at(5, 1, std::string(80, '-'));
+    keys.keys("\r");
+    con.choice_box(4, "NOTE", 18, 20, 22, 60, "OK", "", "");
+    con.print("X");
+    EXPECT_EQ(con.screen().row_text(5), std::string(80, '-'));
+    EXPECT_EQ(con.screen().row_text(6).substr(0, 1), "X");
+}
+
 TEST_F(ConsoleTest, ClickChoosesAButton) {
     keys.keys("\x1b");  // placeholder so the box draws before we look
     box3();
@@ -100,6 +111,35 @@ TEST_F(ConsoleTest, RefusedBoxes) {
     // 3 + (6 + 7) = 16 columns needed for one button "SCREEN".
     EXPECT_EQ(con.choice_box(4, "", 12, 10, 14, 24, "SCREEN", "", ""), 0);
     EXPECT_EQ(keys.pending(), 0u);
+}
+
+TEST_F(ConsoleTest, EmptySecondCaptionDropsTheThird) {
+    // The CANCEL that was dropped cannot answer Escape; Tab has nowhere else to go.
+    keys.keys("\x1b");
+    EXPECT_EQ(con.choice_box(4, "", 12, 10, 17, 70, "YES", "", "CANCEL"), 0);
+    EXPECT_EQ(keys.last_presented().row_text(16).find("CANCEL"), std::string::npos);
+    keys.keys("\t\r");
+    EXPECT_EQ(con.choice_box(4, "", 12, 10, 17, 70, "YES", "", "CANCEL"), 1);
+}
+
+TEST_F(ConsoleTest, MessageLinesAreCentredEachOnItsOwnRow) {
+    keys.keys("\r");
+    EXPECT_EQ(con.choice_box(4, "FIRST LINE|2|", 12, 10, 17, 70, "OK", "", ""), 1);
+    const auto& shown = keys.last_presented();
+    // Columns 11 to 69 inside the frame: 59 places.
+    EXPECT_EQ(shown.row_text(13).substr(34, 10), "FIRST LINE");
+    EXPECT_EQ(shown.row_text(14).substr(38, 3), " 2 ");
+    EXPECT_EQ(shown.row_text(15).substr(10, 59), std::string(59, ' '));
+}
+
+TEST_F(ConsoleTest, JustWideEnoughIsShown) {
+    // 3 + (6 + 7) = 16 columns: exactly enough.
+    keys.keys("\r");
+    EXPECT_EQ(con.choice_box(4, "", 12, 10, 14, 25, "SCREEN", "", ""), 1);
+    EXPECT_NE(keys.last_presented().row_text(13).find("SCREEN"), std::string::npos);
+    // Three rows are enough, two are not.
+    keys.keys("\r");
+    EXPECT_EQ(con.choice_box(4, "", 2, 1, 4, 80, "A", "B", "C"), 1);
 }
 
 TEST_F(ConsoleTest, EmptyFirstCaptionIsOk) {

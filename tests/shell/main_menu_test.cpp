@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "console/keys.h"
 #include "shell/control.h"
 #include "support/harness.h"
@@ -48,6 +53,96 @@ TEST_F(MainMenuTest, DrawsFrameTextsAndClock) {
     EXPECT_EQ(rows[22].substr(11, 35), " BRANTOS  - COIN INVENTORY PROGRAM ");
     EXPECT_EQ(rows[21].substr(25, 25), " 12-22-2026  -  13:05:09 ");
     EXPECT_EQ(rows[10].substr(39, 1), "P");
+}
+
+// The menu as its tables give it, every cell with its colours, after the clock has been
+// shown once.
+console::ScreenBuffer::Grid expected_menu() {
+    console::ScreenBuffer::Grid g;
+    for (auto& r : g) r.fill(console::Cell{' ', 13, 1});
+    auto put = [&](int row, int col, std::uint8_t ch, int fg) {
+        g[row - 1][col - 1] = console::Cell{ch, static_cast<std::uint8_t>(fg), 1};
+    };
+    auto text = [&](int row, int col, std::string_view t, int fg) {
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            put(row, col + static_cast<int>(i), static_cast<std::uint8_t>(t[i]), fg);
+        }
+    };
+    auto frame = [&](int top, int left, int bottom, int right, int fg) {
+        put(top, left, 201, fg);
+        put(top, right, 187, fg);
+        put(bottom, left, 200, fg);
+        put(bottom, right, 188, fg);
+        for (int c = left + 1; c < right; ++c) put(top, c, 205, fg), put(bottom, c, 205, fg);
+        for (int r = top + 1; r < bottom; ++r) put(r, left, 186, fg), put(r, right, 186, fg);
+    };
+    frame(2, 5, 20, 75, 13);
+    frame(3, 7, 19, 73, 10);
+    for (int r = 4; r <= 18; ++r) text(r, 9, std::string(63, ' '), 10);
+    text(1, 33, "QUARVEL v1.1", 14);
+    struct Item {
+        int row, col;
+        const char* text;
+        int key_col;
+    };
+    for (Item i :
+         {Item{5, 15, " Print coin files     ", 16}, Item{7, 15, " Edit Coin Files      ", 16},
+          Item{9, 15, " Report Value         ", 16}, Item{11, 15, " List Needed Coins    ", 16},
+          Item{13, 15, " Archive/Recall File  ", 16}, Item{15, 15, " Print Checklist      ", 22},
+          Item{17, 15, " Print File List      ", 22}, Item{5, 45, " Sort One File         ", 46},
+          Item{7, 45, " Sort Master File      ", 51}, Item{9, 45, " Edit File Description ", 56},
+          Item{11, 45, " Delete One File       ", 53}, Item{13, 45, " Create New File       ", 53},
+          Item{15, 45, " Merge Two Files       ", 52},
+          Item{17, 45, " Quit Session          ", 46}}) {
+        text(i.row, i.col, i.text, 11);
+        put(i.row, i.key_col, static_cast<std::uint8_t>(i.text[i.key_col - i.col]), 14);
+    }
+    text(21, 20, " ON ALL SCREENS ENTER ? TO RETURN TO MENU ", 14);
+    text(23, 12, " BRANTOS  - COIN INVENTORY PROGRAM ", 11);
+    text(22, 26, " 12-22-2026  -  13:05:09 ", 15);
+    return g;
+}
+
+// Cells that differ from the expected grid, as "row,col" for a readable failure.
+std::string differences(const console::ScreenBuffer::Grid& got,
+                        const console::ScreenBuffer::Grid& want) {
+    std::string out;
+    for (int r = 0; r < console::screen_rows; ++r) {
+        for (int c = 0; c < console::screen_cols; ++c) {
+            if (!(got[r][c] == want[r][c])) {
+                out += std::to_string(r + 1) + "," + std::to_string(c + 1) + " ";
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(MainMenuTest, EveryCellAndColour) {
+    shell::FunctionTable table;
+    console::ScreenBuffer::Grid first{}, after_keys{};
+    int runs = 0;
+    table[0] = [&](shell::Session& ses) {
+        (++runs == 1 ? first : after_keys) = ses.con.screen().grid();
+        // A function leaves its own screen behind; the menu must draw itself anew.
+        ses.con.colour(4, 2);
+        ses.con.clear();
+    };
+    keys.keys("p");
+    // Unknown keys beep and change nothing but the echo; F1 echoes its zero and scan code.
+    keys.extended(console::key::scan_f1);
+    keys.keys("x\r\x1b");
+    keys.idle();
+    keys.keys("P");
+    quit();
+    EXPECT_EQ(run_program(table), 0);
+    ASSERT_EQ(runs, 2);
+    EXPECT_EQ(keys.beeps(), 4);
+
+    auto want = expected_menu();
+    want[10][39] = console::Cell{'P', 15, 1};
+    EXPECT_EQ(differences(first, want), "");
+    want[10][40] = console::Cell{';', 15, 1};
+    EXPECT_EQ(differences(after_keys, want), "");
 }
 
 TEST_F(MainMenuTest, FrameCharactersAndColours) {
@@ -110,6 +205,16 @@ TEST_F(MainMenuTest, MissingMasterDialogue) {
     EXPECT_EQ(run_program({}), 0);
     EXPECT_FALSE(exists(shell::master_file_name));
     EXPECT_EQ(at(1, 1, 54), "MASTER FILE NOT FOUND. IF YOU ARE USING A SINGLE DRIVE");
+    EXPECT_EQ(at(2, 1, 59), "SYSTEM, PLACE THE FILES DISK IN DRIVE A. PRESS 1 AND ENTER.");
+    EXPECT_EQ(row(3), std::string(80, ' '));
+    EXPECT_EQ(at(4, 1, 53), "IF YOU ARE USING A HARD DRIVE, THE FILE COINMSTR MUST");
+    EXPECT_EQ(at(5, 1, 47), "BE COPIED TO YOUR HARD DRIVE. PRESS 2 AND ENTER");
+    // The answer is read on the next line, with no prompt.
+    EXPECT_EQ(at(6, 1, 2), "2 ");
+    // Bright white on the background that was in force.
+    EXPECT_EQ(fg(1, 1), 15);
+    EXPECT_EQ(bg(1, 1), 0);
+    EXPECT_EQ(bg(25, 80), 0);
 }
 
 TEST_F(MainMenuTest, ErrorTrapReportsAndReturnsToMenu) {
@@ -128,6 +233,36 @@ TEST_F(MainMenuTest, ErrorTrapReportsAndReturnsToMenu) {
     EXPECT_TRUE(reopened);
 }
 
+TEST_F(MainMenuTest, LibraryFailuresAlsoGoToTheTrap) {
+    struct Case {
+        std::function<void()> fail;
+        const char* shown;
+    };
+    for (const Case& c : {Case{[] { throw std::bad_alloc(); }, "# 7 "},
+                          Case{[] { (void)std::string("AB").substr(5); }, "# 9 "},
+                          Case{[] { throw std::length_error("long"); }, "# 14 "}}) {
+        shell::FunctionTable table;
+        table[0] = [&](shell::Session&) { c.fail(); };
+        bool reopened = false;
+        table[1] = [&](shell::Session& ses) { reopened = ses.is_open(1); };
+        keys = {};
+        keys.watch(&con.screen());
+        keys.keys("p");
+        EXPECT_THROW(run_program(table), console::ScriptExhausted) << c.shown;
+        EXPECT_EQ(at(12, 12, 34), "AN UNSPECIFIED ERROR HAS OCCURED. ");
+        EXPECT_EQ(at(12, 46, static_cast<int>(std::strlen(c.shown))), c.shown);
+
+        keys = {};
+        keys.watch(&con.screen());
+        keys.keys("p");
+        keys.line("");
+        keys.keys("e");
+        quit();
+        EXPECT_EQ(run_program(table), 0) << c.shown;
+        EXPECT_TRUE(reopened) << c.shown;
+    }
+}
+
 TEST_F(MainMenuTest, ErrorTrapScreen) {
     open_master();
     keys.line("");
@@ -138,17 +273,34 @@ TEST_F(MainMenuTest, ErrorTrapScreen) {
 }
 
 TEST_F(MainMenuTest, PrinterFailureGoesToTrap) {
-    paper_sink.fail_after = 2;
-    paper_sink.fail_errno = EPIPE;
-    shell::FunctionTable table;
-    table[0] = [](shell::Session& ses) {
-        for (int i = 0; i < 5; ++i) ses.printer.newline();
+    struct Case {
+        int errno_value;
+        const char* shown;
     };
-    keys.keys("p");
-    keys.line("");
-    quit();
-    EXPECT_EQ(run_program(table), 0);
-    EXPECT_EQ(paper().size(), 2u);
+    for (Case c : {Case{EPIPE, "# 25 "}, Case{ETIMEDOUT, "# 24 "}}) {
+        paper_sink.lines.clear();
+        paper_sink.fail_after = 2;
+        paper_sink.fail_errno = c.errno_value;
+        shell::FunctionTable table;
+        table[0] = [](shell::Session& ses) {
+            for (int i = 0; i < 5; ++i) ses.printer.newline();
+        };
+        keys = {};
+        keys.watch(&con.screen());
+        keys.keys("p");
+        EXPECT_THROW(run_program(table), console::ScriptExhausted);
+        EXPECT_EQ(at(12, 46, 5), c.shown);
+
+        keys = {};
+        keys.watch(&con.screen());
+        paper_sink.lines.clear();
+        keys.keys("p");
+        keys.line("");
+        quit();
+        EXPECT_EQ(run_program(table), 0);
+        EXPECT_EQ(paper().size(), 2u);
+        EXPECT_EQ(at(1, 33, 12), "QUARVEL v1.1");
+    }
 }
 
 }  // namespace

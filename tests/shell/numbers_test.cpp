@@ -54,6 +54,22 @@ TEST(Fixed2, TemplatesAndOverflow) {
     }
 }
 
+TEST(Fixed2, HalvesRoundAwayFromZeroOnTheAmountAsTyped) {
+    // Amounts come from single-precision fields: 2.675 is stored just below 2.675, 0.125
+    // exactly, and both must still round up as the collector wrote them.
+    struct Case {
+        float value;
+        const char* text;
+    };
+    for (Case c : {Case{2.675f, "    2.68"}, Case{0.125f, "    0.13"}, Case{1.005f, "    1.01"},
+                   Case{-0.125f, "   -0.13"}, Case{0.005f, "    0.01"}, Case{0.0049f, "    0.00"},
+                   Case{9999.995f, "10000.00"}, Case{99999.995f, "99999.99"},
+                   Case{0.994f, "    0.99"}, Case{123456.79f, "%123456.79"},
+                   Case{-0.004f, "    0.00"}, Case{1e10f, "%10000000000.00"}}) {
+        EXPECT_EQ(fixed2(c.value, 8), c.text) << c.value;
+    }
+}
+
 TEST(ReadNumber, StopsAtTheFirstCharacterThatCannotContinue) {
     struct Case {
         const char* text;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
+
 #include "shell/control.h"
 #include "shell/screens.h"
 #include "support/harness.h"
@@ -43,6 +46,63 @@ TEST_F(SelectionTest, FifteenFitOnOneScreen) {
     EXPECT_EQ(at(16, 35, 9), "SERIES 15");
     EXPECT_EQ(at(16, 65, 9), "1932   15");
     EXPECT_EQ(row(20), std::string(80, ' '));
+}
+
+TEST_F(SelectionTest, QuestionAndListColours) {
+    collection(16);
+    keys.keys("25");  // typed, not yet entered
+    EXPECT_THROW(select(), console::ScriptExhausted);
+    struct Cell {
+        int row, col;
+        const char* text;
+        int fg, bg;
+    };
+    auto check = [&](std::initializer_list<Cell> cells) {
+        for (const Cell& c : cells) {
+            const int len = static_cast<int>(std::strlen(c.text));
+            EXPECT_EQ(at(c.row, c.col, len), c.text) << c.row << "," << c.col;
+            for (int i = 0; i < len; ++i) {
+                EXPECT_EQ(fg(c.row, c.col + i), c.fg) << c.text << " at " << c.col + i;
+                EXPECT_EQ(bg(c.row, c.col + i), c.bg) << c.text << " at " << c.col + i;
+            }
+        }
+    };
+    check({{1, 25, "       PRINT ONE FILE       ", 0, 7},
+           {12, 20, "1 = CENT, 50 = HALF DOLLAR, 100 = DOLLAR etc...", 11, 1},
+           {22, 25, "press ENTER to return to menu", 15, 1},
+           {10, 20, "FACE VALUE OF DESIRED SERIES ", 14, 1},
+           {10, 49, "25", 15, 1}});
+    EXPECT_EQ(bg(5, 5), 1);
+    EXPECT_EQ(con.screen().border(), 5);
+
+    keys = {};
+    keys.watch(&con.screen());
+    keys.line("25");
+    keys.keys("2");  // the page answer, not yet entered
+    EXPECT_THROW(select(), console::ScriptExhausted);
+    check({{1, 4, "ITEM", 11, 1},
+           {1, 10, "DENOMINATION", 11, 1},
+           {1, 65, "YEAR - RECORDS", 11, 1},
+           {2, 5, " 1 ", 15, 1},
+           {2, 10, "QUARTER             ", 14, 1},
+           {2, 35, "SERIES 1 ", 14, 1},
+           {2, 65, "1932   1 ", 14, 1},
+           {20, 10, "MORE ON FILE  1=THIS SCREEN  2=NEXT SCREEN ", 15, 1},
+           {20, 53, "2", 15, 1}});
+
+    keys = {};
+    keys.watch(&con.screen());
+    keys.line("25");
+    keys.line("2");
+    keys.keys("1");  // the item, not yet entered
+    EXPECT_THROW(select(), console::ScriptExhausted);
+    check({{1, 4, "ITEM", 14, 1},
+           {1, 35, "SERIES", 14, 1},
+           {2, 5, " 1 ", 15, 1},
+           {2, 35, "SERIES 16", 14, 1},
+           {23, 20, "ENTER ITEM NUMBER OF DESIRED FILE ", 14, 1},
+           {23, 54, "1", 15, 1}});
+    EXPECT_EQ(row(3), std::string(80, ' '));
 }
 
 TEST_F(SelectionTest, SixteenAskMoreOnFile) {
