@@ -53,7 +53,10 @@ std::string number_text(float value) {
     int e = 0;
     shortest_digits(mag, digits, e);
     std::string out;
-    if (e >= 7 || e < -2) {
+    // Plain form while it takes at most 7 digits, leading zeros after the point included;
+    // beyond that the exponent form says the same more accurately.
+    const bool plain = e >= 0 ? e < 7 : static_cast<int>(digits.size()) - e - 1 <= 7;
+    if (!plain) {
         out = digits.substr(0, 1);
         if (digits.size() > 1) out.append(".").append(digits, 1);
         char eb[16];
