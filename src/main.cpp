@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "console/clock.h"
@@ -72,6 +73,11 @@ int main(int argc, char** argv) {
         console::restore_terminal_now();
         std::fprintf(stderr, "quarvel: ended by a device failure: %s\n",
                      std::strerror(d.errno_value));
+        return 1;
+    } catch (const std::exception& e) {
+        // A terminal that cannot be set up, or a failure before the error trap takes over.
+        console::restore_terminal_now();
+        std::fprintf(stderr, "quarvel: %s\n", e.what());
         return 1;
     }
 }

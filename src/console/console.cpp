@@ -12,8 +12,16 @@ void Console::print_at(int row, int col, std::string_view text) {
     screen_.print(text);
 }
 
+void Console::show_progress() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_shown_ < std::chrono::milliseconds(20)) return;
+    backend_.present(screen_);
+    last_shown_ = std::chrono::steady_clock::now();
+}
+
 Event Console::next_event(int timeout_ms, bool& got) {
     backend_.present(screen_);
+    last_shown_ = std::chrono::steady_clock::now();
     auto ev = backend_.poll(timeout_ms);
     got = ev.has_value();
     return ev.value_or(Event{});

@@ -3,6 +3,7 @@
 // terminal behave alike.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -58,14 +59,17 @@ class Console {
     int choice_box(int style, std::string_view message, int top, int left, int bottom, int right,
                    std::string_view caption1, std::string_view caption2, std::string_view caption3);
 
-    // Shows the screen now (long listings call this so the progress display moves).
-    void present() { backend_.present(screen_); }
+    // A long listing's progress display: shows the screen when the last showing is a frame
+    // old (about 20 ms), so a thousand lines scroll by without a thousand terminal frames.
+    // Every wait for a key shows the screen as it is, whatever this skipped.
+    void show_progress();
 
   private:
     Event next_event(int timeout_ms, bool& got);
 
     Backend& backend_;
     ScreenBuffer screen_;
+    std::chrono::steady_clock::time_point last_shown_{};
 };
 
 }  // namespace quarvel::console

@@ -100,7 +100,7 @@ Entry ask_record(Session& s, data::CoinRecord& r) {
         }
         if (s.entry == "?") return Entry::leave;
         if (shell::numeric_entry_check(s.entry)) {
-            r.cost = static_cast<float>(shell::read_number(s.entry));
+            r.cost = shell::to_single(shell::read_number(s.entry));
             break;
         }
         shell::message_box(s, text::non_numeric);
@@ -116,7 +116,7 @@ Entry ask_record(Session& s, data::CoinRecord& r) {
         }
         if (s.entry == "?") return Entry::leave;
         if (shell::numeric_entry_check(s.entry)) {
-            r.value = static_cast<float>(shell::read_number(s.entry));
+            r.value = shell::to_single(shell::read_number(s.entry));
             break;
         }
         shell::message_box(s, text::non_numeric);

@@ -151,7 +151,7 @@ ChangeEnd change_entry(Session& s, int chosen) {
     c.print_at(entry_row, quantity_col, shell::list_form(r.quantity));
 
     if (numeric_field(s, cost_col, text::hint_0, [&](bool typed) {
-            r.cost = typed ? static_cast<float>(shell::read_number(s.entry)) : kept_real(r.cost);
+            r.cost = typed ? shell::to_single(shell::read_number(s.entry)) : kept_real(r.cost);
         }) == Field::terminated) {
         return ChangeEnd::redraw;
     }
@@ -159,7 +159,7 @@ ChangeEnd change_entry(Session& s, int chosen) {
     c.print_at(entry_row, cost_col, shell::list_form(r.cost));
 
     if (numeric_field(s, value_col, text::hint_0, [&](bool typed) {
-            r.value = typed ? static_cast<float>(shell::read_number(s.entry)) : kept_real(r.value);
+            r.value = typed ? shell::to_single(shell::read_number(s.entry)) : kept_real(r.value);
         }) == Field::terminated) {
         return ChangeEnd::redraw;
     }

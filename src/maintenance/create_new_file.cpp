@@ -206,7 +206,7 @@ void ask_description(Session& s, Plan& plan) {
                                  "INDIAN HEAD, WALKING LIBERTY ", 30, 22, false});
     plan.face_text = ask_field(s, {"ENTER FACE VALUE FOR NEW FILE", "SAMPLE ENTRIES - ",
                                    ".5, 1, 2, 3, 5, 10, 25, 50, 100, ", 10, 54, true});
-    plan.face_value = static_cast<float>(read_number(plan.face_text));
+    plan.face_value = to_single(read_number(plan.face_text));
     plan.first_year = ask_field(s, {"ENTER FIRST YEAR OF ISSUE FOR NEW FILE", "SAMPLE ENTRIES - ",
                                     "0697, 1492, 1909, 1964 ", 4, 64, false});
     blank_rows(s, 11, 20);

@@ -158,7 +158,7 @@ void edit_file_description(Session& s) {
     const Accept face_value = [&](const std::string& entry) -> std::optional<std::string> {
         std::string checked = entry;
         if (!shell::numeric_entry_check(checked)) return refuse(s, text::non_numeric);
-        w.face_value = static_cast<float>(shell::read_number(checked));
+        w.face_value = shell::to_single(shell::read_number(checked));
         return shell::list_form(w.face_value);
     };
     const Accept file_name = [&](const std::string& entry) -> std::optional<std::string> {

@@ -94,7 +94,7 @@ void printed_list(Session& s, const std::string& grade_limit) {
         if (!below(s.rec, grade_limit)) continue;
         if (line_count == 0) shell::coin_printer_heading(s);
         shell::screen_record_line(s);
-        s.con.present();
+        s.con.show_progress();
         ++line_count;
         p.tab(10);
         p.print(s.rec.date.view());

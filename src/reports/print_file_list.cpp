@@ -97,7 +97,7 @@ void printed_list(Session& s) {
         list_line(s, p);
         ++line_count;
         list_line(s, c);
-        c.present();
+        c.show_progress();
         if (line_count == page_lines && s.master_count > one_page_descriptions &&
             n < s.master_count) {
             line_count = 0;

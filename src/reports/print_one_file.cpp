@@ -60,7 +60,7 @@ void print_listing(Session& s) {
         // The screen scrolls along as the progress display.
         shell::box_colour(s);
         shell::screen_record_line(s);
-        s.con.present();
+        s.con.show_progress();
         value_total = shell::add_product(value_total, s.rec.quantity, s.rec.value);
         cost_total = shell::add_product(cost_total, s.rec.quantity, s.rec.cost);
         if (line_count == lines_per_page && count > n && count > one_page_limit) {

@@ -186,7 +186,7 @@ void collection_on_printer(Session& s) {
         add_to(grand, file);
         if (file.value > 0.0f) {
             collection_screen_line(s, file);
-            c.present();
+            c.show_progress();
             printer_line(s, file);
             ++lines;
             if (lines == 50 && s.master_count > 55) {
@@ -214,7 +214,7 @@ void collection_on_printer(Session& s) {
     c.tab(25);
     c.print("TOTAL VALUE - " + shell::fixed2(grand.value, 9));
     c.newline();
-    c.present();
+    c.show_progress();
 
     // Fills the last page to 66 lines.
     for (int i = lines; i <= 58; ++i) p.newline();

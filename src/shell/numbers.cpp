@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "data/failure.h"
 
@@ -176,6 +177,13 @@ std::int16_t to_int16(double value) {
     double r = round_half_even(value);
     if (!(r >= -32768.0 && r <= 32767.0)) throw data::Failure{data::error::overflow};
     return static_cast<std::int16_t>(r);
+}
+
+float to_single(double value) {
+    if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+        throw data::Failure{data::error::overflow};
+    }
+    return static_cast<float>(value);
 }
 
 bool numeric_entry_check(std::string& entry) {

@@ -37,6 +37,9 @@ double read_number(std::string_view text);
 double round_half_even(double value);
 // A 16-bit integer from an entry's number; one that does not fit raises error 6.
 std::int16_t to_int16(double value);
+// A single-precision real from an entry's number; one too large for it (a long run of
+// digits) raises error 6 rather than being stored as infinity.
+float to_single(double value);
 
 // Empties `entry` at its first character that is neither a digit nor "."; returns
 // whether it is still non-empty.

@@ -61,7 +61,7 @@ bool select_coin_file(Session& s) {
             message_box(s, text::non_numeric);
             continue;
         }
-        const float sought = static_cast<float>(read_number(s.entry));
+        const float sought = to_single(read_number(s.entry));
 
         std::array<std::int16_t, 16> items{};
         int item_count = 0;

@@ -199,15 +199,22 @@ TEST_F(AddEntriesTest, TheThousandthRecordIsTheLast) {
     }
 }
 
-TEST_F(AddEntriesTest, QuantityAboveTheLimitRaisesOverflowBeforeWriting) {
-    coin_file(3);
-    const std::string before = read_bytes(std::string(coin_file_name));
-    choose_file();
-    script("a1950\rX\r12\r40000\r");
-    keys.line("");
-    EXPECT_EQ(run_trapped(editing::edit_one_file), 6);
-    EXPECT_EQ(read_bytes(std::string(coin_file_name)), before);
-    EXPECT_EQ(count_on_disk(), 3);
+TEST_F(AddEntriesTest, NumberTooLargeRaisesOverflowBeforeWriting) {
+    // A quantity past 32767, and a cost too large for a single-precision real.
+    for (const std::string& fields : {std::string("a1950\rX\r12\r40000\r"),
+                                      "a1950\rX\r12\r1\r" + std::string(40, '9') + "\r"}) {
+        s.close_all();
+        coin_file(3);
+        const std::string before = read_bytes(std::string(coin_file_name));
+        keys = console::ScriptedBackend{};
+        keys.watch(&con.screen());
+        choose_file();
+        script(fields);
+        keys.line("");
+        EXPECT_EQ(run_trapped(editing::edit_one_file), 6);
+        EXPECT_EQ(read_bytes(std::string(coin_file_name)), before);
+        EXPECT_EQ(count_on_disk(), 3);
+    }
 }
 
 }  // namespace

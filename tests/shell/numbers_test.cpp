@@ -115,6 +115,20 @@ TEST(Rounding, IntegerThatDoesNotFitIsOverflow) {
     }
 }
 
+TEST(Rounding, RealThatDoesNotFitIsOverflow) {
+    EXPECT_EQ(to_single(1234.5), 1234.5f);
+    EXPECT_EQ(to_single(3.0e38), 3.0e38f);
+    const double huge = read_number(std::string(40, '9'));
+    for (double v : {huge, 1e39, -1e39}) {
+        try {
+            to_single(v);
+            ADD_FAILURE() << v;
+        } catch (const data::Failure& f) {
+            EXPECT_EQ(f.number, 6);
+        }
+    }
+}
+
 TEST(NumericEntryCheck, OnlyDigitsAndPoints) {
     struct Case {
         const char* entry;
