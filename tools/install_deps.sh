@@ -14,6 +14,8 @@ quarvel_build_packages=(
 )
 quarvel_test_packages=(
     tmux:tmux
+    python3:python3
+    procps:pgrep
     clang:clang
     libclang-rt-14-dev
     clang-format:clang-format
