@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/grade_limit.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
 #include "shell/selection.h"
@@ -21,30 +22,6 @@ constexpr int screen_lines = 15;
 constexpr int page_lines = 55;
 // A file this long or shorter never breaks a page.
 constexpr int one_page_records = 60;
-
-enum class Answer { menu, again, accepted };
-
-Answer ask_grade_limit(Session& s) {
-    auto& c = s.con;
-    shell::prompt_colour(s);
-    c.print_at(20, 20, shell::text::grade_hint_missing);
-    c.print_at(21, 20, shell::text::grade_hint_all);
-    c.print_at(22, 20, shell::text::grade_hint_excluded);
-    shell::entry_colour(s);
-    shell::ask(s, 12, 20, shell::text::grade_prompt);
-    if (shell::wants_menu(s.entry)) return Answer::menu;
-    std::string_view message;
-    if (s.entry.size() != 2) {
-        message = shell::text::two_characters;
-    } else if (!shell::numeric_entry_check(s.entry)) {
-        message = shell::text::non_numeric;
-    } else if (shell::read_number(s.entry) > 71) {
-        message = shell::text::too_high;
-    }
-    if (message.empty()) return Answer::accepted;
-    shell::message_box(s, message);
-    return Answer::again;
-}
 
 // Grades compare as two characters, so a blank grade and 00 come before 01.
 bool below(const data::CoinRecord& r, const std::string& grade_limit) {
@@ -136,10 +113,10 @@ void list_needed_coins(Session& s) {
         s.open_coin_file(2, s.fd.file_name);
         s.con.clear();
 
-        const Answer answer = ask_grade_limit(s);
-        if (answer != Answer::accepted) {
+        const GradeAnswer answer = ask_grade_limit(s, shell::colour::yellow, shell::text::too_high);
+        if (answer != GradeAnswer::accepted) {
             s.close(2);
-            if (answer == Answer::menu) return;
+            if (answer == GradeAnswer::menu) return;
             continue;
         }
         const std::string grade_limit = s.entry;

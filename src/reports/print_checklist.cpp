@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/grade_limit.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
 #include "shell/selection.h"
@@ -68,34 +69,6 @@ void page_footer(Session& s, float grade_limit) {
     p.print("LIST ALL COINS BELOW GRADE");
     p.print(shell::list_form(grade_limit));
     p.newline();
-}
-
-enum class Answer { menu, again, accepted };
-
-// The grade-limit question and its checks; on `accepted` the limit is set.
-Answer ask_grade_limit(Session& s, float& grade_limit) {
-    auto& c = s.con;
-    shell::entry_colour(s);
-    c.print_at(20, 20, shell::text::grade_hint_missing);
-    c.print_at(21, 20, shell::text::grade_hint_all);
-    c.print_at(22, 20, shell::text::grade_hint_excluded);
-    shell::ask(s, 12, 20, shell::text::grade_prompt);
-    if (shell::wants_menu(s.entry)) return Answer::menu;
-    if (s.entry.size() != 2) {
-        shell::message_box(s, shell::text::two_characters);
-        return Answer::again;
-    }
-    if (!shell::numeric_entry_check(s.entry)) {
-        shell::message_box(s, shell::text::non_numeric);
-        return Answer::again;
-    }
-    const double value = shell::read_number(s.entry);
-    if (value > 71) {
-        shell::message_box(s, higher_than_71);
-        return Answer::again;
-    }
-    grade_limit = static_cast<float>(value);
-    return Answer::accepted;
 }
 
 void print_rows(Session& s, float grade_limit) {
@@ -169,13 +142,13 @@ void print_checklist(Session& s) {
         s.open_coin_file(2, s.fd.file_name);
         s.con.clear();
 
-        float grade_limit = 0;
-        const Answer answer = ask_grade_limit(s, grade_limit);
-        if (answer != Answer::accepted) {
+        const GradeAnswer answer = ask_grade_limit(s, shell::colour::bright_white, higher_than_71);
+        if (answer != GradeAnswer::accepted) {
             s.close(2);
-            if (answer == Answer::menu) return;
+            if (answer == GradeAnswer::menu) return;
             continue;
         }
+        const auto grade_limit = static_cast<float>(shell::read_number(s.entry));
         // The checklist's box offers PRINTER (1) and CANCEL (2).
         if (shell::destination_box(s) == 2) {
             s.close(2);
