@@ -52,14 +52,7 @@ std::string ask_sort_choice(shell::Session& s) {
     c.clear();
     c.fg(colour::light_green);
     c.print_at(6, 20, "SORT FILE BY -");
-    c.colour(colour::black, colour::cyan);
-    c.print_at(8, 20, " Date, Variety ");
-    c.print_at(10, 20, " Variety, Date ");
-    c.print_at(12, 20, " Type Set      ");
-    c.colour(colour::bright_white, colour::cyan);
-    c.print_at(8, 21, "D");
-    c.print_at(10, 21, "V");
-    c.print_at(12, 21, "T");
+    option_lines(s, 20, {{8, " Date, Variety "}, {10, " Variety, Date "}, {12, " Type Set      "}});
     c.colour(colour::light_cyan, colour::blue);
     c.print_at(15, 30, "YOUR SELECTION ");
     entry_colour(s);

@@ -421,14 +421,9 @@ void draw_menu(Session& s) {
     shell::standard_colour(s);
     shell::prompt_colour(s);
     c.print_at(10, 25, "REPORT VALUE OF - _");
-    c.colour(colour::black, colour::cyan);
-    c.print_at(12, 24, " Whole Collection ");
-    c.print_at(14, 24, " Single Set       ");
-    c.print_at(16, 24, " Denomination     ");
-    c.colour(colour::bright_white, colour::cyan);
-    c.print_at(12, 25, "W");
-    c.print_at(14, 25, "S");
-    c.print_at(16, 25, "D");
+    shell::option_lines(
+        s, 24,
+        {{12, " Whole Collection "}, {14, " Single Set       "}, {16, " Denomination     "}});
     shell::entry_colour(s);
     c.print_at(22, 25, " press ENTER to return to menu ");
     shell::standard_colour(s);

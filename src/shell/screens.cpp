@@ -27,6 +27,14 @@ void show_title(Session& s) {
     standard_colour(s);
 }
 
+void option_lines(Session& s, int col, std::initializer_list<OptionLine> lines) {
+    auto& c = s.con;
+    c.colour(colour::black, colour::cyan);
+    for (const OptionLine& line : lines) c.print_at(line.row, col, line.text);
+    c.colour(colour::bright_white, colour::cyan);
+    for (const OptionLine& line : lines) c.print_at(line.row, col + 1, line.text.substr(1, 1));
+}
+
 void coin_screen_heading(Session& s) {
     auto& c = s.con;
     c.clear();

@@ -2,6 +2,7 @@
 // questions, and the program's uses of the ChoiceBox.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,14 @@ void box_colour(Session& s);
 
 // The function title at row 1, column 25 in black on light grey, then the standard colour.
 void show_title(Session& s);
+
+struct OptionLine {
+    int row;
+    std::string_view text;  // a blank, then the option; its first letter is the key
+};
+// The option bars of a single-key menu: each text in black on cyan at (row, col), its key
+// letter again in bright white on cyan at col + 1.
+void option_lines(Session& s, int col, std::initializer_list<OptionLine> lines);
 
 void coin_screen_heading(Session& s);
 void coin_column_headings(Session& s);
