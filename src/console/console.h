@@ -41,8 +41,6 @@ class Console {
     // The next key, waiting at most `timeout_ms` (negative: until one comes); empty when
     // none came. Mouse clicks are not keys and are dropped here.
     std::string read_key(int timeout_ms = -1);
-    // One key without waiting: the keyboard poll of the main menu.
-    std::string inkey() { return read_key(0); }
     // Reads one line with echo at the cursor in the current colour, ended by Enter (which
     // is not part of it); Backspace takes back a character, Escape clears the line, other
     // control and extended keys are ignored. At most 255 characters. Nothing is trimmed.

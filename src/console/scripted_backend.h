@@ -18,10 +18,7 @@ struct ScriptExhausted : std::runtime_error {
 
 class ScriptedBackend : public Backend {
   public:
-    void present(const ScreenBuffer& screen) override {
-        last_ = screen;
-        ++presents_;
-    }
+    void present(const ScreenBuffer& screen) override { last_ = screen; }
     std::optional<Event> poll(int timeout_ms) override;
     void beep() override { ++beeps_; }
     void show_mouse(bool visible) override { mouse_visible_ = visible; }
@@ -51,7 +48,6 @@ class ScriptedBackend : public Backend {
     ScreenBuffer last_;
     const ScreenBuffer* watched_ = nullptr;
     int beeps_ = 0;
-    int presents_ = 0;
     bool mouse_visible_ = false;
 };
 

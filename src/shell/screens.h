@@ -46,11 +46,6 @@ void value_printer_heading(Session& s);
 // From column 5, 74 underscores, on the printer.
 void printer_rule_line(Session& s);
 
-// The date of today at the printer column given.
-inline std::string today(Session& s) {
-    return s.today();
-}
-
 // Reads one whole line into the entry text at the cursor, in the entry colour.
 std::string& read_entry(Session& s);
 // Prints the prompt at (row, col) in the colour in force, then reads the entry text in the
