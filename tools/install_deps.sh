@@ -95,7 +95,12 @@ quarvel_configure() {
         command -v ninja >/dev/null 2>&1; then
         generator=(-G Ninja)
     fi
-    quarvel_quietly cmake -S . -B "$dir" "${generator[@]}" "$@"
+    # A compiler cache, where the machine has one, makes rebuilds of several build folders cheap.
+    local -a launcher=()
+    if command -v ccache >/dev/null 2>&1; then
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    quarvel_quietly cmake -S . -B "$dir" "${generator[@]}" "${launcher[@]}" "$@"
 }
 
 # Parallel jobs for a build; QUARVEL_JOBS overrides.
