@@ -37,6 +37,30 @@ TEST_F(ConsoleTest, BackspaceAndEscapeEdit) {
     EXPECT_EQ(con.read_line(), "ok");
 }
 
+TEST_F(ConsoleTest, BackspaceStepsBackAcrossTheWrap) {
+    con.locate(3, 78);
+    keys.keys("abcd\b\bx\r");
+    EXPECT_EQ(con.read_line(), "abx");
+    // "d" went to row 4 and was taken back; "c" stood in column 80 and "x" took its place.
+    EXPECT_EQ(con.screen().row_text(3).substr(77), "abx");
+    EXPECT_EQ(con.screen().row_text(4).substr(0, 1), " ");
+}
+
+TEST_F(ConsoleTest, BackspaceAtColumn80ErasesColumn80) {
+    con.locate(3, 78);
+    keys.keys("abc\b\r");
+    EXPECT_EQ(con.read_line(), "ab");
+    EXPECT_EQ(con.screen().row_text(3).substr(76), " ab ");
+}
+
+TEST_F(ConsoleTest, EscapeTakesTheEchoOffTheScreen) {
+    con.print_at(7, 1, "NAME ");
+    keys.keys("junk\x1b");
+    keys.keys("ok\r");
+    EXPECT_EQ(con.read_line(), "ok");
+    EXPECT_EQ(con.screen().row_text(7).substr(0, 10), "NAME ok   ");
+}
+
 TEST_F(ConsoleTest, LongLineWrapsAndStopsAt255) {
     con.locate(1, 70);
     keys.keys(std::string(300, 'z'));

@@ -29,6 +29,18 @@ TEST_F(PrinterTest, ColumnAlreadyPassedContinuesOnTheNextLine) {
     EXPECT_EQ(paper.lines[1], "           Y");
 }
 
+TEST_F(PrinterTest, ColumnPassedByOneStartsANewLine) {
+    printer.print("ABCDEFGHIJ");  // the next character would go to column 11
+    printer.tab(10);
+    printer.print("X");
+    printer.tab(11);  // exactly where the line stands
+    printer.print("Y");
+    printer.newline();
+    ASSERT_EQ(paper.lines.size(), 2u);
+    EXPECT_EQ(paper.lines[0], "ABCDEFGHIJ");
+    EXPECT_EQ(paper.lines[1], "         XY");
+}
+
 TEST_F(PrinterTest, EightyCharactersMakeOneLine) {
     printer.print(std::string(80, 'a'));
     printer.newline();

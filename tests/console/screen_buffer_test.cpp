@@ -20,6 +20,21 @@ TEST(ScreenBuffer, ColumnRuleContinuesOnTheNextLine) {
     EXPECT_EQ(s.col(), 6);
 }
 
+// A column passed by one is passed; the column where the cursor stands is not.
+TEST(ScreenBuffer, ColumnRuleAtTheEdges) {
+    struct Case {
+        int cursor_col, tab_col, row, col;
+    };
+    for (const Case& c :
+         {Case{11, 10, 4, 10}, Case{11, 11, 3, 11}, Case{11, 12, 3, 12}, Case{2, 1, 4, 1}}) {
+        ScreenBuffer s;
+        s.locate(3, c.cursor_col);
+        s.tab(c.tab_col);
+        EXPECT_EQ(s.row(), c.row) << c.cursor_col << " to " << c.tab_col;
+        EXPECT_EQ(s.col(), c.col) << c.cursor_col << " to " << c.tab_col;
+    }
+}
+
 TEST(ScreenBuffer, EightyCharactersThenNewlineMovesOnce) {
     ScreenBuffer s;
     s.locate(5, 1);

@@ -85,6 +85,17 @@ TEST_F(SortMasterFileTest, SameStemOrderedByYearNotByLastTwoCharacters) {
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
 }
 
+// Equal keys (same stem, same first year) are never exchanged: the two keep the order they
+// had, whatever else differs between them.
+TEST_F(SortMasterFileTest, EqualKeysKeepTheirOrder) {
+    write_master({description(5, "CENT", "LINCOLN", 1, "1909", "000001A2"),
+                  description(9, "CENT", "WHEAT", 1, "1909", "000001A1"),
+                  description(3, "CENT", "INDIAN HEAD", 1, "1859", "000001A3")});
+    sort();
+    EXPECT_EQ(names(), (std::vector<std::string>{"000001A3", "000001A2", "000001A1"}));
+    EXPECT_EQ(read_master()[1], description(5, "CENT", "LINCOLN", 1, "1909", "000001A2"));
+}
+
 TEST_F(SortMasterFileTest, OneDescriptionNoPass) {
     write_master({description(1, "CENT", "LINCOLN", 1, "1909", "000001A2")});
     Snapshot snapshot(*real_fs, con);

@@ -181,6 +181,18 @@ TEST_F(SortOneFileTest, RecordsWrittenBackByteForByte) {
     }
 }
 
+// 1.0000001 and 1.0 have the same number text, so their keys are equal though their bytes
+// differ: the two are not exchanged.
+TEST_F(SortOneFileTest, EqualTextKeysKeepTheirOrder) {
+    const std::vector<data::CoinRecord> records{coin("1901", "A", "60", 1, 1.0000001f, 1),
+                                                coin("1901", "A", "60", 1, 1.0f, 1)};
+    ASSERT_NE(records[0].encode(), records[1].encode());
+    write_master({description(2, "CENT", "LINCOLN", 1, "1909", "000001A1")});
+    write_coins("000001A1", records);
+    ASSERT_TRUE(sort("D"));
+    EXPECT_EQ(read_bytes("000001A1"), bytes_of(records));
+}
+
 TEST_F(SortOneFileTest, BlankRecordsDroppedAndCountStored) {
     given({coin("1910", "X", "", 1, 1, 1), coin(" 1909", "BLANKED", "", 1, 1, 1),
            coin("1909", "X", "", 1, 1, 1), data::CoinRecord::zero()});

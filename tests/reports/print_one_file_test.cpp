@@ -149,6 +149,15 @@ TEST_F(PrintOneFileTest, TotalsAreSummedInSinglePrecision) {
     EXPECT_EQ(paper()[n - 11], std::string(29, ' ') + "TOTAL VALUE - " + expect_value);
 }
 
+// Each product is taken whole before it is added: a product rounded to single precision
+// first would make the value total 353762.88.
+TEST_F(PrintOneFileTest, ProductsAreAddedBeforeRounding) {
+    coin_file({coin("1901", "", "12", 137, 1293.29f, 0), coin("1902", "", "12", 44, 4013.23f, 0)});
+    print_it();
+    ASSERT_EQ(shape(), expected_shape({2}));
+    EXPECT_EQ(paper()[7], std::string(29, ' ') + "TOTAL VALUE - 353762.84");
+}
+
 TEST_F(PrintOneFileTest, CancelGoesBackToTheSelection) {
     coin_file(numbered_coins(3));
     keys.line("1");
