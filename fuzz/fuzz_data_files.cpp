@@ -50,7 +50,7 @@ class Fence : public data::ForwardingFileSystem {
     static void check(const std::string& p) {
         std::string name = p;
         if (p.rfind("A/", 0) == 0 || p.rfind("B/", 0) == 0) name = p.substr(2);
-        if (!data::is_plain_name(name)) {
+        if (!data::is_plain_name(name) && !data::is_reserved_name(name)) {
             std::fprintf(stderr, "path outside the folders: %s\n", p.c_str());
             std::abort();
         }

@@ -6,11 +6,18 @@
 namespace quarvel::data {
 
 bool is_plain_name(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
+    if (name.empty() || name == "." || name == ".." || is_reserved_name(name)) return false;
     for (char c : name) {
         if (c == '/' || c == '\0') return false;
     }
     return true;
+}
+
+bool is_reserved_name(std::string_view name) {
+    for (std::string_view reserved : reserved_names) {
+        if (name == reserved) return true;
+    }
+    return false;
 }
 
 void require_plain_name(std::string_view name) {

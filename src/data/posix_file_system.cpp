@@ -1,4 +1,5 @@
 // The real file system: POSIX calls, errors turned into the program's failure numbers.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,17 @@ class PosixFileSystem : public FileSystem {
         if (path.empty()) throw Failure{error::bad_file_name};
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) fail_with_errno(errno);
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw Failure{error::path_access};
+        }
+        return fd;
+    }
+    int open_read(const std::string& path) override {
+        if (path.empty()) throw Failure{error::bad_file_name};
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) fail_with_errno(errno);  // a link is ELOOP: 75
         struct stat st {};
         if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
             ::close(fd);
@@ -77,6 +89,25 @@ class PosixFileSystem : public FileSystem {
         if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FolderState::missing;
         if (::access(path.c_str(), W_OK | X_OK) != 0) return FolderState::read_only;
         return FolderState::writable;
+    }
+    FileKind kind(const std::string& path) override {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return FileKind::missing;
+        if (S_ISREG(st.st_mode)) return FileKind::regular;
+        if (S_ISDIR(st.st_mode)) return FileKind::directory;
+        if (S_ISLNK(st.st_mode)) return FileKind::symlink;
+        return FileKind::other;
+    }
+    std::vector<std::string> list_folder(const std::string& path) override {
+        DIR* d = ::opendir(path.empty() ? "." : path.c_str());
+        if (d == nullptr) fail_with_errno(errno);
+        std::vector<std::string> names;
+        while (const dirent* e = ::readdir(d)) {
+            std::string_view name = e->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+        }
+        ::closedir(d);
+        return names;
     }
 };
 

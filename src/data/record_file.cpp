@@ -8,8 +8,11 @@
 
 namespace quarvel::data {
 
-RecordFile::RecordFile(FileSystem& fs, std::string path, std::size_t record_length)
-    : fs_(fs), path_(std::move(path)), record_length_(record_length), handle_(fs.open(path_)) {}
+RecordFile::RecordFile(FileSystem& fs, std::string path, std::size_t record_length, Access access)
+    : fs_(fs),
+      path_(std::move(path)),
+      record_length_(record_length),
+      handle_(access == Access::read_only ? fs.open_read(path_) : fs.open(path_)) {}
 
 RecordFile::~RecordFile() {
     fs_.close(handle_);

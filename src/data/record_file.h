@@ -11,10 +11,14 @@
 
 namespace quarvel::data {
 
+enum class Access { read_write, read_only };
+
 class RecordFile {
   public:
-    // Opens `path`, creating it empty when missing.
-    RecordFile(FileSystem& fs, std::string path, std::size_t record_length);
+    // Opens `path` for reading and writing, creating it empty when missing; read_only opens
+    // an existing file without creating or changing anything.
+    RecordFile(FileSystem& fs, std::string path, std::size_t record_length,
+               Access access = Access::read_write);
     ~RecordFile();
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;

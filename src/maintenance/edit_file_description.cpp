@@ -86,7 +86,7 @@ bool held_by_another_description(Session& s, const std::string& name) {
 // A typed name must be free: one another description holds, or an existing file that holds
 // anything, leaves the function; an empty file is deleted so the coin file can take its name.
 void require_free_name(Session& s, const std::string& name) {
-    bool taken = held_by_another_description(s, name);
+    bool taken = name == data::master_file_name || held_by_another_description(s, name);
     if (!taken) {
         taken = s.open_file(5, data::path_in("", name), data::description_size).length() > 0;
         s.close(5);
@@ -164,7 +164,9 @@ void edit_file_description(Session& s) {
     const Accept file_name = [&](const std::string& entry) -> std::optional<std::string> {
         if (entry.size() > data::FixedText<8>::size()) return refuse(s, text::too_long);
         const std::string name = data::FixedText<8>(entry).trimmed();
-        data::require_plain_name(name);
+        // The master file's name has always been refused as an existing file; the scratch
+        // and backup names are no coin-file names at all.
+        if (name != data::master_file_name) data::require_plain_name(name);
         require_free_name(s, name);
         w.file_name = entry;
         return entry;

@@ -124,10 +124,11 @@ TEST_F(MasterOps, ReadPastTheEndIsZeroBytes) {
 }
 
 TEST_F(MasterOps, PlainNames) {
-    for (const char* bad : {"", ".", "..", "a/b", "../x"})
+    for (const char* bad : {"", ".", "..", "a/b", "../x", "COINMSTR", "COINSORT.NEW",
+                            "COINMSTR.NEW", "COINMSTR.BAK", "COINMSTR.TMP"})
         EXPECT_FALSE(data::is_plain_name(bad)) << bad;
     EXPECT_FALSE(data::is_plain_name(std::string("a\0b", 3)));
-    for (const char* good : {"000025A1", "PENNY", "...", "A B"})
+    for (const char* good : {"000025A1", "PENNY", "...", "A B", "COIN.BAK", "coinmstr"})
         EXPECT_TRUE(data::is_plain_name(good));
     write_master({});
     open_master();

@@ -43,7 +43,7 @@ class FencedFileSystem : public data::ForwardingFileSystem {
     void check(const std::string& p) {
         std::string name = p;
         if (p.rfind("A/", 0) == 0 || p.rfind("B/", 0) == 0) name = p.substr(2);
-        if (!data::is_plain_name(name)) violations.push_back(p);
+        if (!data::is_plain_name(name) && !data::is_reserved_name(name)) violations.push_back(p);
     }
 };
 
