@@ -9,6 +9,7 @@ quarvel_build_packages=(
     cmake:cmake
     pkg-config:pkg-config
     libncurses-dev
+    libcli11-dev
     libgtest-dev
     libbenchmark-dev
 )

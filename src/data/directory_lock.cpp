@@ -17,7 +17,7 @@ DirectoryLock::~DirectoryLock() {
 
 std::unique_ptr<DirectoryLock> lock_directory(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) fail_with_errno(errno);
+    if (fd < 0) fail_with_errno(errno, path);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return nullptr;

@@ -2,6 +2,9 @@
 #include "data/failure.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
 
 namespace quarvel::data {
 
@@ -51,8 +54,15 @@ int error_number_for_errno(int e) {
     }
 }
 
-void fail_with_errno(int e) {
-    throw Failure{error_number_for_errno(e)};
+void fail_with_errno(int e, std::string path) {
+    throw Failure{error_number_for_errno(e), e, std::move(path)};
+}
+
+std::string describe(const Failure& f) {
+    std::string out;
+    if (!f.path.empty()) out = f.path + ": ";
+    if (f.errno_value != 0) out += std::string(std::strerror(f.errno_value)) + " ";
+    return out + "(error " + std::to_string(f.number) + ")";
 }
 
 }  // namespace quarvel::data

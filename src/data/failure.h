@@ -1,11 +1,17 @@
 // The program's failure numbers and the one table that turns an errno into one.
 #pragma once
 
+#include <string>
+
 namespace quarvel::data {
 
-// Every failure after start-up, carrying the error number the error trap shows.
+// Every failure after start-up, carrying the error number the error trap shows. Where the
+// system gave a reason, the errno and the file or folder it concerned come along, so a
+// failure that ends the program can say what went wrong and where.
 struct Failure {
     int number;
+    int errno_value = 0;
+    std::string path = {};
 };
 
 namespace error {
@@ -34,6 +40,8 @@ constexpr int path_not_found = 76;
 
 // The same kind of failure always gives the same number.
 int error_number_for_errno(int errno_value);
-[[noreturn]] void fail_with_errno(int errno_value);
+[[noreturn]] void fail_with_errno(int errno_value, std::string path = {});
+// "PATH: reason (error N)", or what of it is known; for messages that end the program.
+std::string describe(const Failure& f);
 
 }  // namespace quarvel::data

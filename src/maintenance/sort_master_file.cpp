@@ -86,6 +86,9 @@ void sort_master_file(shell::Session& s) {
     c.print_at(13, 20, "SORTING RECORDS - ");
     shell_sort(kept, key_less, [&](int gap) { c.print_at(13, 40, shell::list_form(gap)); });
 
+    // An empty master file reads as a missing one at the next start, which would lock the
+    // user out of a collection whose every coin file was deleted: keep one blank description.
+    if (kept.empty()) kept.push_back(data::FileDescription::blank().encode());
     std::vector<std::uint8_t> new_bytes;
     new_bytes.reserve(kept.size() * data::description_size);
     for (const Raw& r : kept) new_bytes.insert(new_bytes.end(), r.begin(), r.end());

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "data/record_file.h"
+#include "shell/main_menu.h"
 #include "support/harness.h"
 
 namespace quarvel::testing {
@@ -108,13 +109,20 @@ TEST_F(SortMasterFileTest, OneDescriptionNoPass) {
               std::string(19, ' ') + "SORTING RECORDS - " + std::string(43, ' '));
 }
 
-TEST_F(SortMasterFileTest, NothingToKeepLeavesAnEmptyFile) {
-    write_master({data::FileDescription::blank(), data::FileDescription::blank()});
+// An empty master file would be taken for a missing one at the next start.
+TEST_F(SortMasterFileTest, NothingToKeepLeavesOneBlankDescription) {
+    write_master({data::FileDescription::blank(), description(0, "ODD", "", -1, "1900", "X"),
+                  data::FileDescription::blank()});
     write_bytes("COINMSTR.BAK", "stale");
     sort();
-    EXPECT_EQ(read_bytes(shell::master_file_name), "");
-    EXPECT_EQ(s.master_count, 0);
+    EXPECT_EQ(read_master(), (std::vector<data::FileDescription>{data::FileDescription::blank()}));
+    EXPECT_EQ(s.master_count, 1);
     EXPECT_FALSE(exists("COINMSTR.BAK"));
+    // The next start finds the master file and goes straight to the menu.
+    s.close_all();
+    ASSERT_TRUE(shell::open_master_at_start(s));
+    EXPECT_EQ(s.master_count, 1);
+    EXPECT_EQ(read_bytes(shell::master_file_name).size(), data::description_size);
 }
 
 TEST_F(SortMasterFileTest, OnlyCountedDescriptionsAreRead) {

@@ -1,0 +1,110 @@
+// The parser shared by the terminal program and every subcommand, and the one place that
+// turns what a command throws into a message and an exit status.
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+#include "data/failure.h"
+
+namespace quarvel::cli {
+namespace {
+
+constexpr const char* footer_text =
+    R"(With no command, runs the coin inventory on the collection folder in an 80x25 (or
+larger) terminal.
+
+Environment:
+  QUARVEL_PRINTER   a file printer lines are appended to, or |command to pipe them to
+                    (default PRINTER.TXT in the collection folder)
+  QUARVEL_DRIVE_A, QUARVEL_DRIVE_B
+                    the folders that stand for archive drives A: and B: (default A, B)
+  NO_COLOR          set and not empty: no colours, highlights in reverse video
+  ESCDELAY          milliseconds to tell Escape from a key sequence (default 25)
+
+Exit status: 0 done; 1 failed; 2 bad command line; 65 bad input data;
+73 the output already exists; 74 a file or folder cannot be read or written;
+75 the collection folder is in use by another Quarvel.
+See quarvel(1).)";
+
+std::string usage_line() {
+    std::string names;
+    for (const Subcommand& c : subcommands()) {
+        if (!names.empty()) names += '|';
+        names += c.name;
+    }
+    return "usage: quarvel [--data DIR] [" + names + "] [ARGS...]  (quarvel --help for more)";
+}
+
+}  // namespace
+
+std::unique_ptr<data::DirectoryLock> Context::lock() const {
+    std::unique_ptr<data::DirectoryLock> held;
+    try {
+        held = data::lock_directory(data_dir);
+    } catch (const data::Failure& f) {
+        throw CommandError{status::io_error,
+                           "cannot open the collection folder " + data::describe(f)};
+    }
+    if (!held) {
+        throw CommandError{status::in_use, "the collection folder " + data_dir +
+                                               " is in use by another Quarvel; finish that "
+                                               "one first, then start again"};
+    }
+    return held;
+}
+
+int run_command_line(int argc, const char* const* argv, const Run& terminal_program,
+                     std::ostream& out, std::ostream& err) {
+    CLI::App app{"Quarvel keeps a coin collection on an 80x25 colour text screen.", "quarvel"};
+    Context ctx{".", false, "", out, err};
+    app.add_option("--data", ctx.data_dir, "the collection folder (default: the current one)")
+        ->type_name("DIR");
+    app.set_version_flag("--version", version_text, "print the version and exit");
+    app.require_subcommand(0, 1);
+    app.footer(footer_text);
+
+    std::vector<std::pair<CLI::App*, Run>> commands;
+    for (const Subcommand& c : subcommands()) {
+        CLI::App* sub = app.add_subcommand(c.name, c.summary);
+        // `quarvel NAME --data DIR` as well as `quarvel --data DIR NAME`.
+        sub->fallthrough();
+        sub->footer("See quarvel(1).");
+        commands.emplace_back(sub, c.setup(*sub));
+    }
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) {  // --help, --version
+            app.exit(e, out, err);
+            return status::ok;
+        }
+        err << "quarvel: " << e.what() << '\n' << usage_line() << '\n';
+        return status::usage;
+    }
+    ctx.data_dir_given = app.count("--data") > 0;
+
+    const Run* run = &terminal_program;
+    for (const auto& [sub, command_run] : commands) {
+        if (sub->parsed()) {
+            ctx.command = sub->get_name();
+            run = &command_run;
+        }
+    }
+    const std::string prefix = ctx.command.empty() ? "quarvel: " : "quarvel " + ctx.command + ": ";
+    try {
+        return (*run)(ctx);
+    } catch (const CommandError& e) {
+        err << prefix << e.message << '\n';
+        if (e.exit_status == status::usage) err << usage_line() << '\n';
+        return e.exit_status;
+    } catch (const data::Failure& f) {
+        err << prefix << data::describe(f) << '\n';
+        return status::io_error;
+    }
+}
+
+}  // namespace quarvel::cli

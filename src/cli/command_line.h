@@ -1,0 +1,84 @@
+// The command line: `quarvel [--data DIR]` runs the terminal program, `quarvel COMMAND ...`
+// one of the subcommands. Everything here reaches the collection through the data layer.
+//
+// Adding a subcommand
+// -------------------
+// 1. Write `Run setup_NAME(CLI::App& sub)` in src/cli/NAME.cpp (declared in NAME.h). It adds
+//    the subcommand's own options and positionals to `sub`, bound to state it keeps (a
+//    shared_ptr captured by the returned Run), and returns the Run that does the work.
+// 2. Add one line `{"NAME", "one-line summary", setup_NAME}` to the table in
+//    src/cli/subcommands.cpp. That is all: `--data`, `--help`, the usage line, the exit
+//    statuses and the reporting of errors are shared.
+//
+// A Run gets the Context after the whole command line has parsed. It writes results to
+// ctx.out, takes the collection lock with ctx.lock() before it reads or writes a data file,
+// and ends with a status: 0, or throws CommandError{status::..., "message"} (the message is
+// printed as "quarvel NAME: message" on ctx.err). A data::Failure that escapes is reported
+// with its file and reason and ends with status::io_error.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "data/directory_lock.h"
+
+namespace CLI {
+class App;
+}
+
+namespace quarvel::cli {
+
+// Exit statuses, the sysexits numbers where one fits.
+namespace status {
+constexpr int ok = 0;
+constexpr int failed = 1;        // the command ran and found something wrong
+constexpr int usage = 2;         // a bad command line
+constexpr int data_error = 65;   // bad input data (EX_DATAERR)
+constexpr int cant_create = 73;  // an output that would replace something (EX_CANTCREAT)
+constexpr int io_error = 74;     // a file or folder that cannot be read or written (EX_IOERR)
+constexpr int in_use = 75;       // the collection folder is in use (EX_TEMPFAIL)
+}  // namespace status
+
+// Ends a command: `message` goes to stderr, `exit_status` is the program's status.
+struct CommandError {
+    int exit_status;
+    std::string message;
+};
+
+// What every command shares.
+struct Context {
+    std::string data_dir = ".";  // --data DIR
+    bool data_dir_given = false;
+    std::string command;  // the subcommand's name, empty for the terminal program
+    std::ostream& out;
+    std::ostream& err;
+
+    // One program at a time on a collection: takes the folder's lock for as long as the
+    // returned object lives. A folder in use throws CommandError{status::in_use} naming
+    // it; a folder that cannot be opened throws CommandError{status::io_error}.
+    std::unique_ptr<data::DirectoryLock> lock() const;
+};
+
+using Run = std::function<int(Context&)>;
+using Setup = Run (*)(CLI::App& sub);
+
+struct Subcommand {
+    const char* name;
+    const char* summary;
+    Setup setup;
+};
+
+// The table of subcommands (src/cli/subcommands.cpp).
+std::span<const Subcommand> subcommands();
+
+// Parses the command line and runs what it names; `terminal_program` runs when no
+// subcommand is given. Returns the exit status.
+int run_command_line(int argc, const char* const* argv, const Run& terminal_program,
+                     std::ostream& out, std::ostream& err);
+
+inline constexpr const char* version_text = "quarvel 1.1";
+
+}  // namespace quarvel::cli

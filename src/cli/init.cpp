@@ -1,0 +1,48 @@
+// A new collection is a master file of one blank description, in a folder made for it if
+// need be; a folder that already holds a master file is never touched.
+#include "cli/init.h"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <ostream>
+
+#include "data/collection_folder.h"
+#include "data/failure.h"
+
+namespace quarvel::cli {
+
+Run setup_init(CLI::App& sub) {
+    auto folder = std::make_shared<std::string>();
+    sub.add_option("DIR", *folder,
+                   "the folder for the new collection, made if missing (default: the --data "
+                   "folder, or the current one)")
+        ->type_name("");
+    return [folder](Context& ctx) {
+        if (!folder->empty()) {
+            if (ctx.data_dir_given && *folder != ctx.data_dir) {
+                throw CommandError{status::usage,
+                                   "two folders given: " + ctx.data_dir + " and " + *folder};
+            }
+            ctx.data_dir = *folder;
+        }
+        try {
+            data::make_folders(ctx.data_dir);
+        } catch (const data::Failure& f) {
+            throw CommandError{status::io_error, "cannot make the folder " + data::describe(f)};
+        }
+        auto lock = ctx.lock();
+        auto fs = data::make_posix_file_system();
+        try {
+            data::create_collection(*fs, ctx.data_dir);
+        } catch (const data::Failure& f) {
+            if (f.number != data::error::file_exists) throw;
+            throw CommandError{status::cant_create, ctx.data_dir +
+                                                        " already holds a collection (COINMSTR);"
+                                                        " nothing was changed"};
+        }
+        ctx.out << "New empty collection in " << ctx.data_dir << '\n';
+        return status::ok;
+    };
+}
+
+}  // namespace quarvel::cli

@@ -1,0 +1,25 @@
+// The collection folder as a whole: making a new, empty collection and making a folder the
+// one the program works in.
+#pragma once
+
+#include <string>
+
+#include "data/file_system.h"
+
+namespace quarvel::data {
+
+inline constexpr const char* master_name = "COINMSTR";
+
+// Makes `folder` (and any missing parent) when it does not exist yet.
+void make_folders(const std::string& folder);
+
+// Writes a new master file in `folder` holding one blank FileDescription: a master file of
+// no descriptions would be taken for a missing one at the next start. A folder that already
+// holds a COINMSTR is refused with Failure 58 (file exists) and left as it was. The file
+// appears whole or not at all.
+void create_collection(FileSystem& fs, const std::string& folder);
+
+// Makes `folder` the current directory, where the program finds its files by plain name.
+void enter_folder(const std::string& folder);
+
+}  // namespace quarvel::data

@@ -1,0 +1,67 @@
+// Builds the terminal console and the platform around it, and runs the program in the
+// collection folder.
+#include "terminal_program.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <ostream>
+#include <string>
+
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/printer.h"
+#include "console/terminal_backend.h"
+#include "data/collection_folder.h"
+#include "data/failure.h"
+#include "data/file_system.h"
+#include "program.h"
+#include "shell/session.h"
+
+namespace quarvel {
+namespace {
+
+std::string setting(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? std::string(v) : std::string(fallback);
+}
+
+}  // namespace
+
+int run_terminal_program(cli::Context& ctx) {
+    auto lock = ctx.lock();
+    try {
+        data::enter_folder(ctx.data_dir);
+        auto fs = data::make_posix_file_system();
+        console::Printer printer(console::printer_from_setting(setting("QUARVEL_PRINTER", "")));
+        console::SystemClock clock;
+        shell::Settings settings{setting("QUARVEL_DRIVE_A", "A"), setting("QUARVEL_DRIVE_B", "B")};
+        int status = 0;
+        {
+            auto backend = console::make_terminal_backend();
+            console::Console con(*backend);
+            shell::Session session(con, printer, clock, *fs, settings);
+            try {
+                status = shell::run_program(session, program_functions());
+            } catch (const console::Interrupted& sig) {
+                status = 128 + sig.signal_number;
+            }
+        }
+        return status;
+    } catch (const data::Failure& f) {
+        console::restore_terminal_now();
+        ctx.err << "quarvel: ended by a failure: " << data::describe(f) << '\n';
+        return cli::status::io_error;
+    } catch (const console::DeviceFailure& d) {
+        console::restore_terminal_now();
+        ctx.err << "quarvel: ended by a device failure: " << std::strerror(d.errno_value) << '\n';
+        return cli::status::failed;
+    } catch (const std::exception& e) {
+        // A terminal that cannot be set up, or a failure before the error trap takes over.
+        console::restore_terminal_now();
+        ctx.err << "quarvel: " << e.what() << '\n';
+        return cli::status::failed;
+    }
+}
+
+}  // namespace quarvel

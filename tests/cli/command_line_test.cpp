@@ -1,0 +1,158 @@
+// The command line: what goes to stdout and stderr with which status, the shared --data
+// and lock, and `init` making a collection the terminal program starts on.
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "data/directory_lock.h"
+#include "shell/main_menu.h"
+#include "support/harness.h"
+
+namespace quarvel::testing {
+namespace {
+
+class CommandLineTest : public SessionTest {
+  protected:
+    // Runs the command line; the terminal program stands in as a stub that takes the lock
+    // like the real one and records the folder it was given.
+    int run_cli(std::vector<std::string> args) {
+        args.insert(args.begin(), "quarvel");
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        out.str(""), err.str("");
+        terminal_dir.reset();
+        auto terminal = [this](cli::Context& ctx) {
+            auto lock = ctx.lock();
+            terminal_dir = ctx.data_dir;
+            return 7;
+        };
+        return cli::run_command_line(static_cast<int>(argv.size()), argv.data(), terminal, out,
+                                     err);
+    }
+    int lines(const std::string& text) const {
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
+
+    std::ostringstream out, err;
+    std::optional<std::string> terminal_dir;
+};
+
+TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out_holds;  // empty: stdout stays empty
+        int err_lines;
+        std::optional<std::string> terminal_dir;
+    };
+    const std::vector<Case> cases = {
+        {{}, 7, "", 0, "."},
+        {{"--data", "."}, 7, "", 0, "."},
+        {{"--data=."}, 7, "", 0, "."},
+        {{"--help"}, 0, "Usage: quarvel", 0, std::nullopt},
+        {{"-h"}, 0, "--data DIR", 0, std::nullopt},
+        {{"--version"}, 0, "quarvel 1.1\n", 0, std::nullopt},
+        {{"init", "--help"}, 0, "quarvel init", 0, std::nullopt},
+        {{"--bogus"}, 2, "", 2, std::nullopt},
+        {{"extra"}, 2, "", 2, std::nullopt},
+        {{"--data"}, 2, "", 2, std::nullopt},
+        {{"init", "a", "b"}, 2, "", 2, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE("quarvel " + shown);
+        EXPECT_EQ(run_cli(c.args), c.status);
+        if (c.out_holds.empty()) {
+            EXPECT_EQ(out.str(), "");
+        } else {
+            EXPECT_NE(out.str().find(c.out_holds), std::string::npos) << out.str();
+        }
+        EXPECT_EQ(lines(err.str()), c.err_lines) << err.str();
+        if (c.err_lines > 0) {
+            EXPECT_NE(err.str().find("\nusage: quarvel [--data DIR] [init"), std::string::npos)
+                << err.str();
+        }
+        EXPECT_EQ(terminal_dir, c.terminal_dir);
+    }
+    EXPECT_FALSE(exists(shell::master_file_name));
+}
+
+TEST_F(CommandLineTest, InitMakesACollectionThatStartsWithoutAsking) {
+    const auto blank = data::FileDescription::blank().encode();
+    const std::string one_blank(blank.begin(), blank.end());
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"init", "a/new/folder"}, "a/new/folder"},
+        {{"--data", "b", "init"}, "b"},
+        {{"init", "--data", "c"}, "c"},
+        {{"--data", "d", "init", "d"}, "d"},
+    };
+    for (const auto& [args, where] : cases) {
+        SCOPED_TRACE(where);
+        ASSERT_EQ(run_cli(args), 0) << err.str();
+        EXPECT_NE(out.str().find(where), std::string::npos);
+        EXPECT_EQ(read_bytes(where + "/COINMSTR"), one_blank);
+        EXPECT_FALSE(exists(where + "/COINMSTR.NEW"));
+    }
+    // The terminal program's start-up finds one (blank) description and asks for nothing.
+    std::filesystem::current_path(dir / "b");
+    ASSERT_TRUE(shell::open_master_at_start(s));
+    EXPECT_EQ(s.master_count, 1);
+    s.close_all();
+    std::filesystem::current_path(dir);
+}
+
+TEST_F(CommandLineTest, InitRefusesAFolderHoldingAMasterFile) {
+    write_master({description(3, "CENT", "LINCOLN", 1, "1909", "000001A1")});
+    const std::string before = read_bytes(shell::master_file_name);
+    EXPECT_EQ(run_cli({"init", "."}), cli::status::cant_create);
+    EXPECT_EQ(read_bytes(shell::master_file_name), before);
+    EXPECT_NE(err.str().find("already holds a collection"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
+    // Even an empty COINMSTR is the user's file, not init's to replace.
+    std::filesystem::create_directory("d");
+    write_bytes("d/COINMSTR", "");
+    EXPECT_EQ(run_cli({"init", "d"}), cli::status::cant_create);
+    EXPECT_EQ(read_bytes("d/COINMSTR"), "");
+}
+
+TEST_F(CommandLineTest, TwoDifferentFoldersAreAUsageError) {
+    EXPECT_EQ(run_cli({"--data", "x", "init", "y"}), cli::status::usage);
+    EXPECT_FALSE(exists("x"));
+    EXPECT_FALSE(exists("y"));
+}
+
+TEST_F(CommandLineTest, AFolderInUseIsNamedAndNothingIsTouched) {
+    std::filesystem::create_directory("busy");
+    auto held = data::lock_directory("busy");
+    ASSERT_TRUE(held);
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--data", "busy"}, {"init", "busy"}}) {
+        EXPECT_EQ(run_cli(args), cli::status::in_use);
+        EXPECT_NE(err.str().find("busy is in use"), std::string::npos) << err.str();
+        EXPECT_EQ(lines(err.str()), 1);
+        EXPECT_FALSE(terminal_dir);
+    }
+    EXPECT_FALSE(exists("busy/COINMSTR"));
+    held.reset();
+    EXPECT_EQ(run_cli({"--data", "busy"}), 7);
+}
+
+TEST_F(CommandLineTest, AFolderThatCannotBeOpenedIsNamedWithTheReason) {
+    EXPECT_EQ(run_cli({"--data", "missing"}), cli::status::io_error);
+    EXPECT_EQ(err.str(),
+              "quarvel: cannot open the collection folder missing: No such file or directory "
+              "(error 53)\n");
+    write_bytes("plain", "x");
+    EXPECT_EQ(run_cli({"init", "plain/sub"}), cli::status::io_error);
+    EXPECT_NE(err.str().find("quarvel init: cannot make the folder plain/sub"), std::string::npos)
+        << err.str();
+}
+
+}  // namespace
+}  // namespace quarvel::testing
