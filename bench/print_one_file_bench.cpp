@@ -11,13 +11,13 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/printer.h"
-#include "console/scripted_backend.h"
 #include "data/file_system.h"
 #include "data/record_file.h"
 #include "editing/record_browser.h"
 #include "reports/print_one_file.h"
 #include "shell/session.h"
 #include "support/harness.h"
+#include "support/scripted_backend.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/printer.h"
-#include "console/scripted_backend.h"
 #include "data/file_system.h"
 #include "data/record_file.h"
 #include "reports/report_value.h"
 #include "shell/session.h"
 #include "support/large_collection.h"
+#include "support/scripted_backend.h"
 
 namespace {
 

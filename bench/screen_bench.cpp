@@ -9,13 +9,13 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/printer.h"
-#include "console/scripted_backend.h"
 #include "data/file_system.h"
 #include "editing/record_browser.h"
 #include "program.h"
 #include "shell/main_menu.h"
 #include "shell/session.h"
 #include "support/large_collection.h"
+#include "support/scripted_backend.h"
 
 namespace {
 

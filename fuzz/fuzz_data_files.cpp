@@ -14,13 +14,15 @@
 
 #include "console/console.h"
 #include "console/printer.h"
-#include "console/scripted_backend.h"
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/record_file.h"
 #include "program.h"
 #include "shell/numbers.h"
 #include "shell/session.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_printer.h"
+#include "support/scripted_backend.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "data/failure.h"
 #include "data/file_system.h"
-#include "maintenance/file_name_rule.h"
 #include "maintenance/sort_master_file.h"
+#include "rules/file_name_rule.h"
 #include "shell/control.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
@@ -189,7 +189,7 @@ bool take_free_name(Session& s) {
             if (!taken) return true;
             s.close(2);
         }
-        std::optional<std::string> next = maintenance::successor_name(candidate.view());
+        std::optional<std::string> next = rules::successor_name(candidate.view());
         if (!next) return false;
         candidate.assign(*next);
         s.fd.file_name = candidate;

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "console/cp437.h"
+#include "rules/cp437.h"
 
 namespace quarvel::console {
 
@@ -233,7 +233,7 @@ KeyDecoder::Step KeyDecoder::step(std::string_view s) const {
         (length == 3 && code_point < 0x800) || (length == 4 && code_point < 0x10000);
     const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
     if (overlong || surrogate || code_point > 0x10FFFF) return {length, std::nullopt};
-    const auto cp437 = unicode_to_cp437(code_point);
+    const auto cp437 = rules::unicode_to_cp437(code_point);
     if (!cp437 || *cp437 < 0x80) return {length, std::nullopt};  // C1 controls and the like
     return {length, key_event(std::string(1, static_cast<char>(*cp437)))};
 }

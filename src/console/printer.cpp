@@ -1,4 +1,4 @@
-// Printer lines and their sinks: an appended file, a pipe to a command, or memory.
+// Printer lines and their sinks: an appended file or a pipe to a command.
 #include "console/printer.h"
 
 #include <cerrno>
@@ -118,29 +118,6 @@ Printer::SinkFactory printer_from_setting(const std::string& setting) {
     return [path = setting.empty() ? std::string("PRINTER.TXT") : setting] {
         return file_printer(path);
     };
-}
-
-namespace {
-class ForwardingSink : public PrinterSink {
-  public:
-    explicit ForwardingSink(MemoryPrinterSink& target) : target_(target) {}
-    void write_line(std::string_view line) override { target_.write_line(line); }
-    void flush() override { ++target_.jobs_ended; }
-
-  private:
-    MemoryPrinterSink& target_;
-};
-}  // namespace
-
-Printer::SinkFactory memory_printer(MemoryPrinterSink& target) {
-    return [&target] { return std::make_unique<ForwardingSink>(target); };
-}
-
-void MemoryPrinterSink::write_line(std::string_view line) {
-    if (fail_after >= 0 && static_cast<int>(lines.size()) >= fail_after) {
-        throw DeviceFailure{fail_errno};
-    }
-    lines.emplace_back(line);
 }
 
 }  // namespace quarvel::console

@@ -23,8 +23,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "console/cp437.h"
 #include "console/key_decoder.h"
+#include "rules/cp437.h"
 
 // Last: ncurses defines function-like macros (clear, erase, move, refresh) that would break
 // any standard header read after it.
@@ -211,7 +211,7 @@ void TerminalBackend::State::put_cell(int y, int x, const Cell& cell) {
     attr_t attributes = A_NORMAL;
     short pair = 0;
     style(cell.fg, cell.bg, attributes, pair);
-    const wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
+    const wchar_t text[2] = {static_cast<wchar_t>(rules::cp437_to_unicode(cell.ch)), L'\0'};
     cchar_t shape{};
     setcchar(&shape, text, attributes, pair, nullptr);
     // The bottom right corner reports ERR, as the cursor cannot move past it; it is drawn.

@@ -1,4 +1,4 @@
-// Plain-name rule, paths, and the fault-injecting wrapper of the file-system seam.
+// The plain-name rule and paths in a folder.
 #include "data/file_system.h"
 
 #include "data/failure.h"
@@ -30,14 +30,6 @@ std::string path_in(const std::string& folder, std::string_view name) {
     if (p.back() != '/') p.push_back('/');
     p += name;
     return p;
-}
-
-void FaultyFileSystem::tick() {
-    ++calls_;
-    if (calls_ == fail_at_) {
-        fired_ = true;
-        fail_with_errno(errno_);
-    }
 }
 
 }  // namespace quarvel::data

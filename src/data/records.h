@@ -8,6 +8,7 @@
 #include <span>
 
 #include "data/fixed_text.h"
+#include "rules/blank_rule.h"
 
 namespace quarvel::data {
 
@@ -29,6 +30,8 @@ struct FileDescription {
     static FileDescription decode(std::span<const std::uint8_t, description_size> bytes);
     // What a removal leaves: count 0, blank texts, face value 0.
     static FileDescription blank() { return {}; }
+    // A blank file-name field names no coin file, so nothing is opened for it.
+    bool names_no_file() const { return rules::is_blank_lead(file_name[0]); }
     bool operator==(const FileDescription&) const = default;
 };
 
@@ -45,8 +48,7 @@ struct CoinRecord {
     static CoinRecord decode(std::span<const std::uint8_t, coin_record_size> bytes);
     // All 40 bytes zero: what a read past the end of a file gives.
     static CoinRecord zero();
-    // A record whose date begins with a blank or any lower character code.
-    bool is_blank() const { return static_cast<unsigned char>(date[0]) <= ' '; }
+    bool is_blank() const { return rules::is_blank_lead(date[0]); }
     bool operator==(const CoinRecord&) const = default;
 };
 

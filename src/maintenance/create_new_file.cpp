@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/failure.h"
-#include "maintenance/file_name_rule.h"
+#include "data/file_names.h"
 #include "shell/control.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
@@ -261,7 +261,8 @@ void create_new_file(shell::Session& s) {
     if (plan.copy) ask_source(s, plan);
     ask_description(s, plan);
 
-    const std::optional<std::string> name = new_file_name(s, plan.face_value, plan.face_text);
+    const std::optional<std::string> name =
+        data::new_file_name(s.fs, s.master(), s.master_count, plan.face_value, plan.face_text);
     if (!name) {
         message_box(s, text::too_many_files);
         return;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/failure.h"
-#include "maintenance/file_name_rule.h"
+#include "data/file_names.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
 #include "shell/selection.h"
@@ -93,8 +93,8 @@ void merge_two_files(Session& s) {
         shell::message_box(s, too_many_records);
         return;
     }
-    const std::optional<std::string> name =
-        new_file_name(s, first.face_value, face_value_text(first.face_value));
+    const std::optional<std::string> name = data::new_file_name(
+        s.fs, s.master(), s.master_count, first.face_value, face_value_text(first.face_value));
     if (!name) {
         shell::message_box(s, shell::text::too_many_files);
         return;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/failure.h"
-#include "maintenance/replace_file.h"
+#include "data/replace_file.h"
 #include "maintenance/shell_sort.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
@@ -21,7 +21,6 @@ constexpr int max_kept = 1000;
 constexpr const char* backup_name = "COINMSTR.BAK";
 constexpr std::size_t file_name_offset = 60;
 constexpr std::size_t first_year_offset = 56;
-constexpr std::size_t face_value_offset = 52;
 
 using Raw = std::array<std::uint8_t, data::description_size>;
 
@@ -95,10 +94,11 @@ void sort_master_file(shell::Session& s) {
 
     remove_if_present(s, backup_name);
     // The backup too appears whole or not at all.
-    replace_file(s, backup_name, master_scratch_name, old_bytes, data::description_size);
+    data::replace_file(s.fs, backup_name, data::master_scratch_name, old_bytes,
+                       data::description_size);
     s.close(1);
-    replace_file(s, shell::master_file_name, master_scratch_name, new_bytes,
-                 data::description_size);
+    data::replace_file(s.fs, shell::master_file_name, data::master_scratch_name, new_bytes,
+                       data::description_size);
     // From here COINMSTR is the new file: the count follows it even if the reopen fails.
     s.master_count = static_cast<std::int16_t>(kept.size());
     s.open_master();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "maintenance/replace_file.h"
+#include "data/replace_file.h"
 #include "maintenance/shell_sort.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
@@ -130,7 +130,7 @@ void sort_one_file(shell::Session& s) {
     }
     sorted.resize(static_cast<std::size_t>(count) * data::coin_record_size, 0);
     s.close(2);
-    replace_file(s, path, coin_scratch_name, sorted, data::coin_record_size);
+    data::replace_file(s.fs, path, data::coin_scratch_name, sorted, data::coin_record_size);
     if (dropped) {
         s.fd.record_count = static_cast<std::int16_t>(kept);
         s.write_description(s.selected);

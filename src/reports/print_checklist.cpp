@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reports/grade_limit.h"
+#include "rules/grade_bands.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
 #include "shell/selection.h"
@@ -22,17 +23,6 @@ constexpr std::string_view higher_than_71 = "VALUE HIGHER THAN 71";
 constexpr int rows_per_page = 50;
 // A file this long or shorter always fits one page, whatever number of rows it yields.
 constexpr int one_page_records = 55;
-
-// The grade column of a numeric grade: AG, G, VG, F, VF, EF, AU, MS; -1 for none.
-int grade_column(int grade) {
-    if (grade < 1) return -1;
-    constexpr std::array<int, 7> next_column_starts{4, 8, 12, 20, 40, 50, 60};
-    int column = 0;
-    while (column < 7 && grade >= next_column_starts[static_cast<std::size_t>(column)]) {
-        ++column;
-    }
-    return column;
-}
 
 int grade_of(const data::CoinRecord& r) {
     return shell::to_int16(shell::read_number(r.grade.view()));
@@ -82,13 +72,13 @@ void print_rows(Session& s, float grade_limit) {
     while (n <= count) {
         s.rec = records[static_cast<std::size_t>(n - 1)];
         const data::CoinRecord first = s.rec;
-        std::array<float, 8> quantities{};
+        std::array<float, rules::grade_band_count> quantities{};
         int row_grade = 0;
         for (;;) {
             const int grade = grade_of(s.rec);
             row_grade = 0;
             if (grade >= 1) {
-                quantities[static_cast<std::size_t>(grade_column(grade))] += s.rec.quantity;
+                quantities[static_cast<std::size_t>(rules::grade_band(grade))] += s.rec.quantity;
                 row_grade = grade;
             }
             if (n >= count) break;

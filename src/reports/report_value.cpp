@@ -36,12 +36,6 @@ struct Totals {
     float value = 0.0f;
 };
 
-// A FileDescription whose file name starts with a blank or a control code describes no coin
-// file (what a removal leaves), so nothing is opened for it.
-bool names_no_file(const data::FileDescription& fd) {
-    return static_cast<unsigned char>(fd.file_name[0]) <= ' ';
-}
-
 // Opens the current FileDescription's coin file as #2 and sums its records in one read.
 Totals file_totals(Session& s) {
     Totals t;
@@ -143,7 +137,7 @@ bool collection_on_screen(Session& s) {
     for (int n = 1; n <= s.master_count; ++n) {
         s.read_description(n);
         Totals file;
-        if (!names_no_file(s.fd)) file = file_totals(s);
+        if (!s.fd.names_no_file()) file = file_totals(s);
         add_to(grand, file);
         if (file.value > 0.0f) {
             collection_screen_line(s, file);
@@ -182,7 +176,7 @@ void collection_on_printer(Session& s) {
         // A page break has just ended the page the previous line was on.
         if (lines == 0 && previous_value > 0.0f) shell::value_printer_heading(s);
         Totals file;
-        if (!names_no_file(s.fd)) file = file_totals(s);
+        if (!s.fd.names_no_file()) file = file_totals(s);
         add_to(grand, file);
         if (file.value > 0.0f) {
             collection_screen_line(s, file);
@@ -323,7 +317,7 @@ std::string read_denomination(Session& s) {
 // A coin file of the face value typed: compared exactly, the entry's value in double
 // precision against the single-precision face value.
 bool matches(const data::FileDescription& fd, double face_value) {
-    return face_value == static_cast<double>(fd.face_value) && !names_no_file(fd);
+    return face_value == static_cast<double>(fd.face_value) && !fd.names_no_file();
 }
 
 void denomination_on_screen(Session& s, double face_value) {

@@ -10,10 +10,10 @@
 #include <functional>
 #include <optional>
 
-#include "console/scripted_backend.h"
 #include "data/failure.h"
 #include "shell/main_menu.h"
 #include "support/harness.h"
+#include "support/scripted_backend.h"
 
 namespace quarvel::testing {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/scripted_backend.h"
+#include "support/scripted_backend.h"
 
 namespace quarvel::console {
 namespace {

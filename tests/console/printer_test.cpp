@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "console/console.h"
+#include "support/memory_printer.h"
 
 namespace quarvel::console {
 namespace {

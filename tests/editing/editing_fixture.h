@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "console/keys.h"
-#include "console/scripted_backend.h"
 #include "editing/record_browser.h"
 #include "support/harness.h"
+#include "support/scripted_backend.h"
 
 namespace quarvel::testing {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "console/scripted_backend.h"
 #include "shell/texts.h"
 #include "support/harness.h"
+#include "support/scripted_backend.h"
 
 namespace quarvel::testing {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "console/scripted_backend.h"
 #include "shell/texts.h"
 #include "support/harness.h"
+#include "support/scripted_backend.h"
 
 namespace quarvel::testing {
 namespace {

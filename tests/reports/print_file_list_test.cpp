@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/scripted_backend.h"
 #include "support/harness.h"
+#include "support/scripted_backend.h"
 
 namespace quarvel::testing {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_backend.h"
 #include "data/failure.h"
 #include "support/harness.h"
 #include "support/large_collection.h"
+#include "support/scripted_backend.h"
 
 namespace quarvel::testing {
 namespace {

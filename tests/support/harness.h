@@ -12,11 +12,13 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/printer.h"
-#include "console/scripted_backend.h"
 #include "data/file_system.h"
 #include "data/records.h"
 #include "shell/main_menu.h"
 #include "shell/session.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_printer.h"
+#include "support/scripted_backend.h"
 
 namespace quarvel::testing {
 

@@ -1,11 +1,11 @@
 // Code page 437 to Unicode and back.
-#include "console/cp437.h"
+#include "rules/cp437.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace quarvel::console {
+namespace quarvel::rules {
 namespace {
 
 TEST(Cp437, EveryPrintableByteRoundTripsThroughAGlyphOfItsOwn) {
@@ -45,4 +45,4 @@ TEST(Cp437, TypedCharactersOutsideTheCodePageHaveNoByte) {
 }
 
 }  // namespace
-}  // namespace quarvel::console
+}  // namespace quarvel::rules

@@ -1,10 +1,10 @@
 // The code page 437 table and its reverse for typed characters.
-#include "console/cp437.h"
+#include "rules/cp437.h"
 
 #include <array>
 #include <utility>
 
-namespace quarvel::console {
+namespace quarvel::rules {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) {
     return std::nullopt;
 }
 
-}  // namespace quarvel::console
+}  // namespace quarvel::rules

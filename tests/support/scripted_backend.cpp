@@ -1,5 +1,5 @@
 // Scripted events for tests; running out of them fails the test with the screen in view.
-#include "console/scripted_backend.h"
+#include "support/scripted_backend.h"
 
 namespace quarvel::console {
 

@@ -1,17 +1,18 @@
-// The file-name rule: first names, successors, and the search of the master file.
-#include "maintenance/file_name_rule.h"
+// The file-name rule: first names, successors, and the search of the master file and the
+// data directory for a free name.
+#include "rules/file_name_rule.h"
 
 #include <gtest/gtest.h>
 
 #include "data/failure.h"
+#include "data/file_names.h"
 #include "support/harness.h"
 
 namespace quarvel::testing {
 namespace {
 
-using maintenance::first_name;
-using maintenance::new_file_name;
-using maintenance::successor_name;
+using rules::first_name;
+using rules::successor_name;
 
 TEST(FirstName, FromTheFaceValueText) {
     struct Case {
@@ -21,17 +22,13 @@ TEST(FirstName, FromTheFaceValueText) {
     for (Case c : {Case{"25", "000025A1"}, Case{"25.0", "0002500A"}, Case{".5", "0000005A"},
                    Case{"2.5", "0000205A"}, Case{"123456", "123456A1"}, Case{"1", "000001A1"},
                    Case{"1.2.3", "0010203A"}}) {
-        EXPECT_EQ(first_name(c.text), c.name) << c.text;
+        EXPECT_EQ(first_name(c.text).value_or("<none>"), c.name) << c.text;
     }
 }
 
-TEST(FirstName, TextLongerThanSixIsError5) {
-    try {
-        first_name("1234567");
-        FAIL() << "no failure";
-    } catch (const data::Failure& f) {
-        EXPECT_EQ(f.number, 5);
-    }
+TEST(FirstName, TextLongerThanSixHasNone) {
+    EXPECT_FALSE(first_name("1234567").has_value());
+    EXPECT_EQ(first_name("123456").value_or(""), "123456A1");
 }
 
 TEST(SuccessorName, CountsSerialThenSeries) {
@@ -55,9 +52,12 @@ TEST(SuccessorName, CountsSerialThenSeries) {
 
 class NewFileNameTest : public SessionTest {
   protected:
+    std::optional<std::string> new_file_name(float face, const char* text) {
+        return data::new_file_name(s.fs, s.master(), s.master_count, face, text);
+    }
     std::optional<std::string> name_for(float face, const char* text) {
         open_master();
-        return new_file_name(s, face, text);
+        return new_file_name(face, text);
     }
 };
 
@@ -119,7 +119,7 @@ TEST_F(NewFileNameTest, SevenCharacterTextFailsOnlyWithoutMatch) {
     write_master({});
     open_master();
     try {
-        new_file_name(s, 1234567, "1234567");
+        new_file_name(1234567, "1234567");
         FAIL() << "no failure";
     } catch (const data::Failure& f) {
         EXPECT_EQ(f.number, 5);
@@ -132,7 +132,7 @@ TEST_F(NewFileNameTest, OnlyCountedDescriptionsAndCurrentOneUntouched) {
     open_master();
     s.master_count = 1;  // the second lies past the count
     s.fd = description(9, "KEEP", "ME", 3, "1111", "KEEPME");
-    EXPECT_EQ(new_file_name(s, 25, "25").value_or(""), "000025A2");
+    EXPECT_EQ(new_file_name(25, "25").value_or(""), "000025A2");
     EXPECT_EQ(s.fd, description(9, "KEEP", "ME", 3, "1111", "KEEPME"));
 }
 

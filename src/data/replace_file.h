@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
-#include "shell/session.h"
+#include "data/file_system.h"
 
-namespace quarvel::maintenance {
+namespace quarvel::data {
 
 // Scratch names end in an extension and are longer than the 8 characters a file-name field
 // holds, so they never meet a coin file; COINMSTR.BAK and .TMP have meanings of their own.
@@ -19,7 +19,7 @@ inline constexpr const char* master_scratch_name = "COINMSTR.NEW";
 // folder. The target must not be open for writing. On a failure the scratch file is
 // removed where possible and the failure goes on to the caller with `target` untouched
 // unless the rename itself was done.
-void replace_file(shell::Session& s, const std::string& target, const std::string& scratch,
+void replace_file(FileSystem& fs, const std::string& target, const std::string& scratch,
                   std::span<const std::uint8_t> bytes, std::size_t record_length);
 
-}  // namespace quarvel::maintenance
+}  // namespace quarvel::data

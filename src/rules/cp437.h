@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace quarvel::console {
+namespace quarvel::rules {
 
 // The glyph a byte is shown as. Bytes below 32 show as blanks: a text field read past the
 // end of its file is all zero bytes, and the screen never treats them as control codes.
@@ -14,4 +14,4 @@ char32_t cp437_to_unicode(std::uint8_t byte);
 // The byte for a typed character, when code page 437 has it. Plain ASCII maps to itself.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
 
-}  // namespace quarvel::console
+}  // namespace quarvel::rules

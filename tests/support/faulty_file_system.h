@@ -1,0 +1,93 @@
+// File systems for tests: one that passes every call on, and one that fails a chosen call.
+#pragma once
+
+#include "data/file_system.h"
+
+namespace quarvel::data {
+
+// Passes every call on to another file system; wrappers override only what they change.
+class ForwardingFileSystem : public FileSystem {
+  public:
+    explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
+    int open(const std::string& path) override { return inner_.open(path); }
+    int open_read(const std::string& path) override { return inner_.open_read(path); }
+    std::size_t read_at(int h, std::uint64_t off, void* buf, std::size_t n) override {
+        return inner_.read_at(h, off, buf, n);
+    }
+    void write_at(int h, std::uint64_t off, const void* buf, std::size_t n) override {
+        inner_.write_at(h, off, buf, n);
+    }
+    std::uint64_t length(int h) override { return inner_.length(h); }
+    void truncate(int h, std::uint64_t len) override { inner_.truncate(h, len); }
+    void flush(int h) override { inner_.flush(h); }
+    void close(int h) noexcept override { inner_.close(h); }
+    void rename(const std::string& from, const std::string& to) override {
+        inner_.rename(from, to);
+    }
+    void remove(const std::string& path) override { inner_.remove(path); }
+    bool exists(const std::string& path) override { return inner_.exists(path); }
+    FolderState folder_state(const std::string& path) override { return inner_.folder_state(path); }
+    FileKind kind(const std::string& path) override { return inner_.kind(path); }
+    std::vector<std::string> list_folder(const std::string& path) override {
+        return inner_.list_folder(path);
+    }
+
+  private:
+    FileSystem& inner_;
+};
+
+// Fails one chosen call (counted from 1 over every call but close) with a chosen errno;
+// for fault tests.
+class FaultyFileSystem : public ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    void fail_call(long n, int errno_value) { fail_at_ = n, errno_ = errno_value, fired_ = false; }
+    void disarm() { fail_at_ = -1; }
+    long calls() const { return calls_; }
+    void reset_count() { calls_ = 0; }
+    bool fired() const { return fired_; }
+
+    int open(const std::string& path) override { return tick(), ForwardingFileSystem::open(path); }
+    int open_read(const std::string& path) override {
+        return tick(), ForwardingFileSystem::open_read(path);
+    }
+    std::size_t read_at(int h, std::uint64_t off, void* buf, std::size_t n) override {
+        return tick(), ForwardingFileSystem::read_at(h, off, buf, n);
+    }
+    void write_at(int h, std::uint64_t off, const void* buf, std::size_t n) override {
+        tick(), ForwardingFileSystem::write_at(h, off, buf, n);
+    }
+    std::uint64_t length(int h) override { return tick(), ForwardingFileSystem::length(h); }
+    void truncate(int h, std::uint64_t len) override {
+        tick(), ForwardingFileSystem::truncate(h, len);
+    }
+    void flush(int h) override { tick(), ForwardingFileSystem::flush(h); }
+    void rename(const std::string& from, const std::string& to) override {
+        tick(), ForwardingFileSystem::rename(from, to);
+    }
+    void remove(const std::string& path) override { tick(), ForwardingFileSystem::remove(path); }
+    bool exists(const std::string& path) override {
+        return tick(), ForwardingFileSystem::exists(path);
+    }
+    FolderState folder_state(const std::string& path) override {
+        return tick(), ForwardingFileSystem::folder_state(path);
+    }
+    FileKind kind(const std::string& path) override {
+        return tick(), ForwardingFileSystem::kind(path);
+    }
+    std::vector<std::string> list_folder(const std::string& path) override {
+        return tick(), ForwardingFileSystem::list_folder(path);
+    }
+
+  protected:
+    // Counts the call and throws when it is the chosen one.
+    virtual void tick();
+
+  private:
+    long calls_ = 0;
+    long fail_at_ = -1;
+    int errno_ = 0;
+    bool fired_ = false;
+};
+
+}  // namespace quarvel::data
