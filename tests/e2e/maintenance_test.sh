@@ -30,11 +30,16 @@ wait_menu
 
 # ---- M: the reversed master file comes back sorted by file name and first year ----
 send M
+# The menu of before M can still be on the screen when the wait looks, so wait for the file.
+tries=$((E2E_TIMEOUT * 10))
+until cmp -s "$E2E_DIR/COINMSTR" "$samples/COINMSTR"; do
+    if ((tries-- <= 0)); then
+        records master COINMSTR >&2
+        fail "the sorted master file is not the samples' master file"
+    fi
+    sleep 0.1
+done
 wait_menu
-cmp -s "$E2E_DIR/COINMSTR" "$samples/COINMSTR" || {
-    records master COINMSTR >&2
-    fail "the sorted master file is not the samples' master file"
-}
 [[ -e $E2E_DIR/COINMSTR.BAK ]] && fail "COINMSTR.BAK is left behind"
 
 # ---- S: sort the Indian Head cents by variety, then date; the blank record is dropped ----
