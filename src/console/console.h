@@ -16,6 +16,9 @@ namespace quarvel::console {
 // the shell turns it into the program's error number.
 struct DeviceFailure {
     int errno_value;
+    // The device reported a fault of its own (a printer command that failed), whatever the
+    // system call that met it said.
+    bool device_fault = false;
 };
 
 class Console {

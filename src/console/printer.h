@@ -47,9 +47,14 @@ class Printer {
 
 // Appends lines to a file, buffered, each ended by a newline.
 std::unique_ptr<PrinterSink> file_printer(const std::string& path);
-// Pipes lines to a shell command, as `|lp` asks.
-std::unique_ptr<PrinterSink> command_printer(const std::string& command);
-// Picks by the QUARVEL_PRINTER convention: "|command" or a file path.
+// Pipes lines to a shell command, as `|lp` asks. The command's output never reaches the
+// terminal: its standard output is dropped and its standard error appended to `log_path`.
+// A command that stops reading, or ends with a status other than 0 or by a signal, is a
+// device fault; flush() ends the job and reads that status.
+std::unique_ptr<PrinterSink> command_printer(const std::string& command,
+                                             const std::string& log_path);
+// Picks by the QUARVEL_PRINTER convention: "|command" (its messages go to PRINTER.LOG in
+// the current directory) or a file path.
 Printer::SinkFactory printer_from_setting(const std::string& setting);
 
 }  // namespace quarvel::console

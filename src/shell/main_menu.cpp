@@ -12,6 +12,10 @@
 namespace quarvel::shell {
 namespace {
 
+int device_error_number(const console::DeviceFailure& d) {
+    return d.device_fault ? data::error::device_fault : data::error_number_for_errno(d.errno_value);
+}
+
 void frame(Session& s, int top, int left, int bottom, int right) {
     auto& scr = s.con.screen();
     scr.put(top, left, 201);
@@ -203,7 +207,7 @@ int run_program(Session& s, const FunctionTable& functions) {
             error_trap(s, f.number);
             continue;
         } catch (const console::DeviceFailure& d) {
-            error_trap(s, data::error_number_for_errno(d.errno_value));
+            error_trap(s, device_error_number(d));
             continue;
         } catch (const std::bad_alloc&) {
             // The library's own failures are failures like any other: the trap, not an end
@@ -220,7 +224,7 @@ int run_program(Session& s, const FunctionTable& functions) {
         try {
             s.printer.end_job();
         } catch (const console::DeviceFailure& d) {
-            error_trap(s, data::error_number_for_errno(d.errno_value));
+            error_trap(s, device_error_number(d));
             continue;
         }
         // Every way back to the menu leaves only the master file open.

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 
 #include "console/console.h"
 #include "support/memory_printer.h"
@@ -100,6 +104,81 @@ TEST_F(PrinterTest, AFailingPrinterRaisesItsErrnoAndAnAbandonedJobWritesNoMore) 
     paper.fail_after = -1;
     printer.end_job();
     EXPECT_EQ(paper.lines, std::vector<std::string>{"ONE"});
+}
+
+// A printer command in a scratch folder that holds its log.
+class CommandPrinterTest : public ::testing::Test {
+  protected:
+    CommandPrinterTest() {
+        dir = std::filesystem::temp_directory_path() /
+              ("quarvel-printer-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directory(dir);
+    }
+    ~CommandPrinterTest() override { std::filesystem::remove_all(dir); }
+    std::string file(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // Prints `lines` numbered lines through `command`; true when the job ended well.
+    bool print_through(const std::string& command, int lines) {
+        Printer printer([&] { return command_printer(command, (dir / "PRINTER.LOG").string()); });
+        try {
+            for (int i = 1; i <= lines; ++i) {
+                printer.print("LINE " + std::to_string(i) + std::string(60, '.'));
+                printer.newline();
+            }
+            printer.end_job();
+            return true;
+        } catch (const DeviceFailure& d) {
+            EXPECT_TRUE(d.device_fault) << "errno " << d.errno_value;
+            printer.abandon_job();
+            return false;
+        }
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(CommandPrinterTest, ACommandThatFailsIsADeviceFaultAndSaysWhyInTheLog) {
+    struct Case {
+        std::string command;
+        int lines;
+        bool prints;
+        std::string log_holds;
+    };
+    const std::vector<Case> cases = {
+        {"cat >/dev/null", 3, true, ""},
+        {"false", 3, false, "'false' ended with status 1"},
+        {"exit 3", 3, false, "ended with status 3"},
+        {"quarvel-no-such-command", 3, false, "not found"},
+        {"kill -9 $$", 3, false, "ended by signal 9"},
+        // Stops reading with most of a long job unsent: without SIGPIPE ignored this would
+        // end the test program.
+        {"head -c 10 >/dev/null", 5000, false, "stopped reading"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::filesystem::remove(dir / "PRINTER.LOG");
+        EXPECT_EQ(print_through(c.command, c.lines), c.prints);
+        if (!c.log_holds.empty()) {
+            EXPECT_NE(file("PRINTER.LOG").find(c.log_holds), std::string::npos)
+                << file("PRINTER.LOG");
+        }
+    }
+}
+
+TEST_F(CommandPrinterTest, TheCommandsOutputStaysOffTheTerminal) {
+    const std::string out = (dir / "out.txt").string();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const bool printed =
+        print_through("echo request id is 42; echo complaint >&2; cat >'" + out + "'", 2);
+    const std::string seen =
+        ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(seen, "");
+    EXPECT_EQ(file("out.txt"),
+              "LINE 1" + std::string(60, '.') + "\nLINE 2" + std::string(60, '.') + "\n");
+    EXPECT_EQ(file("PRINTER.LOG"), "complaint\n");
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# A printer command: what it writes stays off the screen and its messages go to PRINTER.LOG;
+# one that fails, dies or does not exist ends the listing as device fault 25 and the program
+# carries on. (One that stops reading is in the unit tests: a listing this short fits in
+# the pipe.) Each command runs in a fresh terminal.
+binary=$(realpath "$1")
+if [[ -z ${2:-} ]]; then
+    for case in talkative false exit3 missing dies; do
+        bash "$0" "$binary" "$case" || exit 1
+    done
+    echo "printer command: ok"
+    exit 0
+fi
+case=$2
+source "$(dirname "$0")/lib.sh"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+
+# After lib.sh, which points the printer at a file.
+out=$E2E_ROOT/lp-out.txt
+case $case in
+    talkative) QUARVEL_PRINTER="|echo request id is 42; echo noise from lp >&2; cat >'$out'" ;;
+    false) QUARVEL_PRINTER='|false' ;;
+    exit3) QUARVEL_PRINTER='|exit 3' ;;
+    missing) QUARVEL_PRINTER='|quarvel-no-such-lp' ;;
+    dies) QUARVEL_PRINTER='|kill -9 $$' ;;
+esac
+export QUARVEL_PRINTER
+
+e2e_start "$binary" "$root/samples"
+wait_menu
+# The file list to the printer: nine lines.
+send F
+wait_for "[ SCREEN ]"
+send Tab Enter
+if [[ $case == talkative ]]; then
+    wait_menu
+    sleep 0.3
+    screen | grep -q "request id\|noise" && fail "the command's output was drawn on the screen"
+    [[ $(wc -l <"$out") == 9 ]] || fail "the command got $(wc -l <"$out") lines, not 9"
+    grep -q "noise from lp" "$E2E_DIR/PRINTER.LOG" || fail "PRINTER.LOG lacks the command's message"
+else
+    wait_at 12 12 "AN UNSPECIFIED ERROR HAS OCCURED. # 25 "
+    screen | grep -q "not found" && fail "the shell's message was drawn on the screen"
+    send Enter
+    wait_menu
+    [[ -s $E2E_DIR/PRINTER.LOG ]] || fail "nothing in PRINTER.LOG"
+    if [[ $case == missing ]] && ! grep -q "not found" "$E2E_DIR/PRINTER.LOG"; then
+        fail "PRINTER.LOG: $(cat "$E2E_DIR/PRINTER.LOG")"
+    fi
+fi
+send Q
+wait_for "[ QUIT ]"
+send Tab Enter
+status=$(wait_exit)
+[[ $status == 0 ]] || fail "$case: exit status $status"
