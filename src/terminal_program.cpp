@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/printer.h"
 #include "console/terminal_backend.h"
+#include "console/terminal_check.h"
 #include "data/collection_folder.h"
 #include "data/failure.h"
 #include "data/file_system.h"
@@ -29,6 +30,13 @@ std::string setting(const char* name, const char* fallback) {
 }  // namespace
 
 int run_terminal_program(cli::Context& ctx) {
+    // Before any file is touched: escape codes sent to a pipe or a dumb terminal are noise.
+    if (const std::string why = console::terminal_refusal(); !why.empty()) {
+        ctx.err << "quarvel: " << why
+                << "; the coin inventory needs a terminal of at least "
+                   "80x25 (quarvel --help lists the commands that do not)\n";
+        return cli::status::failed;
+    }
     auto lock = ctx.lock();
     try {
         data::enter_folder(ctx.data_dir);

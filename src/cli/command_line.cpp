@@ -3,7 +3,9 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -40,16 +42,26 @@ std::string usage_line() {
 
 }  // namespace
 
+std::string Context::folder_shown() const {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(data_dir, ec);
+    if (ec) return data_dir;
+    std::string shown = full.lexically_normal().string();
+    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    return shown;
+}
+
 std::unique_ptr<data::DirectoryLock> Context::lock() const {
+    const std::string where = folder_shown();
     std::unique_ptr<data::DirectoryLock> held;
     try {
-        held = data::lock_directory(data_dir);
+        held = data::lock_directory(where);
     } catch (const data::Failure& f) {
         throw CommandError{status::io_error,
                            "cannot open the collection folder " + data::describe(f)};
     }
     if (!held) {
-        throw CommandError{status::in_use, "the collection folder " + data_dir +
+        throw CommandError{status::in_use, "the collection folder " + where +
                                                " is in use by another Quarvel; finish that "
                                                "one first, then start again"};
     }

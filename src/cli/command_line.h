@@ -60,6 +60,8 @@ struct Context {
     // returned object lives. A folder in use throws CommandError{status::in_use} naming
     // it; a folder that cannot be opened throws CommandError{status::io_error}.
     std::unique_ptr<data::DirectoryLock> lock() const;
+    // The folder as messages name it: absolute, so "." says where it is.
+    std::string folder_shown() const;
 };
 
 using Run = std::function<int(Context&)>;

@@ -17,11 +17,11 @@ class PosixFileSystem : public FileSystem {
     int open(const std::string& path) override {
         if (path.empty()) throw Failure{error::bad_file_name};
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) fail_with_errno(errno);
+        if (fd < 0) fail_with_errno(errno, path);
         struct stat st {};
         if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
             ::close(fd);
-            throw Failure{error::path_access};
+            throw Failure{error::path_access, 0, path};
         }
         return fd;
     }
@@ -75,10 +75,10 @@ class PosixFileSystem : public FileSystem {
     }
     void close(int h) noexcept override { ::close(h); }
     void rename(const std::string& from, const std::string& to) override {
-        if (::rename(from.c_str(), to.c_str()) != 0) fail_with_errno(errno);
+        if (::rename(from.c_str(), to.c_str()) != 0) fail_with_errno(errno, from);
     }
     void remove(const std::string& path) override {
-        if (::unlink(path.c_str()) != 0) fail_with_errno(errno);
+        if (::unlink(path.c_str()) != 0) fail_with_errno(errno, path);
     }
     bool exists(const std::string& path) override {
         struct stat st {};

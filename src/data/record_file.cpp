@@ -7,6 +7,21 @@
 #include "data/failure.h"
 
 namespace quarvel::data {
+namespace {
+
+// Runs a call on the file and gives a failure that names no file this file's path, so a
+// message that ends the program can say which file it was.
+template <class Call>
+auto naming(const std::string& path, Call&& call) {
+    try {
+        return call();
+    } catch (Failure& f) {
+        if (f.path.empty()) f.path = path;
+        throw;
+    }
+}
+
+}  // namespace
 
 RecordFile::RecordFile(FileSystem& fs, std::string path, std::size_t record_length, Access access)
     : fs_(fs),
@@ -19,7 +34,7 @@ RecordFile::~RecordFile() {
 }
 
 std::uint64_t RecordFile::length() {
-    return fs_.length(handle_);
+    return naming(path_, [&] { return fs_.length(handle_); });
 }
 
 std::uint64_t RecordFile::offset(int n) const {
@@ -28,28 +43,32 @@ std::uint64_t RecordFile::offset(int n) const {
 }
 
 void RecordFile::read(int n, std::span<std::uint8_t> out) {
-    std::size_t got = fs_.read_at(handle_, offset(n), out.data(), out.size());
+    std::size_t got =
+        naming(path_, [&] { return fs_.read_at(handle_, offset(n), out.data(), out.size()); });
     std::memset(out.data() + got, 0, out.size() - got);
 }
 
 void RecordFile::write(int n, std::span<const std::uint8_t> bytes) {
-    fs_.write_at(handle_, offset(n), bytes.data(), bytes.size());
+    naming(path_, [&] { fs_.write_at(handle_, offset(n), bytes.data(), bytes.size()); });
 }
 
 std::vector<std::uint8_t> RecordFile::read_block(int first, int count) {
     std::vector<std::uint8_t> buf(static_cast<std::size_t>(count < 0 ? 0 : count) * record_length_);
     if (buf.empty()) return buf;
-    std::size_t got = fs_.read_at(handle_, offset(first), buf.data(), buf.size());
+    std::size_t got =
+        naming(path_, [&] { return fs_.read_at(handle_, offset(first), buf.data(), buf.size()); });
     std::memset(buf.data() + got, 0, buf.size() - got);
     return buf;
 }
 
 void RecordFile::truncate_records(int count) {
-    fs_.truncate(handle_, static_cast<std::uint64_t>(count < 0 ? 0 : count) * record_length_);
+    naming(path_, [&] {
+        fs_.truncate(handle_, static_cast<std::uint64_t>(count < 0 ? 0 : count) * record_length_);
+    });
 }
 
 void RecordFile::flush() {
-    fs_.flush(handle_);
+    naming(path_, [&] { fs_.flush(handle_); });
 }
 
 FileDescription read_description(RecordFile& file, int n) {

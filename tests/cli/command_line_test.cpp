@@ -134,7 +134,8 @@ TEST_F(CommandLineTest, AFolderInUseIsNamedAndNothingIsTouched) {
     for (const auto& args :
          std::vector<std::vector<std::string>>{{"--data", "busy"}, {"init", "busy"}}) {
         EXPECT_EQ(run_cli(args), cli::status::in_use);
-        EXPECT_NE(err.str().find("busy is in use"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find((dir / "busy").string() + " is in use"), std::string::npos)
+            << err.str();
         EXPECT_EQ(lines(err.str()), 1);
         EXPECT_FALSE(terminal_dir);
     }
@@ -145,9 +146,9 @@ TEST_F(CommandLineTest, AFolderInUseIsNamedAndNothingIsTouched) {
 
 TEST_F(CommandLineTest, AFolderThatCannotBeOpenedIsNamedWithTheReason) {
     EXPECT_EQ(run_cli({"--data", "missing"}), cli::status::io_error);
-    EXPECT_EQ(err.str(),
-              "quarvel: cannot open the collection folder missing: No such file or directory "
-              "(error 53)\n");
+    EXPECT_EQ(err.str(), "quarvel: cannot open the collection folder " +
+                             (dir / "missing").string() +
+                             ": No such file or directory (error 53)\n");
     write_bytes("plain", "x");
     EXPECT_EQ(run_cli({"init", "plain/sub"}), cli::status::io_error);
     EXPECT_NE(err.str().find("quarvel init: cannot make the folder plain/sub"), std::string::npos)

@@ -59,11 +59,14 @@ fail() {
     exit 1
 }
 
-# e2e_start BINARY [FIXTURE_DIR]: copies the fixture's files into a fresh data directory
-# and starts the binary there. Exported variables (QUARVEL_PRINTER, ...) reach the program.
+# e2e_start BINARY [FIXTURE_DIR [ARG...]]: copies the fixture's files (none for an empty
+# FIXTURE_DIR) into a fresh data directory and starts the binary there with the ARGs.
+# Exported variables (QUARVEL_PRINTER, ...) reach the program; E2E_TERM sets its TERM and
+# E2E_STDOUT_PIPE=1 sends its standard output through a pipe instead of the terminal.
 e2e_start() {
     local binary fixture=${2:-}
     binary=$(realpath "$1")
+    shift $(($# < 2 ? $# : 2))
     [[ -x $binary ]] || fail "not an executable: $1"
     if [[ -n $fixture ]]; then
         [[ -d $fixture ]] || fail "no fixture folder: $fixture"
@@ -75,12 +78,21 @@ e2e_start() {
         printf 'stderr_log=%q\n' "$E2E_STDERR"
         printf 'status_file=%q\n' "$E2E_ROOT/exit_status"
         printf 'locale=%q\n' "${E2E_LOCALE:-C.UTF-8}"
+        printf 'term=%q\n' "${E2E_TERM:-}"
+        printf 'pipe_out=%q\n' "${E2E_STDOUT_PIPE:-}"
+        if (($# > 0)); then printf 'args=(%s)\n' "$(printf '%q ' "$@")"; else echo 'args=()'; fi
         # tmux does not always learn a dead pane's exit status, so the launcher keeps it.
         cat <<'EOF'
 cd "$data" || exit 1
 export LC_ALL=$locale
-"$binary" 2>>"$stderr_log"
-status=$?
+[[ -n $term ]] && export TERM=$term
+if [[ -n $pipe_out ]]; then
+    "$binary" "${args[@]}" 2>>"$stderr_log" | cat
+    status=${PIPESTATUS[0]}
+else
+    "$binary" "${args[@]}" 2>>"$stderr_log"
+    status=$?
+fi
 echo "$status" >"$status_file.tmp" && mv "$status_file.tmp" "$status_file"
 exit "$status"
 EOF

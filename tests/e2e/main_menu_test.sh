@@ -14,17 +14,27 @@ expect_row 23 "BRANTOS  - COIN INVENTORY PROGRAM"
 wait_for "$(date +%m-%d-%Y)  -  "
 
 # A second program on the same folder, by either way of naming it, says so, names the
-# folder and ends with status 75 without touching anything.
+# folder and ends with status 75 without touching anything. The terminal program runs in
+# a second window, as it needs a terminal; init needs none.
 before=$(cat "$E2E_DIR"/COINMSTR | md5sum)
+second() {
+    rm -f "$E2E_ROOT/second.status"
+    e2e_tmux new-window -d "$* 2>'$E2E_ROOT/second.err' </dev/tty; echo \$? >'$E2E_ROOT/second.tmp'; mv '$E2E_ROOT/second.tmp' '$E2E_ROOT/second.status'"
+    local tries=$((E2E_TIMEOUT * 10))
+    until [[ -s $E2E_ROOT/second.status ]]; do
+        ((tries-- > 0)) || fail "the second start did not end: $*"
+        sleep 0.1
+    done
+    status=$(cat "$E2E_ROOT/second.status") out=$(cat "$E2E_ROOT/second.err")
+}
 for way in here data init; do
-    status=0
     case $way in
-        here) out=$(cd "$E2E_DIR" && "$binary" 2>&1 </dev/null) || status=$? ;;
-        data) out=$("$binary" --data "$E2E_DIR" 2>&1 </dev/null) || status=$? ;;
-        init) out=$("$binary" init "$E2E_DIR" 2>&1 </dev/null) || status=$? ;;
+        here) second "cd '$E2E_DIR' && '$binary'" ;;
+        data) second "'$binary' --data '$E2E_DIR'" ;;
+        init) second "'$binary' init '$E2E_DIR'" ;;
     esac
     [[ $status == 75 ]] || fail "second start ($way) ended with $status: $out"
-    [[ $out == *"is in use by another Quarvel"* ]] || fail "second start ($way) said: $out"
+    [[ $out == *"$E2E_DIR is in use by another Quarvel"* ]] || fail "second start ($way) said: $out"
 done
 [[ $(cat "$E2E_DIR"/COINMSTR | md5sum) == "$before" ]] || fail "the second start changed COINMSTR"
 

@@ -1,0 +1,35 @@
+// The terminal check, apart from the backend: term.h defines macros (lines, columns) that
+// would clash with its names.
+#include "console/terminal_check.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+// clang-format off
+#include <ncurses.h>
+#include <term.h>
+// clang-format on
+
+namespace quarvel::console {
+
+std::string terminal_refusal() {
+    if (::isatty(STDIN_FILENO) == 0) return "standard input is not a terminal";
+    if (::isatty(STDOUT_FILENO) == 0) return "standard output is not a terminal";
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') return "TERM is not set";
+    int status = 0;
+    if (setupterm(term, STDOUT_FILENO, &status) != OK) {
+        return std::string("TERM=") + term + " is not a terminal type known here";
+    }
+    const auto has = [](const char* name) {
+        const char* text = tigetstr(name);
+        return text != nullptr && text != reinterpret_cast<const char*>(-1);
+    };
+    const bool able = has("cup") && has("clear");
+    del_curterm(cur_term);
+    if (!able) return std::string("TERM=") + term + " cannot place the cursor or clear the screen";
+    return {};
+}
+
+}  // namespace quarvel::console

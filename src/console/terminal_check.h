@@ -1,0 +1,13 @@
+// Whether the terminal program can draw its screen here, asked before anything else runs.
+#pragma once
+
+#include <string>
+
+namespace quarvel::console {
+
+// Why the screen cannot be drawn here, or empty when it can: standard input and output must
+// be a terminal, and TERM must name one that can place the cursor and clear the screen.
+// Touches no file but the terminal description.
+std::string terminal_refusal();
+
+}  // namespace quarvel::console
