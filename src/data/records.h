@@ -52,4 +52,13 @@ struct CoinRecord {
     bool operator==(const CoinRecord&) const = default;
 };
 
+// The numbers a money sum needs, straight from a CoinRecord's bytes: the texts are left
+// where they are.
+struct CoinAmounts {
+    std::int16_t quantity = 0;
+    float value = 0.0f;
+    float cost = 0.0f;
+};
+CoinAmounts coin_amounts(std::span<const std::uint8_t, coin_record_size> bytes);
+
 }  // namespace quarvel::data
