@@ -79,10 +79,6 @@ CoinRecord CoinRecord::decode(std::span<const std::uint8_t, coin_record_size> b)
     return r;
 }
 
-CoinAmounts coin_amounts(std::span<const std::uint8_t, coin_record_size> b) {
-    return {get16(&b[30]), get_float(&b[32]), get_float(&b[36])};
-}
-
 CoinRecord CoinRecord::zero() {
     Bytes zeros{};
     return decode(zeros);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -59,6 +60,15 @@ struct CoinAmounts {
     float value = 0.0f;
     float cost = 0.0f;
 };
-CoinAmounts coin_amounts(std::span<const std::uint8_t, coin_record_size> bytes);
+inline CoinAmounts coin_amounts(std::span<const std::uint8_t, coin_record_size> b) {
+    const auto u16 = static_cast<std::uint16_t>(b[30] | (b[31] << 8));
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+               static_cast<std::uint32_t>(b[at + 2]) << 16 |
+               static_cast<std::uint32_t>(b[at + 3]) << 24;
+    };
+    return {static_cast<std::int16_t>(u16), std::bit_cast<float>(u32(32)),
+            std::bit_cast<float>(u32(36))};
+}
 
 }  // namespace quarvel::data

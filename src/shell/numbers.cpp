@@ -278,21 +278,7 @@ bool numeric_entry_check(std::string& entry) {
     return !entry.empty();
 }
 
-float add_product(float running, std::int16_t quantity, float price) {
-    // The product of a 16-bit quantity and a 24-bit price is exact in a double, and so the
-    // double sum is the exact sum rounded once. Rounded on to single precision it gives what
-    // the extended sum gives, unless it lies exactly halfway between two single-precision
-    // totals: only then can the bits the double dropped decide the tie, and only then (and
-    // outside the normal range of a float) is the sum formed in extended precision.
-    const double fast =
-        static_cast<double>(running) + static_cast<double>(quantity) * static_cast<double>(price);
-    const auto bits = std::bit_cast<std::uint64_t>(fast);
-    const auto exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-    constexpr std::uint64_t below_single = (std::uint64_t{1} << 29) - 1;
-    constexpr std::uint64_t halfway = std::uint64_t{1} << 28;
-    if (fast == 0.0 || (exponent >= -126 && exponent <= 127 && (bits & below_single) != halfway)) {
-        return static_cast<float>(fast);
-    }
+float add_product_extended(float running, std::int16_t quantity, float price) {
     long double sum = static_cast<long double>(running) +
                       static_cast<long double>(quantity) * static_cast<long double>(price);
     return static_cast<float>(sum);
