@@ -81,6 +81,15 @@ class Program:
         with open(f"/proc/{self.pid}/schedstat") as f:
             return int(f.read().split()[0])
 
+    def voluntary_switches(self):
+        """How often the program has gone to sleep: each wait that ends by a timeout or a
+        key is one."""
+        with open(f"/proc/{self.pid}/status") as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches:"):
+                    return int(line.split()[1])
+        raise RuntimeError("no voluntary_ctxt_switches")
+
     def peak_kb(self):
         with open(f"/proc/{self.pid}/status") as f:
             for line in f:
@@ -132,10 +141,11 @@ def browse_and_idle(binary, folder, printer, idle_seconds, pages):
     p.burst(CLOCK, gap=0.05)
 
     # At rest on the main menu, beside a sleep over the same window.
-    ticks, ns = p.cpu_ticks(), p.cpu_ns()
+    ticks, ns, switches = p.cpu_ticks(), p.cpu_ns(), p.voluntary_switches()
     sleeper = subprocess.Popen(["sleep", str(idle_seconds)])
     idle_bytes = p.drain(idle_seconds)
     _, _, usage = os.wait4(sleeper.pid, 0)
+    out("idle_wakeups_per_s", f"{(p.voluntary_switches() - switches) / idle_seconds:.2f}")
     out("idle_cpu_ticks", p.cpu_ticks() - ticks)
     out("idle_cpu_ms", f"{(p.cpu_ns() - ns) / 1e6:.2f}")
     out("idle_bytes", idle_bytes)
@@ -168,7 +178,51 @@ def browse_and_idle(binary, folder, printer, idle_seconds, pages):
     out("page_cpu_us_max", f"{cpu[-1]:.0f}")
     out("page_latency_ms_median", f"{latency[len(latency) // 2]:.2f}")
     out("pages", pages)
+
+    # C: the pointer of Change Coin Data over the records of this screen; each cursor-down
+    # moves it one row and shows the record under it on row 20.
+    p.send(b"C")
+    p.burst(re.compile(rb"MOVE POINTER"), gap=0.2)
+    moves = []
+    for _ in range(10):
+        p.send(b"\x1b[B")
+        frame, _ = p.burst(gap=0.1)
+        moves.append(len(frame))
+    out("pointer_bytes_median", sorted(moves)[len(moves) // 2])
     p.stop()
+
+
+def print_one_file(binary, folder, printer, runs):
+    """P, face value 1, item 1 of the first screen, PRINTER: from the Enter on PRINTER to the
+    menu frame after the listing, beside cat of the same file started the same way."""
+    p = Program(binary, folder, printer)
+    p.burst(CLOCK, gap=0.05)
+    times, cpu = [], []
+    for _ in range(runs):
+        p.send(b"P")
+        p.burst(re.compile(rb"FACE VALUE"))
+        p.send(b"1\r")
+        p.burst(re.compile(rb"MORE ON FILE"))
+        p.send(b"1\r")
+        p.burst(re.compile(rb"ITEM NUMBER"))
+        p.send(b"1\r")
+        p.burst(re.compile(rb"PRINTER"))
+        ns = p.cpu_ns()
+        sent = time.perf_counter()
+        p.send(b"\t\r")
+        _, last = p.burst(CLOCK, gap=0.05, limit=60)
+        times.append((last - sent) * 1000)
+        cpu.append((p.cpu_ns() - ns) / 1e6)
+    p.stop()
+    out("print_ms", f"{sorted(times)[len(times) // 2]:.2f}")
+    out("print_cpu_ms", f"{sorted(cpu)[len(cpu) // 2]:.2f}")
+    times = []
+    for _ in range(runs):
+        started = time.perf_counter()
+        subprocess.run(["cat", "L0000001"], cwd=folder, stdout=subprocess.DEVNULL, check=True,
+                       start_new_session=True, preexec_fn=lambda: None)
+        times.append((time.perf_counter() - started) * 1000)
+    out("cat_one_ms", f"{sorted(times)[len(times) // 2]:.2f}")
 
 
 def value_report(binary, folder, printer):
@@ -199,6 +253,7 @@ def main():
     startups(binary, folder, printer, int(os.environ.get("RUNS", "5")))
     browse_and_idle(binary, folder, printer, idle_seconds, pages=10)
     value_report(binary, folder, printer)
+    print_one_file(binary, folder, printer, int(os.environ.get("RUNS", "5")))
 
 
 if __name__ == "__main__":

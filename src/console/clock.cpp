@@ -15,6 +15,19 @@ DateTime SystemClock::now() const {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+int SystemClock::ms_until_next_second() const {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ms_until_shown_second_changes(ts.tv_nsec);
+}
+
+int ms_until_shown_second_changes(long nanoseconds) {
+    constexpr long half = 500'000'000, second = 1'000'000'000, ms = 1'000'000;
+    const long left = nanoseconds < half ? half - nanoseconds : second + half - nanoseconds;
+    // Rounded up, and one more, so the wake comes just after the change, never just before.
+    return static_cast<int>((left + ms - 1) / ms) + 1;
+}
+
 std::string date_text(const DateTime& t) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);

@@ -15,22 +15,32 @@ class Clock {
   public:
     virtual ~Clock() = default;
     virtual DateTime now() const = 0;
+    // Milliseconds until now() shows another second, so a clock on the screen can sleep
+    // until then instead of looking again and again.
+    virtual int ms_until_next_second() const = 0;
 };
 
 class SystemClock : public Clock {
   public:
     DateTime now() const override;
+    int ms_until_next_second() const override;
 };
 
 class FixedClock : public Clock {
   public:
     explicit FixedClock(DateTime t) : t_(t) {}
     DateTime now() const override { return t_; }
+    int ms_until_next_second() const override { return 1000; }
     void set(DateTime t) { t_ = t; }
 
   private:
     DateTime t_;
 };
+
+// The wait, in whole milliseconds and a little after, from `nanoseconds` into a second of
+// the system clock until the second shown changes. Shown seconds are rounded to the nearest,
+// so they change at the half second.
+int ms_until_shown_second_changes(long nanoseconds);
 
 // mm-dd-yyyy and hh:mm:ss.
 std::string date_text(const DateTime& t);

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 #include "console/key_decoder.h"
 #include "rules/cp437.h"
@@ -45,6 +46,9 @@ constexpr std::string_view too_small_notice = "Please enlarge the terminal to 80
 
 // PC colour number to the ANSI number the terminal uses: PC counts blue first, ANSI red.
 constexpr std::array<short, 16> pc_to_ansi = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+// Rows are compared as bytes: a cell must have no padding.
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 constexpr std::array<int, 3> stop_signals = {SIGINT, SIGTERM, SIGHUP};
 
@@ -246,6 +250,11 @@ void TerminalBackend::State::draw() {
     }
     if (full_redraw || border != shown_border) draw_margin();
     for (int r = 0; r < screen_rows; ++r) {
+        // Most frames change a few rows (the menu's clock one): the others are passed over
+        // with one comparison of their bytes.
+        if (!full_redraw && std::memcmp(latest[r].data(), shown[r].data(), sizeof latest[r]) == 0) {
+            continue;
+        }
         for (int c = 0; c < screen_cols; ++c) {
             const Cell& cell = latest[r][c];
             if (!full_redraw && cell == shown[r][c]) continue;
@@ -351,6 +360,10 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
     curs_set(1);
     if (has_colors()) {
         start_color();
+        // Pair 0, which ncurses goes back to at the end of every frame, becomes the terminal's
+        // own colours: the reset is then one short sequence instead of a reset followed by
+        // white on black.
+        use_default_colors();
         s.colours = true;
         s.colour_count = COLORS;
     }

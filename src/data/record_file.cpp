@@ -82,6 +82,18 @@ void write_description(RecordFile& file, int n, const FileDescription& d) {
     file.write(n, b);
 }
 
+std::vector<FileDescription> read_descriptions(RecordFile& file, int count) {
+    std::vector<FileDescription> out;
+    if (count <= 0) return out;
+    const std::vector<std::uint8_t> buf = file.read_block(1, count);
+    out.reserve(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        out.push_back(FileDescription::decode(std::span<const std::uint8_t, description_size>(
+            buf.data() + i * description_size, description_size)));
+    }
+    return out;
+}
+
 std::int16_t count_from_length(std::uint64_t length) {
     double count = std::nearbyint(static_cast<double>(length) / double(description_size));
     if (count > 32767) throw Failure{error::overflow};

@@ -46,6 +46,8 @@ class RecordFile {
 // The master file and the archive index.
 FileDescription read_description(RecordFile& file, int n);
 void write_description(RecordFile& file, int n, const FileDescription& d);
+// Records 1 to count in one read, zero bytes past the end of the file.
+std::vector<FileDescription> read_descriptions(RecordFile& file, int count);
 // length / 68 rounded to the nearest whole number, a half going to the even one.
 std::int16_t count_from_length(std::uint64_t length);
 // Adds 1 to the count and writes `d` there.
@@ -58,7 +60,7 @@ void remove_description(RecordFile& file, std::int16_t& master_count, int n,
 // Coin files.
 CoinRecord read_coin(RecordFile& file, int n);
 void write_coin(RecordFile& file, int n, const CoinRecord& r);
-// Records 1 to count in one read.
+// Records 1 to count in one read, zero bytes past the end of the file.
 std::vector<CoinRecord> read_coins(RecordFile& file, int count);
 
 }  // namespace quarvel::data

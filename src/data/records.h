@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -51,5 +52,23 @@ struct CoinRecord {
     bool is_blank() const { return rules::is_blank_lead(date[0]); }
     bool operator==(const CoinRecord&) const = default;
 };
+
+// The numbers a money sum needs, straight from a CoinRecord's bytes: the texts are left
+// where they are.
+struct CoinAmounts {
+    std::int16_t quantity = 0;
+    float value = 0.0f;
+    float cost = 0.0f;
+};
+inline CoinAmounts coin_amounts(std::span<const std::uint8_t, coin_record_size> b) {
+    const auto u16 = static_cast<std::uint16_t>(b[30] | (b[31] << 8));
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+               static_cast<std::uint32_t>(b[at + 2]) << 16 |
+               static_cast<std::uint32_t>(b[at + 3]) << 24;
+    };
+    return {static_cast<std::int16_t>(u16), std::bit_cast<float>(u32(32)),
+            std::bit_cast<float>(u32(36))};
+}
 
 }  // namespace quarvel::data

@@ -2,6 +2,8 @@
 // 66-line pages (heading, 50 record lines, a 13-line separator with the date) with totals.
 #include "reports/print_one_file.h"
 
+#include <vector>
+
 #include "data/record_file.h"
 #include "editing/record_browser.h"
 #include "shell/numbers.h"
@@ -53,8 +55,10 @@ void print_listing(Session& s) {
     int line_count = 0;
     float value_total = 0, cost_total = 0;
     const int count = s.head_count;
+    // The whole file in one read; a count past the end of the file reads zero records there.
+    const std::vector<data::CoinRecord> records = data::read_coins(s.file(2), count);
     for (int n = 1; n <= count; ++n) {
-        s.rec = data::read_coin(s.file(2), n);
+        s.rec = records[static_cast<std::size_t>(n - 1)];
         record_line(s);
         ++line_count;
         // The screen scrolls along as the progress display.

@@ -2,9 +2,12 @@
 // each on the screen or the printer.
 #include "reports/report_value.h"
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/record_file.h"
 #include "shell/control.h"
@@ -36,15 +39,27 @@ struct Totals {
     float value = 0.0f;
 };
 
-// Opens the current FileDescription's coin file as #2 and sums its records in one read.
+// Opens the current FileDescription's coin file as #2 and sums its records from one read,
+// taking only the quantity, value and cost of each record from the block.
 Totals file_totals(Session& s) {
     Totals t;
     data::RecordFile& file = s.open_coin_file(2, s.fd.file_name);
-    for (const data::CoinRecord& r : data::read_coins(file, s.fd.record_count)) {
-        t.cost = shell::add_product(t.cost, r.quantity, r.cost);
-        t.value = shell::add_product(t.value, r.quantity, r.value);
+    const int count = s.fd.record_count;
+    if (count <= 0) return t;
+    const std::vector<std::uint8_t> block = file.read_block(1, count);
+    for (std::size_t off = 0; off < block.size(); off += data::coin_record_size) {
+        const data::CoinAmounts a =
+            data::coin_amounts(std::span<const std::uint8_t, data::coin_record_size>(
+                block.data() + off, data::coin_record_size));
+        t.cost = shell::add_product(t.cost, a.quantity, a.cost);
+        t.value = shell::add_product(t.value, a.quantity, a.value);
     }
     return t;
+}
+
+// The FileDescriptions the collection loops walk, 1 to the master count, in one read.
+std::vector<data::FileDescription> all_descriptions(Session& s) {
+    return data::read_descriptions(s.master(), s.master_count);
 }
 
 void add_to(Totals& grand, const Totals& file) {
@@ -134,8 +149,9 @@ bool collection_on_screen(Session& s) {
     int lines = 0;
     Totals grand;
     shell::value_screen_heading(s);
+    const std::vector<data::FileDescription> descriptions = all_descriptions(s);
     for (int n = 1; n <= s.master_count; ++n) {
-        s.read_description(n);
+        s.fd = descriptions[static_cast<std::size_t>(n - 1)];
         Totals file;
         if (!s.fd.names_no_file()) file = file_totals(s);
         add_to(grand, file);
@@ -171,8 +187,9 @@ void collection_on_printer(Session& s) {
     shell::value_printer_heading(s);
     shell::standard_colour(s);
     float previous_value = 0.0f;
+    const std::vector<data::FileDescription> descriptions = all_descriptions(s);
     for (int n = 1; n <= s.master_count; ++n) {
-        s.read_description(n);
+        s.fd = descriptions[static_cast<std::size_t>(n - 1)];
         // A page break has just ended the page the previous line was on.
         if (lines == 0 && previous_value > 0.0f) shell::value_printer_heading(s);
         Totals file;
@@ -327,8 +344,9 @@ void denomination_on_screen(Session& s, double face_value) {
     shell::value_screen_heading(s);
     int lines = 0;
     Totals grand;
+    const std::vector<data::FileDescription> descriptions = all_descriptions(s);
     for (int n = 1; n <= s.master_count; ++n) {
-        s.read_description(n);
+        s.fd = descriptions[static_cast<std::size_t>(n - 1)];
         if (!matches(s.fd, face_value)) continue;
         Totals file = file_totals(s);
         add_to(grand, file);
@@ -360,8 +378,9 @@ void denomination_on_printer(Session& s, double face_value) {
     shell::value_printer_heading(s);
     int lines = 0;
     Totals grand;
+    const std::vector<data::FileDescription> descriptions = all_descriptions(s);
     for (int n = 1; n <= s.master_count; ++n) {
-        s.read_description(n);
+        s.fd = descriptions[static_cast<std::size_t>(n - 1)];
         if (!matches(s.fd, face_value)) continue;
         Totals file = file_totals(s);
         add_to(grand, file);

@@ -89,8 +89,8 @@ int read_menu_key(Session& s, const FunctionTable& functions) {
     s.entry.clear();
     for (;;) {
         clock_line(s, shown);
-        // The clock changes once a second; waking a few times a second keeps it on time.
-        std::string k = s.con.read_key(200);
+        // The clock shows whole seconds: the wait ends when the next one is due.
+        std::string k = s.con.read_key(s.clock.ms_until_next_second());
         if (k.empty()) continue;
         s.entry = upper(k);
         s.con.colour(colour::bright_white, colour::blue);

@@ -1,171 +1,253 @@
 // Number formatting and reading as the program's screens and printouts show them.
 #include "shell/numbers.h"
 
-#include <cfenv>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 #include "data/failure.h"
 
 namespace quarvel::shell {
 
-std::string number_text(long value) {
-    std::string s = value < 0 ? "-" : " ";
-    s += std::to_string(value < 0 ? -value : value);
-    return s;
-}
-
-std::string list_form(long value) {
-    return number_text(value) + " ";
-}
-
 namespace {
 
-// The significant digits and decimal exponent of the shortest decimal (up to 7 digits)
-// that reads back as `value`.
-void shortest_digits(float value, std::string& digits, int& exponent) {
+// A decimal in scientific form: the significant digits d1 d2 ... dn and the exponent of d1,
+// so that the number is d1.d2...dn x 10^exponent.
+struct Digits {
+    std::array<char, 24> d{};
+    int n = 0;
+    int exponent = 0;
+    std::string_view view() const { return {d.data(), static_cast<std::size_t>(n)}; }
+};
+
+// Reads what to_chars writes in scientific form: d[.ddd]e+xx.
+void parse_scientific(const char* first, const char* last, Digits& out) {
+    out.n = 0;
+    const char* p = first;
+    for (; p < last && *p != 'e'; ++p) {
+        if (*p != '.') out.d[static_cast<std::size_t>(out.n++)] = *p;
+    }
+    ++p;  // 'e'
+    const bool negative = *p == '-';
+    ++p;
+    int e = 0;
+    std::from_chars(p, last, e);
+    out.exponent = negative ? -e : e;
+}
+
+// The value rounded to `precision` + 1 significant digits (ties to even on the exact binary
+// value), or in its shortest form that reads back when `precision` is negative.
+template <typename Real>
+Digits scientific(Real value, int precision) {
     char buf[64];
-    for (int p = 1; p <= 7; ++p) {
-        std::snprintf(buf, sizeof buf, "%.*e", p - 1, static_cast<double>(value));
-        if (p == 7 || std::strtof(buf, nullptr) == value) break;
+    const auto r =
+        precision < 0
+            ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific)
+            : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision);
+    Digits out;
+    parse_scientific(buf, r.ptr, out);
+    return out;
+}
+
+template <typename Real>
+bool reads_back(const Digits& digits, Real value) {
+    char buf[64];
+    char* p = buf;
+    *p++ = digits.d[0];
+    if (digits.n > 1) {
+        *p++ = '.';
+        for (int i = 1; i < digits.n; ++i) *p++ = digits.d[static_cast<std::size_t>(i)];
     }
-    // buf is d[.ddd]e[+-]xx
-    std::string s(buf);
-    std::size_t e = s.find('e');
-    exponent = std::atoi(s.c_str() + e + 1);
-    digits.clear();
-    for (std::size_t i = 0; i < e; ++i) {
-        if (s[i] >= '0' && s[i] <= '9') digits.push_back(s[i]);
+    std::snprintf(p, static_cast<std::size_t>(buf + sizeof buf - p), "e%d", digits.exponent);
+    if constexpr (std::is_same_v<Real, float>) {
+        return std::strtof(buf, nullptr) == value;
+    } else {
+        return std::strtod(buf, nullptr) == value;
     }
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+}
+
+// The fewest digits, at most `max_digits`, whose plain rounding of the value reads back as
+// it; `max_digits` of them when none do. A positive finite value.
+//
+// The shortest form that reads back usually is that rounding. It can differ only where the
+// neighbours of the value are not evenly spaced (a power of two): there the shortest form may
+// lie on the far side, and the rounding needs more digits, so those are tried one by one.
+template <typename Real>
+Digits round_trip_digits(Real value, int max_digits) {
+    const Digits shortest = scientific(value, -1);
+    if (shortest.n > max_digits) return scientific(value, max_digits - 1);
+    for (int n = shortest.n; n <= max_digits; ++n) {
+        Digits rounded = scientific(value, n - 1);
+        if (n == shortest.n && rounded.view() == shortest.view() &&
+            rounded.exponent == shortest.exponent) {
+            return rounded;
+        }
+        if (n == max_digits || reads_back(rounded, value)) return rounded;
+    }
+    return shortest;  // not reached: the loop returns at max_digits
+}
+
+void append_unsigned(std::string& out, unsigned long value) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
 }
 
 }  // namespace
 
+std::string number_text(long value) {
+    std::string s(1, value < 0 ? '-' : ' ');
+    const unsigned long mag =
+        value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    append_unsigned(s, mag);
+    return s;
+}
+
+std::string list_form(long value) {
+    std::string s = number_text(value);
+    s.push_back(' ');
+    return s;
+}
+
 std::string number_text(float value) {
-    std::string sign = std::signbit(value) && value != 0.0f ? "-" : " ";
-    float mag = std::fabs(value);
+    std::string out(1, std::signbit(value) && value != 0.0f ? '-' : ' ');
+    const float mag = std::fabs(value);
     if (mag == 0.0f) return " 0";
-    if (std::isnan(mag)) return sign + "NaN";
-    if (std::isinf(mag)) return sign + "INF";
-    std::string digits;
-    int e = 0;
-    shortest_digits(mag, digits, e);
-    std::string out;
+    if (std::isnan(mag)) return out + "NaN";
+    if (std::isinf(mag)) return out + "INF";
+    Digits d = round_trip_digits(mag, 7);
+    while (d.n > 1 && d.d[static_cast<std::size_t>(d.n - 1)] == '0') --d.n;
+    const std::string_view digits = d.view();
+    const int e = d.exponent;
     // Plain form while it takes at most 7 digits, leading zeros after the point included;
     // beyond that the exponent form says the same more accurately.
-    const bool plain = e >= 0 ? e < 7 : static_cast<int>(digits.size()) - e - 1 <= 7;
+    const bool plain = e >= 0 ? e < 7 : d.n - e - 1 <= 7;
     if (!plain) {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1) out.append(".").append(digits, 1);
-        char eb[16];
-        std::snprintf(eb, sizeof eb, "E%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
-        out += eb;
+        out.push_back(digits[0]);
+        if (d.n > 1) out.append(".").append(digits.substr(1));
+        out.push_back('E');
+        out.push_back(e < 0 ? '-' : '+');
+        const int mag_e = e < 0 ? -e : e;
+        if (mag_e < 10) out.push_back('0');
+        append_unsigned(out, static_cast<unsigned long>(mag_e));
     } else if (e >= 0) {
-        std::size_t int_len = static_cast<std::size_t>(e) + 1;
+        const auto int_len = static_cast<std::size_t>(e) + 1;
         if (digits.size() <= int_len) {
-            out = digits + std::string(int_len - digits.size(), '0');
+            out.append(digits).append(int_len - digits.size(), '0');
         } else {
-            out = digits.substr(0, int_len) + "." + digits.substr(int_len);
+            out.append(digits.substr(0, int_len)).append(".").append(digits.substr(int_len));
         }
     } else {
-        out.assign(".").append(static_cast<std::size_t>(-e - 1), '0').append(digits);
+        out.append(".").append(static_cast<std::size_t>(-e - 1), '0').append(digits);
     }
-    return sign + out;
+    return out;
 }
 
 std::string list_form(float value) {
-    return number_text(value) + " ";
+    std::string s = number_text(value);
+    s.push_back(' ');
+    return s;
 }
 
 namespace {
 
-// The value with two decimals, a half rounded away from zero. The rounding works on the
-// shortest decimal that reads back as the value, so an amount typed as 2.675 shows as 2.68
-// although its single-precision form lies just below.
-std::string two_decimals(double value) {
-    char buf[64];
+// The value with two decimals, a half rounded away from zero, left in `out`. The rounding
+// works on the shortest decimal that reads back as the value, so an amount typed as 2.675
+// shows as 2.68 although its single-precision form lies just below.
+void two_decimals(double value, std::string& out) {
     if (!std::isfinite(value)) {
+        char buf[64];
         std::snprintf(buf, sizeof buf, "%.2f", value);
-        return buf;
+        out.append(buf);
+        return;
     }
+    const double mag = std::fabs(value);
     const bool single = static_cast<double>(static_cast<float>(value)) == value;
-    const int max_digits = single ? 9 : 17;
-    for (int p = 1; p <= max_digits; ++p) {
-        std::snprintf(buf, sizeof buf, "%.*e", p - 1, std::fabs(value));
-        bool exact = single ? std::strtof(buf, nullptr) == static_cast<float>(std::fabs(value))
-                            : std::strtod(buf, nullptr) == std::fabs(value);
-        if (exact) break;
+    Digits d;
+    if (mag != 0.0) {
+        d = single ? round_trip_digits(static_cast<float>(mag), 9) : round_trip_digits(mag, 17);
+    } else {
+        d.n = 1, d.d[0] = '0';
     }
-    // buf is d[.ddd]e[+-]xx: the digits stand for d.ddd x 10^exponent.
-    std::string s(buf);
-    std::size_t e = s.find('e');
-    int exponent = std::atoi(s.c_str() + e + 1);
-    std::string digits;
-    for (std::size_t i = 0; i < e; ++i) {
-        if (s[i] >= '0' && s[i] <= '9') digits.push_back(s[i]);
-    }
-    // The digits down to hundredths, and the one after them that decides the rounding.
-    const int kept = exponent + 3;
-    std::string cents;
+    // The digits down to hundredths and the digit after them that decides the rounding, with
+    // three places in front for a carry and the leading zeros. A double reaches 10^308, so
+    // the whole part can have 309 digits.
+    std::array<char, 320> buf;
+    char* const digits = buf.data() + 3;
+    int len = 0;
     bool round_up = false;
+    const int kept = d.exponent + 3;
     if (kept >= 0) {
-        const auto k = static_cast<std::size_t>(kept);
-        if (k < digits.size()) {
-            cents = digits.substr(0, k);
-            round_up = digits[k] >= '5';
+        len = std::min(kept, d.n);
+        std::copy_n(d.d.begin(), len, digits);
+        if (kept < d.n) {
+            round_up = d.d[static_cast<std::size_t>(kept)] >= '5';
         } else {
-            cents = digits + std::string(k - digits.size(), '0');
+            std::fill_n(digits + len, kept - len, '0');
+            len = kept;
         }
     }
+    char* begin = digits;
     if (round_up) {
-        int i = static_cast<int>(cents.size()) - 1;
-        for (; i >= 0 && cents[static_cast<std::size_t>(i)] == '9'; --i) {
-            cents[static_cast<std::size_t>(i)] = '0';
-        }
+        int i = len - 1;
+        for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
         if (i < 0) {
-            cents.insert(cents.begin(), '1');
+            *--begin = '1';
+            ++len;
         } else {
-            ++cents[static_cast<std::size_t>(i)];
+            ++digits[i];
         }
     }
-    if (cents.size() < 3) cents.insert(0, 3 - cents.size(), '0');
-    const bool zero = cents.find_first_not_of('0') == std::string::npos;
-    std::string out = value < 0 && !zero ? "-" : "";
-    out.append(cents, 0, cents.size() - 2).append(".").append(cents, cents.size() - 2, 2);
-    return out;
+    while (len < 3) {
+        *--begin = '0';
+        ++len;
+    }
+    const bool zero = std::all_of(begin, begin + len, [](char c) { return c == '0'; });
+    if (value < 0 && !zero) out.push_back('-');
+    out.append(begin, static_cast<std::size_t>(len - 2)).append(".").append(begin + len - 2, 2);
 }
 
 }  // namespace
 
 std::string fixed2(double value, int width) {
-    std::string s = two_decimals(value);
+    std::string s;
+    two_decimals(value, s);
     if (static_cast<int>(s.size()) > width) return "%" + s;
-    return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
+    s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+    return s;
 }
 
 double read_number(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
-    std::string num;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) num.push_back(text[i++]);
+    const std::size_t start = i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
     bool point = false, any_digit = false;
     for (; i < text.size(); ++i) {
         char c = text[i];
         if (c >= '0' && c <= '9') {
-            num.push_back(c);
             any_digit = true;
         } else if (c == '.' && !point) {
-            num.push_back(c);
             point = true;
         } else {
             break;
         }
     }
     if (!any_digit) return 0.0;
-    return std::strtod(num.c_str(), nullptr);
+    // from_chars takes no "+"; a "+" reads as no sign at all.
+    const char* first = text.data() + start + (text[start] == '+' ? 1 : 0);
+    const char* last = text.data() + i;
+    double value = 0.0;
+    const auto r = std::from_chars(first, last, value);
+    if (r.ec == std::errc{}) return value;
+    // Too large or too small for a double: infinity or zero, as the C library gives them.
+    return std::strtod(std::string(first, last).c_str(), nullptr);
 }
 
 double round_half_even(double value) {
@@ -196,7 +278,7 @@ bool numeric_entry_check(std::string& entry) {
     return !entry.empty();
 }
 
-float add_product(float running, std::int16_t quantity, float price) {
+float add_product_extended(float running, std::int16_t quantity, float price) {
     long double sum = static_cast<long double>(running) +
                       static_cast<long double>(quantity) * static_cast<long double>(price);
     return static_cast<float>(sum);

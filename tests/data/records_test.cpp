@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "data/failure.h"
 #include "data/record_file.h"
 #include "support/harness.h"
@@ -69,6 +71,14 @@ TEST(CountFromLength, HalvesToEven) {
 
 class MasterOps : public SessionTest {
   protected:
+    static std::string read_bytes_of(const std::vector<data::FileDescription>& v) {
+        std::string bytes;
+        for (const auto& d : v) {
+            const auto b = d.encode();
+            bytes.append(b.begin(), b.end());
+        }
+        return bytes;
+    }
     std::vector<data::FileDescription> five() {
         std::vector<data::FileDescription> v;
         for (int i = 1; i <= 5; ++i) {
@@ -121,6 +131,46 @@ TEST_F(MasterOps, ReadPastTheEndIsZeroBytes) {
     auto r = data::read_coin(p, 2);
     EXPECT_EQ(r.date.view(), "xxxxxxxx");
     EXPECT_EQ(r.quantity, 0);
+}
+
+// The reports read a whole file at once: one call to the file system, and the same records
+// as reading them one by one, zero bytes past the end and a torn last record included.
+TEST_F(MasterOps, WholeFileReadsAreOneCallAndMatchRecordReads) {
+    write_bytes("M", read_bytes_of(five()) + std::string(30, 'x'));
+    data::RecordFile m(fs, "M", data::description_size);
+    fs.reset_count();
+    const auto descriptions = data::read_descriptions(m, 8);
+    EXPECT_EQ(fs.calls(), 1);
+    ASSERT_EQ(descriptions.size(), 8u);
+    for (int n = 1; n <= 8; ++n) EXPECT_EQ(descriptions[n - 1], data::read_description(m, n)) << n;
+    EXPECT_EQ(descriptions[2].file_name.trimmed(), "F3");
+    EXPECT_TRUE(data::read_descriptions(m, 0).empty());
+    EXPECT_TRUE(data::read_descriptions(m, -3).empty());
+
+    auto coins = numbered_coins(4);
+    coins[1].quantity = -7;
+    coins[1].value = 2.5f;
+    coins[1].cost = -0.125f;
+    write_coins("C", coins);
+    write_bytes("T", read_bytes("C") + std::string(35, '\x01'));
+    data::RecordFile c(fs, "T", data::coin_record_size);
+    fs.reset_count();
+    const auto records = data::read_coins(c, 6);
+    EXPECT_EQ(fs.calls(), 1);
+    ASSERT_EQ(records.size(), 6u);
+    const std::vector<std::uint8_t> block = c.read_block(1, 6);
+    for (int n = 1; n <= 6; ++n) {
+        const data::CoinRecord one = data::read_coin(c, n);
+        EXPECT_EQ(records[n - 1], one) << n;
+        const data::CoinAmounts a =
+            data::coin_amounts(std::span<const std::uint8_t, data::coin_record_size>(
+                block.data() + (n - 1) * data::coin_record_size, data::coin_record_size));
+        EXPECT_EQ(a.quantity, one.quantity) << n;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(a.value), std::bit_cast<std::uint32_t>(one.value));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(a.cost), std::bit_cast<std::uint32_t>(one.cost));
+    }
+    EXPECT_EQ(records[1].quantity, -7);
+    EXPECT_EQ(records[1].cost, -0.125f);
 }
 
 TEST_F(MasterOps, PlainNames) {

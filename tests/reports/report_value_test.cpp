@@ -246,8 +246,9 @@ TEST_F(ReportValueTest, ADiskFailureGoesToTheErrorTrap) {
     add("TWO", 1, worth_ten());
     start();
     fs.reset_count();
-    // Calls: description 1, open, block read, description 2, open, block read.
-    fs.fail_call(6, EIO);
+    // Calls: the master file in one read, then each coin file's open and its one read; the
+    // second file's read fails.
+    fs.fail_call(5, EIO);
     keys.keys("w" + to_screen);
     keys.line("");  // the error trap's PRESS ENTER
     EXPECT_EQ(run_trapped(reports::report_value), data::error::device_io);

@@ -55,6 +55,18 @@ TEST_F(MainMenuTest, DrawsFrameTextsAndClock) {
     EXPECT_EQ(rows[10].substr(39, 1), "P");
 }
 
+// The waiting menu sleeps until its clock shows the next second, not a fixed short while.
+TEST_F(MainMenuTest, WaitsUntilTheClockShowsTheNextSecond) {
+    shell::FunctionTable none;
+    int waited = -2;
+    none[0] = [&](shell::Session&) { waited = keys.last_timeout(); };
+    keys.idle();
+    keys.keys("p");
+    quit();
+    EXPECT_EQ(run_program(none), 0);
+    EXPECT_EQ(waited, clock.ms_until_next_second());
+}
+
 // The menu as its tables give it, every cell with its colours, after the clock has been
 // shown once.
 console::ScreenBuffer::Grid expected_menu() {

@@ -3,7 +3,8 @@
 
 namespace quarvel::console {
 
-std::optional<Event> ScriptedBackend::poll(int /*timeout_ms*/) {
+std::optional<Event> ScriptedBackend::poll(int timeout_ms) {
+    last_timeout_ = timeout_ms;
     if (events_.empty()) {
         throw ScriptExhausted(watched_ != nullptr ? watched_->to_text() : last_.to_text());
     }

@@ -35,6 +35,8 @@ class ScriptedBackend : public Backend {
     int beeps() const { return beeps_; }
     bool mouse_visible() const { return mouse_visible_; }
     std::size_t pending() const { return events_.size(); }
+    // The timeout of the last wait for an event.
+    int last_timeout() const { return last_timeout_; }
     const ScreenBuffer& last_presented() const { return last_; }
     // The screen the program draws on, set by the test harness so exhaustion can show it.
     void watch(const ScreenBuffer* screen) { watched_ = screen; }
@@ -48,6 +50,7 @@ class ScriptedBackend : public Backend {
     ScreenBuffer last_;
     const ScreenBuffer* watched_ = nullptr;
     int beeps_ = 0;
+    int last_timeout_ = -1;
     bool mouse_visible_ = false;
 };
 
