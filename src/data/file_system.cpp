@@ -32,4 +32,21 @@ std::string path_in(const std::string& folder, std::string_view name) {
     return p;
 }
 
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void require_regular_file(FileSystem& fs, const std::string& path) {
+    switch (fs.kind(path)) {
+        case FileKind::regular:
+            return;
+        case FileKind::missing:
+            throw Failure{error::file_not_found};
+        default:
+            throw Failure{error::path_access};
+    }
+}
+
 }  // namespace quarvel::data

@@ -23,6 +23,8 @@ class FileSystem {
     // Opens an existing file for reading only; a missing file is error 53 and nothing is
     // created, so a reader can look at a folder it may not write.
     virtual int open_read(const std::string& path) = 0;
+    // Creates a file that must not exist yet (a scratch file), for reading and writing.
+    virtual int create_new(const std::string& path) = 0;
     // Returns the bytes read; fewer than asked at the end of the file.
     virtual std::size_t read_at(int handle, std::uint64_t offset, void* buffer,
                                 std::size_t size) = 0;
@@ -32,6 +34,8 @@ class FileSystem {
     virtual void truncate(int handle, std::uint64_t length) = 0;
     // Makes what was written durable before a rename relies on it.
     virtual void flush(int handle) = 0;
+    // Makes the folder's entries durable: a rename, a new file or a removal in it.
+    virtual void flush_folder(const std::string& path) = 0;
     virtual void close(int handle) noexcept = 0;
     // Replaces `to` if it exists.
     virtual void rename(const std::string& from, const std::string& to) = 0;
@@ -62,5 +66,9 @@ bool is_reserved_name(std::string_view name);
 void require_plain_name(std::string_view name);
 // `folder`/`name`, or `name` alone for the current directory (an empty folder).
 std::string path_in(const std::string& folder, std::string_view name);
+// The folder a path lies in, "" for the current directory.
+std::string folder_of(const std::string& path);
+// Error 53 for a missing file, 75 for a link or anything else that is not a regular file.
+void require_regular_file(FileSystem& fs, const std::string& path);
 
 }  // namespace quarvel::data

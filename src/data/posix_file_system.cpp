@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 
 #include "data/failure.h"
 #include "data/file_system.h"
@@ -16,25 +17,31 @@ class PosixFileSystem : public FileSystem {
   public:
     int open(const std::string& path) override {
         if (path.empty()) throw Failure{error::bad_file_name};
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) fail_with_errno(errno, path);
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            throw Failure{error::path_access, 0, path};
+        // A link is never followed, dangling or not: ELOOP, error 75.
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+            // A read-only folder or medium still opens its existing files for the functions
+            // that only read; a write to such a handle is error 70, as on a protected disk.
+            const int first = errno;
+            fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) fail_with_errno(errno == ENOENT ? first : errno, path);
+            read_only_.insert(fd);
         }
+        if (fd < 0) fail_with_errno(errno, path);
+        return checked_regular(fd, path);
+    }
+    int create_new(const std::string& path) override {
+        if (path.empty()) throw Failure{error::bad_file_name};
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) fail_with_errno(errno, path);
         return fd;
     }
     int open_read(const std::string& path) override {
         if (path.empty()) throw Failure{error::bad_file_name};
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) fail_with_errno(errno);  // a link is ELOOP: 75
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            throw Failure{error::path_access};
-        }
-        return fd;
+        if (fd < 0) fail_with_errno(errno, path);  // a link is ELOOP: 75
+        read_only_.insert(fd);
+        return checked_regular(fd, path);
     }
     std::size_t read_at(int h, std::uint64_t off, void* buf, std::size_t n) override {
         std::size_t done = 0;
@@ -51,6 +58,7 @@ class PosixFileSystem : public FileSystem {
         return done;
     }
     void write_at(int h, std::uint64_t off, const void* buf, std::size_t n) override {
+        require_writable(h);
         std::size_t done = 0;
         const auto* p = static_cast<const char*>(buf);
         while (done < n) {
@@ -68,12 +76,25 @@ class PosixFileSystem : public FileSystem {
         return static_cast<std::uint64_t>(st.st_size);
     }
     void truncate(int h, std::uint64_t len) override {
+        require_writable(h);
         if (::ftruncate(h, static_cast<off_t>(len)) != 0) fail_with_errno(errno);
     }
     void flush(int h) override {
         if (::fsync(h) != 0 && errno != EINVAL) fail_with_errno(errno);
     }
-    void close(int h) noexcept override { ::close(h); }
+    void flush_folder(const std::string& path) override {
+        int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) fail_with_errno(errno, path);
+        // Some file systems cannot flush a folder (EINVAL); they have nothing to flush.
+        const int r = ::fsync(fd);
+        const int e = errno;
+        ::close(fd);
+        if (r != 0 && e != EINVAL) fail_with_errno(e, path);
+    }
+    void close(int h) noexcept override {
+        read_only_.erase(h);
+        ::close(h);
+    }
     void rename(const std::string& from, const std::string& to) override {
         if (::rename(from.c_str(), to.c_str()) != 0) fail_with_errno(errno, from);
     }
@@ -109,6 +130,22 @@ class PosixFileSystem : public FileSystem {
         ::closedir(d);
         return names;
     }
+
+  private:
+    int checked_regular(int fd, const std::string& path) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+            read_only_.erase(fd);
+            ::close(fd);
+            throw Failure{error::path_access, 0, path};
+        }
+        return fd;
+    }
+    void require_writable(int h) const {
+        if (read_only_.count(h) != 0) throw Failure{error::permission_denied};
+    }
+
+    std::set<int> read_only_;
 };
 
 }  // namespace

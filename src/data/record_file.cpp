@@ -1,6 +1,7 @@
 // Record access over the file-system seam, and the master-file operations.
 #include "data/record_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -106,15 +107,33 @@ void append_description(RecordFile& file, std::int16_t& master_count, const File
     write_description(file, master_count, d);
 }
 
-void remove_description(RecordFile& file, std::int16_t& master_count, int n,
-                        FileDescription& current) {
-    for (int i = n; i <= master_count; ++i) {
-        current = read_description(file, i + 1);
-        write_description(file, i, current);
-    }
-    current = FileDescription::blank();
-    write_description(file, master_count, current);
-    --master_count;
+void remove_description_bytes(std::vector<std::uint8_t>& file, int master_count, int n) {
+    if (n < 1) throw Failure{error::bad_record_number};
+    auto record_at = [&](int i) {
+        FileDescription::Bytes b{};
+        const std::size_t off = static_cast<std::size_t>(i - 1) * description_size;
+        if (off < file.size())
+            std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(off),
+                        std::min(description_size, file.size() - off), b.begin());
+        return b;
+    };
+    auto put_at = [&](int i, const FileDescription::Bytes& b) {
+        const std::size_t off = static_cast<std::size_t>(i - 1) * description_size;
+        if (file.size() < off + description_size) file.resize(off + description_size, 0);
+        std::copy(b.begin(), b.end(), file.begin() + static_cast<std::ptrdiff_t>(off));
+    };
+    for (int i = n; i <= master_count; ++i) put_at(i, record_at(i + 1));
+    if (master_count >= 1) put_at(master_count, FileDescription::blank().encode());
+}
+
+std::vector<std::uint8_t> read_whole(RecordFile& file) {
+    const std::uint64_t length = file.length();
+    std::vector<std::uint8_t> all(static_cast<std::size_t>(length));
+    if (all.empty()) return all;
+    const int records = static_cast<int>(length / file.record_length()) + 1;
+    std::vector<std::uint8_t> block = file.read_block(1, records);
+    std::copy_n(block.begin(), all.size(), all.begin());
+    return all;
 }
 
 CoinRecord read_coin(RecordFile& file, int n) {

@@ -52,10 +52,14 @@ std::vector<FileDescription> read_descriptions(RecordFile& file, int count);
 std::int16_t count_from_length(std::uint64_t length);
 // Adds 1 to the count and writes `d` there.
 void append_description(RecordFile& file, std::int16_t& master_count, const FileDescription& d);
-// Shifts records n+1 .. count+1 down one place, writes a blank FileDescription at the last
-// counted place and takes 1 from the count. `current` ends as the blank FileDescription.
-void remove_description(RecordFile& file, std::int16_t& master_count, int n,
-                        FileDescription& current);
+// What removing description n leaves in the master file's bytes `file` (all of them): records
+// n+1 .. count+1 shifted down one place (zero bytes past the end), then a blank
+// FileDescription at the last counted place, exactly as shifting them one by one in place
+// would, so the file keeps its length. The caller stores it through replace_file, so a crash
+// leaves the old master file or the new one, never one description in two places.
+void remove_description_bytes(std::vector<std::uint8_t>& file, int master_count, int n);
+// Every byte of the file, a partial last record included.
+std::vector<std::uint8_t> read_whole(RecordFile& file);
 
 // Coin files.
 CoinRecord read_coin(RecordFile& file, int n);

@@ -2,29 +2,45 @@
 #include "data/replace_file.h"
 
 #include "data/failure.h"
-#include "data/record_file.h"
 
 namespace quarvel::data {
 
 void replace_file(FileSystem& fs, const std::string& target, const std::string& scratch,
-                  std::span<const std::uint8_t> bytes, std::size_t record_length) {
+                  std::span<const std::uint8_t> bytes, std::size_t,
+                  const std::function<void()>& after_rename) {
+    bool created = false;
     try {
-        {
-            // Outside the file table: archive and recall sort with their own files open.
-            RecordFile f(fs, scratch, record_length);
-            f.truncate_records(0);  // a scratch left by an earlier failure
-            if (!bytes.empty()) f.write(1, bytes);
-            f.flush();
-        }
-        fs.rename(scratch, target);
-    } catch (const Failure&) {
+        if (fs.kind(scratch) != FileKind::missing) fs.remove(scratch);  // an earlier failure's
+        const int h = fs.create_new(scratch);
+        created = true;
         try {
-            if (fs.exists(scratch)) fs.remove(scratch);
-        } catch (const Failure&) {
-            // A leftover scratch file is harmless; the first failure is the one to report.
+            if (!bytes.empty()) fs.write_at(h, 0, bytes.data(), bytes.size());
+            fs.flush(h);
+        } catch (...) {
+            fs.close(h);
+            throw;
+        }
+        fs.close(h);
+        fs.rename(scratch, target);
+        created = false;
+        if (after_rename) after_rename();
+        fs.flush_folder(folder_of(target));
+    } catch (const Failure&) {
+        if (created) {
+            try {
+                fs.remove(scratch);
+            } catch (const Failure&) {
+                // A leftover scratch file is harmless and removed at the next start; the
+                // first failure is the one to report.
+            }
         }
         throw;
     }
+}
+
+void remove_durably(FileSystem& fs, const std::string& path) {
+    fs.remove(path);
+    fs.flush_folder(folder_of(path));
 }
 
 }  // namespace quarvel::data

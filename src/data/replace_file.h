@@ -1,8 +1,9 @@
-// Replacing a whole data file so that a crash or a full disk leaves the old file or the new
-// one, whole: write beside it, make it durable, rename it over the old one.
+// Replacing a whole data file so that a crash, a power cut or a full disk leaves the old
+// file or the new one, whole: write beside it, flush, rename over it, flush the folder.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -16,10 +17,17 @@ inline constexpr const char* coin_scratch_name = "COINSORT.NEW";
 inline constexpr const char* master_scratch_name = "COINMSTR.NEW";
 
 // Makes `target` hold exactly `bytes`, through the scratch file `scratch` in the same
-// folder. The target must not be open for writing. On a failure the scratch file is
-// removed where possible and the failure goes on to the caller with `target` untouched
-// unless the rename itself was done.
+// folder. A leftover scratch file (or a link of that name) is removed and the scratch file
+// created fresh, so nothing outside the folder is written through it. The target must not
+// be open for writing. On a failure the scratch file is removed where possible and the
+// failure goes on to the caller with `target` untouched unless the rename itself was done:
+// `after_rename` runs as soon as `target` holds the new bytes, before the folder is flushed,
+// so a caller can follow the new file even when that flush fails.
 void replace_file(FileSystem& fs, const std::string& target, const std::string& scratch,
-                  std::span<const std::uint8_t> bytes, std::size_t record_length);
+                  std::span<const std::uint8_t> bytes, std::size_t record_length,
+                  const std::function<void()>& after_rename = {});
+
+// Removes a file and flushes its folder, so the removal survives a power cut.
+void remove_durably(FileSystem& fs, const std::string& path);
 
 }  // namespace quarvel::data

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "data/replace_file.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
 #include "shell/selection.h"
@@ -75,7 +76,8 @@ void delete_one_file(Session& s) {
     // names, never a description naming a file that is gone.
     s.remove_description(s.selected);
     s.close(2);
-    s.fs.remove(data::path_in("", name));
+    // A description left twice by a crash must not lose the file the other one still names.
+    if (!s.is_named(name)) data::remove_durably(s.fs, data::path_in("", name));
 }
 
 }  // namespace quarvel::maintenance

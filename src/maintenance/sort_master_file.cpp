@@ -97,10 +97,11 @@ void sort_master_file(shell::Session& s) {
     data::replace_file(s.fs, backup_name, data::master_scratch_name, old_bytes,
                        data::description_size);
     s.close(1);
+    // From the rename COINMSTR is the new file: the count follows it even if the folder
+    // flush or the reopen fails.
     data::replace_file(s.fs, shell::master_file_name, data::master_scratch_name, new_bytes,
-                       data::description_size);
-    // From here COINMSTR is the new file: the count follows it even if the reopen fails.
-    s.master_count = static_cast<std::int16_t>(kept.size());
+                       data::description_size,
+                       [&] { s.master_count = static_cast<std::int16_t>(kept.size()); });
     s.open_master();
     s.master_count = data::count_from_length(s.master().length());
     c.clear();

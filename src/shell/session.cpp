@@ -2,6 +2,7 @@
 #include "shell/session.h"
 
 #include "data/failure.h"
+#include "data/replace_file.h"
 
 namespace quarvel::shell {
 
@@ -30,6 +31,29 @@ void Session::close_all() {
 
 void Session::open_master() {
     open_file(1, master_file_name, data::description_size);
+}
+
+void Session::remove_description(int n) {
+    std::vector<std::uint8_t> bytes = data::read_whole(master());
+    data::remove_description_bytes(bytes, master_count, n);
+    close(1);
+    fd = data::FileDescription::blank();
+    data::replace_file(fs, master_file_name, data::master_scratch_name, bytes,
+                       data::description_size, [&] { --master_count; });
+    open_master();
+}
+
+bool Session::is_named(const std::string& name) {
+    if (master_count <= 0) return false;
+    const std::vector<std::uint8_t> block = master().read_block(1, master_count);
+    for (int i = 0; i < master_count; ++i) {
+        const auto d =
+            data::FileDescription::decode(std::span<const std::uint8_t, data::description_size>(
+                block.data() + static_cast<std::size_t>(i) * data::description_size,
+                data::description_size));
+        if (d.file_name.trimmed() == name) return true;
+    }
+    return false;
 }
 
 void Session::take_headings() {

@@ -70,7 +70,11 @@ class Session {
     void read_description(int n) { fd = data::read_description(master(), n); }
     void write_description(int n) { data::write_description(master(), n, fd); }
     void append_description() { data::append_description(master(), master_count, fd); }
-    void remove_description(int n) { data::remove_description(master(), master_count, n, fd); }
+    // Removes description n by one crash-safe rewrite of the master file, which is then open
+    // again as file #1; the current FileDescription ends blank.
+    void remove_description(int n);
+    // Whether one of descriptions 1 to the master count names the coin file `name`.
+    bool is_named(const std::string& name);
     // Copies the heading denomination, variety and record count from the current
     // FileDescription.
     void take_headings();

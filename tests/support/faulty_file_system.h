@@ -11,6 +11,7 @@ class ForwardingFileSystem : public FileSystem {
     explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
     int open(const std::string& path) override { return inner_.open(path); }
     int open_read(const std::string& path) override { return inner_.open_read(path); }
+    int create_new(const std::string& path) override { return inner_.create_new(path); }
     std::size_t read_at(int h, std::uint64_t off, void* buf, std::size_t n) override {
         return inner_.read_at(h, off, buf, n);
     }
@@ -20,6 +21,7 @@ class ForwardingFileSystem : public FileSystem {
     std::uint64_t length(int h) override { return inner_.length(h); }
     void truncate(int h, std::uint64_t len) override { inner_.truncate(h, len); }
     void flush(int h) override { inner_.flush(h); }
+    void flush_folder(const std::string& path) override { inner_.flush_folder(path); }
     void close(int h) noexcept override { inner_.close(h); }
     void rename(const std::string& from, const std::string& to) override {
         inner_.rename(from, to);
@@ -51,6 +53,9 @@ class FaultyFileSystem : public ForwardingFileSystem {
     int open_read(const std::string& path) override {
         return tick(), ForwardingFileSystem::open_read(path);
     }
+    int create_new(const std::string& path) override {
+        return tick(), ForwardingFileSystem::create_new(path);
+    }
     std::size_t read_at(int h, std::uint64_t off, void* buf, std::size_t n) override {
         return tick(), ForwardingFileSystem::read_at(h, off, buf, n);
     }
@@ -62,6 +67,9 @@ class FaultyFileSystem : public ForwardingFileSystem {
         tick(), ForwardingFileSystem::truncate(h, len);
     }
     void flush(int h) override { tick(), ForwardingFileSystem::flush(h); }
+    void flush_folder(const std::string& path) override {
+        tick(), ForwardingFileSystem::flush_folder(path);
+    }
     void rename(const std::string& from, const std::string& to) override {
         tick(), ForwardingFileSystem::rename(from, to);
     }
