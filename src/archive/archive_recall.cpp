@@ -42,7 +42,6 @@ struct Drive {
 std::string usable_name(const data::FixedText<8>& field) {
     std::string name = field.trimmed();
     data::require_plain_name(name);
-    if (name == shell::master_file_name) throw data::Failure{data::error::bad_file_name};
     return name;
 }
 
@@ -74,6 +73,25 @@ void copy_records(data::RecordFile& from, data::RecordFile& to, int count) {
         from.read(i, buffer);
         to.write(i, buffer);
     }
+}
+
+// A name can come back for another series once its file is archived; CONTINUE would then
+// replace that series' copy, so the box says what is on the diskette.
+std::string already_archived_message(const data::FileDescription& working,
+                                     const std::optional<data::FileDescription>& archived) {
+    std::string message = "FILE ALREADY ARCHIVED;|";
+    if (!archived ||
+        (archived->denomination == working.denomination && archived->variety == working.variety)) {
+        return message;
+    }
+    constexpr std::size_t box_width = 59;
+    std::string line =
+        "ON DISKETTE: " + archived->denomination.trimmed() + " " + archived->variety.trimmed();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    for (char& c : line) {
+        if (c == '|') c = ' ';  // would end the box's line
+    }
+    return message + line.substr(0, box_width);
 }
 
 void diskette_prompt(Session& s, const Drive& drive, std::string_view ready) {
@@ -111,6 +129,10 @@ void archive(Session& s, const Drive& drive) {
     s.read_description(s.selected);
     const data::FixedText<8> field = s.fd.file_name;
     const std::string name = usable_name(field);
+    if (s.fd.record_count < 0) {
+        shell::message_box(s, shell::text::count_below_0_nothing_written);
+        return;
+    }
     require_ready(s, drive);
     finish_index_rewrite(s, drive);
 
@@ -118,20 +140,23 @@ void archive(Session& s, const Drive& drive) {
     auto& index = s.open_file(3, drive.path(index_name), data::description_size);
     auto& copy = s.open_file(4, drive.path(copy_name(name)), data::coin_record_size);
 
-    if (copy.length() > 0 &&
-        shell::choice_12_17(s, "FILE ALREADY ARCHIVED;|", "CONTINUE", "CANCEL", "") == 2) {
-        for (int n = 2; n <= 4; ++n) s.close(n);
-        return;
-    }
     // The entry of this name is rewritten even when its copy is empty (an archive cut short
     // at its first record), so one name never has two entries.
     s.read_description(s.selected);
     int place = whole_records(index) + 1;
+    std::optional<data::FileDescription> archived;
     for (int i = 1; i < place; ++i) {
-        if (data::read_description(index, i).file_name.trimmed() == name) {
+        data::FileDescription entry = data::read_description(index, i);
+        if (entry.file_name.trimmed() == name) {
             place = i;
+            archived = entry;
             break;
         }
+    }
+    if (copy.length() > 0 && shell::choice_12_17(s, already_archived_message(s.fd, archived),
+                                                 "CONTINUE", "CANCEL", "") == 2) {
+        for (int n = 2; n <= 4; ++n) s.close(n);
+        return;
     }
     data::write_description(index, place, s.fd);
 
@@ -282,6 +307,9 @@ RecallEnd recall(Session& s, const Drive& drive) {
     entry_line(s, number);
     shell::ask_prompted(s, 15, 10, "RECALL THIS FILE (Y/N) ");
     if (shell::upper(s.entry) != "Y") return RecallEnd::start_again;
+    // A missing copy would come back as an empty file under a description that counts its
+    // records: refused before anything is written.
+    data::require_regular_file(s.fs, drive.path(copy_name(old_name)));
 
     if (!take_free_name(s)) {
         shell::message_box(s, shell::text::too_many_files);

@@ -99,6 +99,10 @@ void ask_source(Session& s, Plan& plan) {
     // counting records no file holds.
     data::require_plain_name(plan.source_name.trimmed());
     plan.count = source.record_count;
+    if (plan.count < 0) {
+        message_box(s, text::count_below_0_nothing_written);
+        throw BackToMenu{};
+    }
 
     title_screen(s);
     standard_colour(s);
@@ -154,6 +158,9 @@ struct Field {
     std::size_t width;
     int column;  // where row 4 shows the accepted value
     bool numeric;
+    // A face value of 0 or below would drop the new file's description at the next master
+    // file sort, leaving its coin file unnamed.
+    bool above_0;
 };
 
 void blank_rows(Session& s, int from, int to) {
@@ -179,6 +186,8 @@ std::string ask_field(Session& s, const Field& f) {
             refusal = text::non_numeric;
         } else if (s.entry.size() > f.width) {
             refusal = text::too_long;
+        } else if (f.above_0 && !(to_single(read_number(s.entry)) > 0.0f)) {
+            refusal = text::more_than_0;
         }
         if (refusal.empty()) {
             c.colour(colour::bright_white, colour::blue);
@@ -201,14 +210,14 @@ void ask_description(Session& s, Plan& plan) {
     prompt_colour(s);
     s.con.print_at(21, 15, reminder);
     plan.denomination = ask_field(s, {"ENTER DENOMINATION FOR NEW FILE", "SAMPLE ENTRY - ",
-                                      "SMALL CENT, QUARTER DOLLAR, DOLLAR ", 20, 2, false});
+                                      "SMALL CENT, QUARTER DOLLAR, DOLLAR ", 20, 2, false, false});
     plan.variety = ask_field(s, {"ENTER VARIETY FOR NEW FILE", "SAMPLE ENTRIES - ",
-                                 "INDIAN HEAD, WALKING LIBERTY ", 30, 22, false});
+                                 "INDIAN HEAD, WALKING LIBERTY ", 30, 22, false, false});
     plan.face_text = ask_field(s, {"ENTER FACE VALUE FOR NEW FILE", "SAMPLE ENTRIES - ",
-                                   ".5, 1, 2, 3, 5, 10, 25, 50, 100, ", 10, 54, true});
+                                   ".5, 1, 2, 3, 5, 10, 25, 50, 100, ", 10, 54, true, true});
     plan.face_value = to_single(read_number(plan.face_text));
     plan.first_year = ask_field(s, {"ENTER FIRST YEAR OF ISSUE FOR NEW FILE", "SAMPLE ENTRIES - ",
-                                    "0697, 1492, 1909, 1964 ", 4, 64, false});
+                                    "0697, 1492, 1909, 1964 ", 4, 64, false, false});
     blank_rows(s, 11, 20);
 }
 

@@ -159,6 +159,8 @@ void edit_file_description(Session& s) {
         std::string checked = entry;
         if (!shell::numeric_entry_check(checked)) return refuse(s, text::non_numeric);
         w.face_value = shell::to_single(shell::read_number(checked));
+        // The master file sort drops a description whose face value is not above 0.
+        if (!(w.face_value > 0.0f)) return refuse(s, text::more_than_0);
         return shell::list_form(w.face_value);
     };
     const Accept file_name = [&](const std::string& entry) -> std::optional<std::string> {

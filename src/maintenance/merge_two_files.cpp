@@ -87,6 +87,10 @@ void merge_two_files(Session& s) {
     data::FileDescription first, second;
     if (!choose_files(s, first, second)) return;
 
+    if (first.record_count < 0 || second.record_count < 0) {
+        shell::message_box(s, shell::text::count_below_0_nothing_written);
+        return;
+    }
     // A coin file holds at most 1000 records; refused before anything is written.
     const int total = first.record_count + second.record_count;
     if (total > data::max_coin_records) {

@@ -81,9 +81,14 @@ void sort_one_file(shell::Session& s) {
     }
 
     s.read_description(s.selected);
+    // A count below 0 is damage in the master file, not a file of no records to write back.
+    if (s.fd.record_count < 0) {
+        message_box(s, "RECORD COUNT BELOW 0 - FILE NOT SORTED");
+        return;
+    }
     c.clear();
     standard_colour(s);
-    const int count = s.fd.record_count > 0 ? s.fd.record_count : 0;
+    const int count = s.fd.record_count;
     const std::string path = data::path_in("", s.fd.file_name.trimmed());
     const std::vector<std::uint8_t> old = s.open_coin_file(2, s.fd.file_name).read_block(1, count);
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "data/failure.h"
 #include "shell/control.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
@@ -137,8 +138,20 @@ void draw_main_menu(Session& s) {
     c.colour(colour::bright_white, colour::blue);
 }
 
+constexpr const char* backup_name = "COINMSTR.BAK";
+
 bool open_master_at_start(Session& s) {
     auto& c = s.con;
+    // A scratch file left by a crash is never the only copy of anything: the rename it was
+    // waiting for had not happened. COINMSTR.BAK stays: it may be the last good master.
+    for (std::string_view scratch : {"COINSORT.NEW", "COINMSTR.NEW"}) {
+        try {
+            if (s.fs.kind(std::string(scratch)) != data::FileKind::missing)
+                s.fs.remove(std::string(scratch));
+        } catch (const data::Failure&) {
+            // A read-only folder keeps it; it does no harm there.
+        }
+    }
     for (;;) {
         s.open_master();
         std::uint64_t length = s.master().length();
@@ -162,6 +175,12 @@ bool open_master_at_start(Session& s) {
             c.newline();
             c.print("BE COPIED TO YOUR HARD DRIVE. PRESS 2 AND ENTER");
             c.newline();
+            if (s.fs.kind(backup_name) == data::FileKind::regular) {
+                c.newline();
+                c.print(
+                    "COINMSTR.BAK HOLDS THE LAST MASTER FILE: RENAME IT TO COINMSTR AND PRESS 1.");
+                c.newline();
+            }
             answer = c.read_line();
             if (answer == "2") return false;
         } while (answer != "1");

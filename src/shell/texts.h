@@ -27,6 +27,10 @@ inline constexpr std::string_view two_characters = "ENTRY MUST BE 2 CHARACTERS";
 inline constexpr std::string_view too_long = "ENTRY TOO LONG";
 inline constexpr std::string_view must_be_y_or_n = "MUST BE Y OR N";
 inline constexpr std::string_view too_many_files = "TOO MANY FILES";
+// A damaged record count is refused by every function that would copy or rewrite by it.
+inline constexpr std::string_view count_below_0_nothing_written =
+    "RECORD COUNT BELOW 0 - NOTHING WRITTEN";
+inline constexpr std::string_view more_than_0 = "ENTRY MUST BE MORE THAN 0";
 
 inline constexpr std::string_view face_value_hint =
     "1 = CENT, 50 = HALF DOLLAR, 100 = DOLLAR etc...";
