@@ -10,6 +10,7 @@
 
 #include "data/failure.h"
 #include "data/file_system.h"
+#include "data/replace_file.h"
 #include "maintenance/sort_master_file.h"
 #include "rules/file_name_rule.h"
 #include "shell/control.h"
@@ -170,10 +171,12 @@ void archive(Session& s, const Drive& drive) {
     // The diskette holds the file for good before the working disk lets go of it.
     copy.flush();
     index.flush();
+    s.fs.flush_folder(drive.folder);  // the copy's name, on a stick, before the original goes
 
     s.remove_description(s.selected);
     s.close(2);
-    s.fs.remove(data::path_in("", name));
+    // A description left twice by a crash must not lose the file the other one still names.
+    if (!s.is_named(name)) data::remove_durably(s.fs, data::path_in("", name));
     s.close(3);
     s.close(4);
     maintenance::sort_master_file(s);
@@ -324,16 +327,18 @@ RecallEnd recall(Session& s, const Drive& drive) {
     copy_records(copy, s.file(2), records);
     // The working disk holds the file for good before the diskette lets go of it.
     s.file(2).flush();
+    s.fs.flush_folder("");
     s.master().flush();
     s.close(2);
     s.close(4);
-    s.fs.remove(copy_path);
+    data::remove_durably(s.fs, copy_path);
 
     data::write_description(index, number, data::read_description(index, entries));
+    index.flush();
     const std::string index_path = drive.path(index_name);
     if (entries <= 1) {
         s.close(3);
-        s.fs.remove(index_path);
+        data::remove_durably(s.fs, index_path);
     } else {
         const std::string scratch_path = drive.path(scratch_name);
         s.close(3);
@@ -342,8 +347,9 @@ RecallEnd recall(Session& s, const Drive& drive) {
         auto& scratch = s.open_file(4, scratch_path, data::description_size);
         copy_records(scratch, fresh, whole_records(scratch) - 1);
         fresh.flush();
+        s.fs.flush_folder(drive.folder);
         s.close(4);
-        s.fs.remove(scratch_path);
+        data::remove_durably(s.fs, scratch_path);
         s.close(3);
     }
     maintenance::sort_master_file(s);

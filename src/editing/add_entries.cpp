@@ -153,9 +153,12 @@ AddEnd add_entries(Session& s) {
         const int n = s.head_count + 1;
         s.rec = r;
         data::write_coin(s.file(2), n, s.rec);
+        // The record is on the disk before the count that covers it.
+        s.file(2).flush();
         s.head_count = static_cast<std::int16_t>(n);
         s.fd.record_count = s.head_count;
         s.write_description(s.selected);
+        s.master().flush();
     }
 }
 

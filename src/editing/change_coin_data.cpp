@@ -168,11 +168,13 @@ ChangeEnd change_entry(Session& s, int chosen) {
 
     s.rec = r;
     data::write_coin(s.file(2), chosen, s.rec);
+    s.file(2).flush();
     // A blanked last record leaves the file at once; any other stays counted until a sort.
     if (!date_entry.empty() && date_entry[0] == ' ' && chosen == s.head_count) {
         --s.head_count;
         s.fd.record_count = s.head_count;
         s.write_description(s.selected);
+        s.master().flush();
     }
     shell::standard_colour(s);
     return ChangeEnd::redraw;

@@ -221,6 +221,13 @@ void ask_description(Session& s, Plan& plan) {
     blank_rows(s, 11, 20);
 }
 
+// The records, then the new file's folder entry, then the description that counts them.
+void make_durable(Session& s, data::RecordFile& target) {
+    target.flush();
+    s.fs.flush_folder("");
+    s.master().flush();
+}
+
 void make_file(Session& s, const Plan& plan, const std::string& name) {
     s.fd = data::FileDescription{};
     s.fd.record_count = plan.count;
@@ -240,6 +247,7 @@ void make_file(Session& s, const Plan& plan, const std::string& name) {
         s.rec = data::CoinRecord::zero();
         s.rec.date.assign(plan.first_year);
         data::write_coin(target, 1, s.rec);
+        make_durable(s, target);
         s.close(2);
         return;
     }
@@ -256,6 +264,7 @@ void make_file(Session& s, const Plan& plan, const std::string& name) {
         data::write_coin(target, to, s.rec);
         screen_record_line(s);
     }
+    make_durable(s, target);
     s.close(2);
     s.close(3);
 }

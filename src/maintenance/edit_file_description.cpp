@@ -199,14 +199,21 @@ void edit_file_description(Session& s) {
     // description is written so a refusal changes nothing.
     if (renamed) data::require_plain_name(old.file_name.trimmed());
     s.write_description(s.selected);
-    if (!renamed) return;
+    bool moved = false;
     try {
+        s.master().flush();
+        if (!renamed) return;
         s.fs.rename(data::path_in("", old.file_name.trimmed()),
                     data::path_in("", s.fd.file_name.trimmed()));
+        moved = true;
+        s.fs.flush_folder("");
     } catch (const data::Failure&) {
         // The description must not name a file that never got its records: put the old
         // one back, then report the failure.
-        data::write_description(s.master(), s.selected, old);
+        if (renamed && !moved) {
+            data::write_description(s.master(), s.selected, old);
+            s.master().flush();
+        }
         throw;
     }
 }

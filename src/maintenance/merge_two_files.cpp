@@ -130,6 +130,10 @@ void merge_two_files(Session& s) {
     s.open_coin_file(2, new_name);
     copy_records(s, first, 0);
     copy_records(s, second, first.record_count);
+    // The records, then the new file's folder entry, then the description that counts them.
+    s.file(2).flush();
+    s.fs.flush_folder("");
+    s.master().flush();
     s.close(2);
 
     c.clear();

@@ -139,8 +139,11 @@ void sort_one_file(shell::Session& s) {
     if (dropped) {
         s.fd.record_count = static_cast<std::int16_t>(kept);
         s.write_description(s.selected);
+        s.master().flush();
         s.take_headings();
-        s.open_coin_file(2, s.fd.file_name).truncate_records(kept);
+        auto& sorted_file = s.open_coin_file(2, s.fd.file_name);
+        sorted_file.truncate_records(kept);
+        sorted_file.flush();
     }
     s.close(2);
 }

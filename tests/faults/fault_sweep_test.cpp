@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -25,6 +26,9 @@ struct Scenario {
     std::function<void(console::ScriptedBackend&)> script;
     // Names of coin files whose records the function may drop or change on purpose.
     std::set<std::string> may_change;
+    // A name the function gives a file in place of another: once the rename is done the
+    // new name holds what the old one did, even when a later flush fails.
+    std::map<std::string, std::string> renames = {};
 };
 
 std::string bytes_of(const data::CoinRecord& r) {
@@ -161,7 +165,11 @@ class FaultSweep : public SessionTest {
                 if (after_records.count(r) < before.records.count(r)) lost = true;
             }
             for (const auto& name : before.names) {
-                if (!after_names.count(name)) lost = true;
+                const auto renamed = sc.renames.find(name);
+                const bool held =
+                    after_names.count(name) != 0 ||
+                    (renamed != sc.renames.end() && after_names.count(renamed->second));
+                if (!held) lost = true;
             }
             if (lost) {
                 ++t.lost;
@@ -210,7 +218,8 @@ std::vector<Scenario> scenarios() {
              for (int i = 0; i < 5; ++i) k.line("");
              k.line("RENAMED"), k.line("Y");
          },
-         {}},
+         {},
+         {{"000025A1", "RENAMED"}}},
         {"delete one file",
          11,
          [](console::ScriptedBackend& k) { k.line("25"), k.line("2"), k.line("Y"); },
