@@ -63,8 +63,8 @@ std::vector<data::FileDescription> all_descriptions(Session& s) {
 }
 
 void add_to(Totals& grand, const Totals& file) {
-    grand.cost += file.cost;
-    grand.value += file.value;
+    grand.cost = shell::add_product(grand.cost, 1, file.cost);
+    grand.value = shell::add_product(grand.value, 1, file.value);
 }
 
 // Denomination and variety at 5 and 25, cost and value at the columns and widths given.

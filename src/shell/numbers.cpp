@@ -115,12 +115,21 @@ std::string list_form(long value) {
     return s;
 }
 
+namespace {
+
+// Only a damaged file holds these; shown as an overflow, never as a bare "inf" or "nan".
+std::string non_finite_text(double value) {
+    if (std::isnan(value)) return "%NAN";
+    return value < 0 ? "%-INF" : "%INF";
+}
+
+}  // namespace
+
 std::string number_text(float value) {
+    if (!std::isfinite(value)) return non_finite_text(value);
     std::string out(1, std::signbit(value) && value != 0.0f ? '-' : ' ');
     const float mag = std::fabs(value);
     if (mag == 0.0f) return " 0";
-    if (std::isnan(mag)) return out + "NaN";
-    if (std::isinf(mag)) return out + "INF";
     Digits d = round_trip_digits(mag, 7);
     while (d.n > 1 && d.d[static_cast<std::size_t>(d.n - 1)] == '0') --d.n;
     const std::string_view digits = d.view();
@@ -161,12 +170,6 @@ namespace {
 // works on the shortest decimal that reads back as the value, so an amount typed as 2.675
 // shows as 2.68 although its single-precision form lies just below.
 void two_decimals(double value, std::string& out) {
-    if (!std::isfinite(value)) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.2f", value);
-        out.append(buf);
-        return;
-    }
     const double mag = std::fabs(value);
     const bool single = static_cast<double>(static_cast<float>(value)) == value;
     Digits d;
@@ -217,7 +220,11 @@ void two_decimals(double value, std::string& out) {
 
 std::string fixed2(double value, int width) {
     std::string s;
-    two_decimals(value, s);
+    if (std::isfinite(value)) {
+        two_decimals(value, s);
+    } else {
+        s = non_finite_text(value);
+    }
     if (static_cast<int>(s.size()) > width) return "%" + s;
     s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
     return s;
@@ -281,7 +288,9 @@ bool numeric_entry_check(std::string& entry) {
 float add_product_extended(float running, std::int16_t quantity, float price) {
     long double sum = static_cast<long double>(running) +
                       static_cast<long double>(quantity) * static_cast<long double>(price);
-    return static_cast<float>(sum);
+    const auto rounded = static_cast<float>(sum);
+    if (!std::isfinite(rounded)) throw data::Failure{data::error::overflow};
+    return rounded;
 }
 
 }  // namespace quarvel::shell

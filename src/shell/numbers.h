@@ -20,7 +20,8 @@ inline std::string list_form(int value) {
 inline std::string list_form(std::int16_t value) {
     return list_form(static_cast<long>(value));
 }
-// The same without the trailing blank.
+// The same without the trailing blank. A real that is not finite reads "%INF", "%-INF" or
+// "%NAN", in list form and in the templates alike.
 std::string number_text(long value);
 std::string number_text(float value);
 inline std::string number_text(int value) {
@@ -46,7 +47,8 @@ float to_single(double value);
 // whether it is still non-empty.
 bool numeric_entry_check(std::string& entry);
 
-// running + quantity x price formed in extended precision, rounded to single precision.
+// running + quantity x price formed in extended precision, rounded to single precision. A
+// result that is not finite is an overflow, error 6: it never reaches a screen or the paper.
 float add_product_extended(float running, std::int16_t quantity, float price);
 
 // The same result, faster:
@@ -63,7 +65,8 @@ inline float add_product(float running, std::int16_t quantity, float price) {
     const auto exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
     constexpr std::uint64_t below_single = (std::uint64_t{1} << 29) - 1;
     constexpr std::uint64_t halfway = std::uint64_t{1} << 28;
-    if ((exponent >= -126 && exponent <= 127 && (bits & below_single) != halfway) || sum == 0.0) {
+    // From 2^127 on the rounding may reach infinity, which the extended form refuses.
+    if ((exponent >= -126 && exponent <= 126 && (bits & below_single) != halfway) || sum == 0.0) {
         return static_cast<float>(sum);
     }
     return add_product_extended(running, quantity, price);
