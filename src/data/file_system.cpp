@@ -49,4 +49,9 @@ void require_regular_file(FileSystem& fs, const std::string& path) {
     }
 }
 
+void require_no_link(FileSystem& fs, const std::string& path) {
+    const FileKind k = fs.kind(path);
+    if (k != FileKind::missing && k != FileKind::regular) throw Failure{error::path_access};
+}
+
 }  // namespace quarvel::data

@@ -70,5 +70,7 @@ std::string path_in(const std::string& folder, std::string_view name);
 std::string folder_of(const std::string& path);
 // Error 53 for a missing file, 75 for a link or anything else that is not a regular file.
 void require_regular_file(FileSystem& fs, const std::string& path);
+// Error 75 for a link (dangling or not) or a folder of that name; a missing file is fine.
+void require_no_link(FileSystem& fs, const std::string& path);
 
 }  // namespace quarvel::data

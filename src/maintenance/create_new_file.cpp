@@ -236,6 +236,9 @@ void make_file(Session& s, const Plan& plan, const std::string& name) {
     s.fd.face_value = plan.face_value;
     s.fd.first_year.assign(plan.first_year);
     s.fd.file_name.assign(name);
+    // A link of the new name, dangling or not, is never written through: refused before
+    // the description is appended.
+    data::require_no_link(s.fs, data::path_in("", name));
     // The description goes first: a failure later leaves it pointing at a short file,
     // never a file no description knows.
     s.append_description();

@@ -126,6 +126,7 @@ void merge_two_files(Session& s) {
     s.fd.face_value = first.face_value;
     s.fd.first_year = first.first_year;
     s.fd.file_name = new_name;
+    data::require_no_link(s.fs, data::path_in("", new_name.trimmed()));
     s.append_description();
     s.open_coin_file(2, new_name);
     copy_records(s, first, 0);
