@@ -140,6 +140,8 @@ void archive(Session& s, const Drive& drive) {
     s.open_coin_file(2, field);
     auto& index = s.open_file(3, drive.path(index_name), data::description_size);
     auto& copy = s.open_file(4, drive.path(copy_name(name)), data::coin_record_size);
+    // The copy's name is on the diskette before the index entry that names it.
+    s.fs.flush_folder(drive.folder);
 
     // The entry of this name is rewritten even when its copy is empty (an archive cut short
     // at its first record), so one name never has two entries.

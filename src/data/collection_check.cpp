@@ -35,7 +35,9 @@ bool names_no_file(const FixedText<8>& field) {
 }
 
 bool plain_grade(const FixedText<2>& g) {
-    if (g[0] == ' ' && g[1] == ' ') return true;
+    // No grade: two blanks, or the zero bytes of the first record Create New File writes.
+    auto none = [](char c) { return c == ' ' || c == '\0'; };
+    if (none(g[0]) && none(g[1])) return true;
     if (g[0] < '0' || g[0] > '9' || g[1] < '0' || g[1] > '9') return false;
     int n = (g[0] - '0') * 10 + (g[1] - '0');
     return n >= 1 && n <= 70;

@@ -86,17 +86,20 @@ bool held_by_another_description(Session& s, const std::string& name) {
 // A typed name must be free: one another description holds, or an existing file that holds
 // anything, leaves the function; an empty file is deleted so the coin file can take its name.
 void require_free_name(Session& s, const std::string& name) {
+    const std::string path = data::path_in("", name);
     bool taken = name == data::master_file_name || held_by_another_description(s, name);
-    if (!taken) {
-        taken = s.open_file(5, data::path_in("", name), data::description_size).length() > 0;
-        s.close(5);
+    // Looked at without creating it: a file made here would outlast a power cut.
+    if (!taken && s.fs.kind(path) == data::FileKind::regular) {
+        taken =
+            data::RecordFile(s.fs, path, data::description_size, data::Access::read_only).length() >
+            0;
     }
     if (taken) {
         s.con.beep();
         shell::ask(s, 20, 10, "NEW FILENAME ALREADY EXISTS - PRESS ENTER");
         throw shell::BackToMenu{};
     }
-    s.fs.remove(data::path_in("", name));
+    if (s.fs.kind(path) != data::FileKind::missing) s.fs.remove(path);
 }
 
 void show_current(Session& s) {

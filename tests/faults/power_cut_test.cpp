@@ -1,0 +1,375 @@
+// The durability proofs for every function that writes: the order of flushes, renames and
+// removals in its call log; a power cut at every change it makes to the disk, with every
+// way of losing what was not flushed; and a SIGKILL before every call. After each, start-up
+// and the collection check must find every coin file, old or new, and no coin record lost
+// or file named twice. The totals are printed for the closing report.
+#include "support/power_cut.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "data/collection_check.h"
+#include "program.h"
+#include "shell/control.h"
+#include "shell/main_menu.h"
+#include "support/harness.h"
+
+namespace quarvel::testing {
+namespace {
+
+using data::FindingKind;
+
+struct Scenario {
+    const char* name;
+    int menu_position;
+    std::function<void(console::ScriptedBackend&)> script;
+    // What a cut may leave, as the order of this function's writes allows (see README).
+    std::set<FindingKind> may_leave;
+    // The order its call log must show, each entry after the one before.
+    std::vector<std::string> order;
+    // The coin file whose records it changes in place on purpose; a cut in the middle may
+    // leave the one record being written as neither the old nor the new one.
+    std::string changes = {};
+};
+
+std::vector<Scenario> scenarios() {
+    using K = console::ScriptedBackend;
+    return {
+        {"add entries",
+         2,
+         [](K& k) {
+             k.line("25"), k.line("1"), k.keys("A");
+             k.line("1950"), k.line("NEW"), k.line("12"), k.line("1"), k.line("1"), k.line("2");
+             k.line(""), k.keys("?");
+         },
+         {FindingKind::data_past_count},
+         {"write 000025A1", "flush 000025A1", "write COINMSTR", "flush COINMSTR"}},
+        {"change coin data",
+         2,
+         [](K& k) {
+             k.line("25"), k.line("1"), k.keys("C\r");
+             k.line(""), k.line("CHANGED"), k.line(""), k.line(""), k.line(""), k.line("");
+             k.keys("?");
+         },
+         {},
+         {"write 000025A1", "flush 000025A1"},
+         "000025A1"},
+        {"blank the last record",
+         2,
+         [](K& k) {
+             const std::string down("\0P", 2);
+             k.line("25"), k.line("2"), k.keys("C" + down + down + down + down + "\r");
+             k.line(" "), k.line(""), k.line(""), k.line(""), k.line(""), k.line("");
+             k.keys("?");
+         },
+         {FindingKind::data_past_count},
+         {"write 000025A2", "flush 000025A2", "write COINMSTR", "flush COINMSTR"},
+         "000025A2"},
+        {"sort one file",
+         8,
+         [](K& k) { k.line("25"), k.line("1"), k.keys("V"); },
+         {},
+         {"create COINSORT.NEW", "flush COINSORT.NEW", "rename COINSORT.NEW 000025A1",
+          "flush-folder ."}},
+        {"sort master file",
+         9,
+         [](K&) {},
+         {},
+         {"create COINMSTR.NEW", "flush COINMSTR.NEW", "rename COINMSTR.NEW COINMSTR.BAK",
+          "flush-folder .", "create COINMSTR.NEW", "flush COINMSTR.NEW",
+          "rename COINMSTR.NEW COINMSTR", "flush-folder ."}},
+        {"create new file (copy)",
+         12,
+         [](K& k) {
+             k.line("Y"), k.line("25"), k.line("1"), k.line("Y"), k.line("Y");
+             k.line("QUARTER"), k.line("COPY"), k.line("25"), k.line("1932"), k.line("Y");
+         },
+         {FindingKind::count_past_file, FindingKind::missing_file, FindingKind::orphan_file},
+         {"write COINMSTR", "write 000025A3", "flush 000025A3", "flush-folder .",
+          "flush COINMSTR"}},
+        {"create new file",
+         12,
+         [](K& k) {
+             k.line("N"), k.line("HALF CENT"), k.line("LIBERTY CAP"), k.line(".5");
+             k.line("1793"), k.line("Y");
+         },
+         {FindingKind::count_past_file, FindingKind::missing_file, FindingKind::orphan_file},
+         {"write COINMSTR", "write 0000005A", "flush 0000005A", "flush-folder .",
+          "flush COINMSTR"}},
+        {"edit file description",
+         10,
+         [](K& k) {
+             k.line("25"), k.line("1"), k.line("YES");
+             for (int i = 0; i < 5; ++i) k.line("");
+             k.line("RENAMED"), k.line("Y");
+         },
+         {FindingKind::missing_file, FindingKind::orphan_file},
+         {"write COINMSTR", "flush COINMSTR", "rename 000025A1 RENAMED", "flush-folder ."}},
+        {"delete one file",
+         11,
+         [](K& k) { k.line("25"), k.line("2"), k.line("Y"); },
+         {FindingKind::orphan_file},
+         {"create COINMSTR.NEW", "flush COINMSTR.NEW", "rename COINMSTR.NEW COINMSTR",
+          "flush-folder .", "remove 000025A2", "flush-folder ."},
+         "000025A2"},
+        {"merge two files",
+         13,
+         [](K& k) {
+             k.line("25"), k.line("1"), k.line("25"), k.line("2"), k.line("Y"), k.line("Y");
+             k.line("MERGED"), k.line("");
+         },
+         {FindingKind::count_past_file, FindingKind::missing_file, FindingKind::orphan_file},
+         {"write COINMSTR", "write 000025A3", "flush 000025A3", "flush-folder .",
+          "flush COINMSTR"}},
+        {"archive",
+         5,
+         [](K& k) { k.keys("\r\r"), k.line("25"), k.line("1"), k.line(""); },
+         {FindingKind::orphan_file, FindingKind::count_past_file},
+         {"flush-folder A", "write A/000025A1.NDX", "flush A/000025A1.NDX", "flush A/COINMSTR.NDX",
+          "flush-folder A", "rename COINMSTR.NEW COINMSTR", "flush-folder .", "remove 000025A1",
+          "flush-folder ."}},
+        {"recall",
+         5,
+         [](K& k) { k.keys("\t\r\r"), k.line(""), k.line("1"), k.line("Y"); },
+         {FindingKind::count_past_file, FindingKind::missing_file, FindingKind::orphan_file,
+          FindingKind::missing_archive_copy},
+         {"write 000050A1", "flush 000050A1", "flush-folder .", "flush COINMSTR",
+          "remove A/000050A1.NDX", "flush-folder A"}},
+    };
+}
+
+std::string bytes_of(const data::CoinRecord& r) {
+    auto b = r.encode();
+    return {b.begin(), b.end()};
+}
+
+class Proofs : public SessionTest {
+  protected:
+    void fixture() {
+        s.close_all();
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            std::filesystem::remove_all(entry.path());
+        }
+        write_master({description(12, "QUARTER", "WASHINGTON", 25, "1932", "000025A1"),
+                      description(5, "QUARTER", "STANDING LIBERTY", 25, "1916", "000025A2"),
+                      description(3, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1")});
+        write_coins("000025A1", numbered_coins(12, 1932));
+        write_coins("000025A2", numbered_coins(5, 1916));
+        write_coins("000001A1", numbered_coins(3, 1859));
+        std::filesystem::create_directory(dir / "A");
+        auto archived = description(4, "HALF DOLLAR", "WALKING LIBERTY", 50, "1916", "000050A1");
+        auto b = archived.encode();
+        write_bytes("A/COINMSTR.NDX", std::string(b.begin(), b.end()));
+        std::string copy;
+        for (const auto& r : numbered_coins(4, 1916)) copy += bytes_of(r);
+        write_bytes("A/000050A1.NDX", copy);
+    }
+    void script(const Scenario& sc) {
+        keys = console::ScriptedBackend{};
+        keys.watch(&con.screen());
+        sc.script(keys);
+    }
+    static shell::MenuFunction fn(const Scenario& sc) {
+        return program_functions()[static_cast<std::size_t>(sc.menu_position - 1)];
+    }
+
+    // Every non-blank record of the fixture, wherever a file may hold it afterwards.
+    std::multiset<std::string> records_anywhere() const {
+        std::multiset<std::string> all;
+        for (const auto& folder : {dir, dir / "A"}) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                if (!entry.is_regular_file()) continue;
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("COINMSTR", 0) == 0 && name != "COINMSTR.TMP") continue;
+                std::string b = read_bytes(std::filesystem::relative(entry.path(), dir));
+                for (std::size_t off = 0; off + 40 <= b.size(); off += 40)
+                    all.insert(b.substr(off, 40));
+            }
+        }
+        return all;
+    }
+    static std::multiset<std::string> fixture_records(const Scenario& sc) {
+        struct File {
+            const char* name;
+            int count, first_year;
+        };
+        std::multiset<std::string> all;
+        for (const File& f : {File{"000025A1", 12, 1932}, File{"000025A2", 5, 1916},
+                              File{"000001A1", 3, 1859}, File{"A/000050A1.NDX", 4, 1916}}) {
+            if (sc.changes == f.name) continue;
+            for (const auto& r : numbered_coins(f.count, f.first_year)) all.insert(bytes_of(r));
+        }
+        return all;
+    }
+
+    // Start-up on what is left, then the check; returns what is wrong, empty when nothing.
+    std::string judge(const Scenario& sc, const std::multiset<std::string>& before) {
+        std::string wrong;
+        {
+            auto real = data::make_posix_file_system();
+            shell::Session fresh(con, printer, clock, *real);
+            keys = console::ScriptedBackend{};
+            keys.line("2");  // a missing master file ends the start
+            if (!shell::open_master_at_start(fresh)) return "no master file at start-up";
+            fresh.close_all();
+            for (const auto& f : data::check_collection(*real, "", {"A"})) {
+                if (sc.may_leave.count(f.kind) != 0) continue;
+                wrong +=
+                    std::string(data::kind_name(f.kind)) + " " + f.file + ": " + f.detail + "; ";
+            }
+        }
+        const auto after = records_anywhere();
+        for (const auto& r : before) {
+            if (after.count(r) < before.count(r)) {
+                wrong += "a record is lost; ";
+                break;
+            }
+        }
+        return wrong;
+    }
+};
+
+void expect_in_order(const std::vector<std::string>& calls, const std::vector<std::string>& order,
+                     const char* name) {
+    std::size_t at = 0;
+    for (const auto& want : order) {
+        auto it = std::find(calls.begin() + static_cast<std::ptrdiff_t>(at), calls.end(), want);
+        if (it == calls.end()) {
+            std::string log;
+            for (const auto& c : calls) log += "  " + c + "\n";
+            ADD_FAILURE() << name << ": \"" << want << "\" missing or out of order in\n" << log;
+            return;
+        }
+        at = static_cast<std::size_t>(it - calls.begin()) + 1;
+    }
+}
+
+TEST_F(Proofs, CallOrderOfEveryWritingFunction) {
+    for (const Scenario& sc : scenarios()) {
+        fixture();
+        CallLog log(*real_fs);
+        shell::Session session(con, printer, clock, log);
+        session.open_master();
+        session.master_count = data::count_from_length(session.master().length());
+        script(sc);
+        try {
+            fn(sc)(session);
+        } catch (const shell::BackToMenu&) {
+        }
+        session.close_all();
+        expect_in_order(log.calls, sc.order, sc.name);
+        // Nothing is removed before the flushes that make its replacement durable.
+        EXPECT_TRUE(judge(sc, {}).empty()) << sc.name << ": " << judge(sc, {});
+    }
+}
+
+TEST_F(Proofs, PowerCutAtEveryChange) {
+    long points = 0, losses = 0;
+    for (const Scenario& sc : scenarios()) {
+        const auto before = fixture_records(sc);
+        long scenario_points = 0;
+        for (long n = 1;; ++n) {
+            fixture();
+            bool cut = false;
+            {
+                PowerCutFileSystem power(*real_fs, {"", "A"});
+                power.cut_at(n);
+                shell::Session session(con, printer, clock, power);
+                session.open_master();
+                session.master_count = data::count_from_length(session.master().length());
+                script(sc);
+                try {
+                    fn(sc)(session);
+                } catch (const PowerCut&) {
+                    cut = true;
+                } catch (const shell::BackToMenu&) {
+                }
+                session.close_all();
+                if (!cut) break;
+                for (auto loss : PowerCutFileSystem::losses) {
+                    power.restore(loss);
+                    ++points;
+                    ++scenario_points;
+                    const std::string wrong = judge(sc, before);
+                    if (!wrong.empty()) {
+                        ++losses;
+                        ADD_FAILURE() << sc.name << ", cut at change " << n << ", loss "
+                                      << static_cast<int>(loss) << ": " << wrong;
+                    }
+                }
+            }
+            ASSERT_LT(n, 2000) << sc.name << " never finished";
+        }
+        EXPECT_GT(scenario_points, 0) << sc.name;
+    }
+    std::printf("power cut: %ld cut points, %ld losses\n", points, losses);
+    EXPECT_EQ(losses, 0);
+}
+
+// Kills its own process at the Nth call of any kind, as kill -9 would.
+class KillingFileSystem : public data::FaultyFileSystem {
+  public:
+    KillingFileSystem(data::FileSystem& inner, long kill_at)
+        : FaultyFileSystem(inner), kill_at_(kill_at) {}
+
+  protected:
+    void tick() override {
+        if (++calls_ == kill_at_) ::kill(::getpid(), SIGKILL);
+    }
+
+  private:
+    long calls_ = 0;
+    long kill_at_;
+};
+
+TEST_F(Proofs, KilledBeforeEveryCall) {
+    long points = 0, losses = 0;
+    for (const Scenario& sc : scenarios()) {
+        const auto before = fixture_records(sc);
+        for (long n = 1;; ++n) {
+            fixture();
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                KillingFileSystem killer(*real_fs, n);
+                shell::Session child(con, printer, clock, killer);
+                child.open_master();
+                child.master_count = data::count_from_length(child.master().length());
+                script(sc);
+                try {
+                    fn(sc)(child);
+                } catch (const shell::BackToMenu&) {
+                } catch (...) {
+                    ::_exit(2);
+                }
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            if (WIFEXITED(status)) {
+                EXPECT_EQ(WEXITSTATUS(status), 0) << sc.name;
+                break;
+            }
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            ++points;
+            const std::string wrong = judge(sc, before);
+            if (!wrong.empty()) {
+                ++losses;
+                ADD_FAILURE() << sc.name << ", killed at call " << n << ": " << wrong;
+            }
+            ASSERT_LT(n, 2000) << sc.name << " never finished";
+        }
+    }
+    std::printf("crash: %ld kill points, %ld losses\n", points, losses);
+    EXPECT_EQ(losses, 0);
+}
+
+}  // namespace
+}  // namespace quarvel::testing
