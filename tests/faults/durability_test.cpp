@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <limits>
 
-#include "console/scripted_backend.h"
 #include "data/failure.h"
 #include "program.h"
 #include "shell/main_menu.h"
 #include "shell/numbers.h"
 #include "support/harness.h"
+#include "support/scripted_backend.h"
 
 namespace quarvel::testing {
 namespace {

@@ -275,13 +275,14 @@ TEST(MoneySums, HalfwayTotalsRoundAsTheExtendedSumDecides) {
              Case{0x1p-20f, 32767, 0x1.4f4412p+111f, 0x1.4f4174p+126f},  // tiny running total
              Case{0x1p-149f, 1, 0x1p-149f, 0x1p-148f},                   // denormals
              Case{0x1p-126f, -1, 0x1p-149f, 0x1.fffffcp-127f},
-             Case{3e38f, 32767, 3e38f, std::numeric_limits<float>::infinity()},
          }) {
         EXPECT_EQ(add_product(c.running, c.quantity, c.price), c.total)
             << std::hexfloat << c.running << " + " << c.quantity << " x " << c.price;
     }
     EXPECT_FALSE(std::signbit(add_product(-0.0f, 0, 5.0f)));
     EXPECT_TRUE(std::signbit(add_product(-0.0f, 1, -0.0f)));
+    // A total past single precision is an overflow, never an infinity on the paper.
+    EXPECT_THROW(add_product(3e38f, 32767, 3e38f), data::Failure);
 }
 
 }  // namespace

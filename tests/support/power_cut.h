@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/file_system.h"
+#include "support/faulty_file_system.h"
 
 namespace quarvel::testing {
 
