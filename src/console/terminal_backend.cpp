@@ -271,8 +271,10 @@ void TerminalBackend::State::draw() {
 
 std::optional<Event> TerminalBackend::State::take_event() {
     while (auto event = decoder.next()) {
-        if (event->kind != Event::Kind::click) return event;
+        // Keys typed at the notice would act on a screen nobody can see. Ctrl+C is a
+        // signal, not a key, so it still ends the program.
         if (too_small) continue;
+        if (event->kind != Event::Kind::click) return event;
         event->row -= top;
         event->col -= left;
         if (event->row >= 1 && event->row <= screen_rows && event->col >= 1 &&
