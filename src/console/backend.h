@@ -19,6 +19,11 @@ class Backend {
     virtual std::optional<Event> poll(int timeout_ms) = 0;
     virtual void beep() = 0;
     virtual void show_mouse(bool visible) = 0;
+    // Draws the whole screen again, whatever the terminal is believed to show (Ctrl+L).
+    virtual void redraw() {}
+    // Mouse clicks are reported only while a box with buttons waits for one, so the user
+    // can select and copy text with the mouse on every other screen.
+    virtual void report_clicks(bool) {}
 };
 
 // Thrown out of poll() when the program must end at once (SIGINT, SIGTERM, SIGHUP): it

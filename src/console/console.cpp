@@ -23,6 +23,11 @@ Event Console::next_event(int timeout_ms, bool& got) {
     backend_.present(screen_);
     last_shown_ = std::chrono::steady_clock::now();
     auto ev = backend_.poll(timeout_ms);
+    if (ev && ev->kind == Event::Kind::key && ev->key.size() == 1 && ev->key[0] == key::redraw) {
+        // Ctrl+L is never a key of the program: no beep at the menu, nothing typed.
+        backend_.redraw();
+        ev = Event{Event::Kind::resize, {}, 0, 0};
+    }
     got = ev.has_value();
     return ev.value_or(Event{});
 }
@@ -41,42 +46,91 @@ std::string Console::read_key(int timeout_ms) {
 std::string Console::read_line() {
     constexpr std::size_t max_length = 255;
     std::string text;
-    // Where the echo started, so Backspace can step back across a wrapped row.
+    std::size_t at = 0;  // the editing position in the text
+    // Where each character of the text stands on the screen, so editing can find it again
+    // after a wrap, and where the next character goes.
     std::vector<std::pair<int, int>> places;
-    for (;;) {
-        std::string k = read_key(-1);
-        if (k.size() != 1) continue;  // extended keys are not typed
-        auto c = static_cast<unsigned char>(k[0]);
-        if (c == key::enter) break;
-        if (c == key::backspace || c == 127) {
-            if (text.empty()) continue;
-            text.pop_back();
+    ScreenBuffer::Cursor end = screen_.cursor();
+
+    // Echoes one more character at the end, as typing does: wrapping, and scrolling the
+    // screen (and with it the places already taken) at the foot.
+    const auto extend = [&](char c) {
+        screen_.set_cursor(end);
+        const bool scrolls = screen_.wrap_pending() && screen_.row() == screen_rows;
+        screen_.print(std::string_view(&c, 1));
+        if (scrolls) {
+            for (auto& p : places) --p.first;
+        }
+        places.emplace_back(screen_.row(),
+                            screen_.wrap_pending() ? screen_cols : screen_.col() - 1);
+        end = screen_.cursor();
+    };
+    const auto put = [&](std::size_t i) {
+        screen_.locate(places[i].first, places[i].second);
+        screen_.print(std::string_view(&text[i], 1));
+    };
+    // Shows the text from `from` on after a change in the middle; a place left over at the
+    // end is blanked and becomes where the next character goes.
+    const auto show_from = [&](std::size_t from) {
+        for (std::size_t i = from; i < places.size() && i < text.size(); ++i) put(i);
+        while (places.size() > text.size()) {
             auto [r, col] = places.back();
             places.pop_back();
             screen_.locate(r, col);
             screen_.print(" ");
             screen_.locate(r, col);
+            end = screen_.cursor();
+        }
+        while (places.size() < text.size()) extend(text[places.size()]);
+    };
+    const auto place_cursor = [&] {
+        if (at < places.size()) {
+            screen_.locate(places[at].first, places[at].second);
+        } else {
+            screen_.set_cursor(end);
+        }
+    };
+
+    for (;;) {
+        place_cursor();
+        std::string k = read_key(-1);
+        if (k.size() == 2 && k[0] == '\0') {
+            const int scan = static_cast<unsigned char>(k[1]);
+            if (scan == key::scan_left && at > 0) --at;
+            if (scan == key::scan_right && at < text.size()) ++at;
+            if (scan == key::scan_home) at = 0;
+            if (scan == key::scan_end) at = text.size();
+            if (scan == key::scan_delete && at < text.size()) {
+                text.erase(at, 1);
+                show_from(at);
+            }
+            continue;  // other extended keys are not typed
+        }
+        if (k.size() != 1) continue;
+        auto c = static_cast<unsigned char>(k[0]);
+        if (c == key::enter) break;
+        if (c == key::backspace || c == 127) {
+            if (at == 0) continue;
+            text.erase(--at, 1);
+            show_from(at);
             continue;
         }
         if (c == key::escape) {
-            while (!places.empty()) {
-                auto [r, col] = places.back();
-                places.pop_back();
-                screen_.locate(r, col);
-                screen_.print(" ");
-                screen_.locate(r, col);
-            }
             text.clear();
+            at = 0;
+            show_from(0);
             continue;
         }
         if (c < 32 || text.size() >= max_length) continue;
-        screen_.print(k);
-        // Where the character landed, so Backspace can find it again after a wrap.
-        int r = screen_.row();
-        int col = screen_.wrap_pending() ? screen_cols : screen_.col() - 1;
-        places.emplace_back(r, col);
-        text += k;
+        text.insert(at, 1, k[0]);
+        if (at + 1 == text.size()) {
+            extend(k[0]);
+        } else {
+            show_from(at);
+        }
+        ++at;
     }
+    screen_.set_cursor(end);
     screen_.newline();
     return text;
 }
@@ -202,6 +256,7 @@ int Console::choice_box(int /*style*/, std::string_view message, int top, int le
     };
 
     int result = -1;
+    backend_.report_clicks(true);
     while (result < 0) {
         draw_buttons();
         bool got = false;
@@ -232,6 +287,7 @@ int Console::choice_box(int /*style*/, std::string_view message, int top, int le
         }
     }
 
+    backend_.report_clicks(false);
     screen_.restore(saved);
     screen_.set_colour(saved_fg, saved_bg);
     screen_.set_cursor(saved_cursor);

@@ -42,12 +42,15 @@ class Console {
     void print_at(int row, int col, std::string_view text);
 
     // The next key, waiting at most `timeout_ms` (negative: until one comes); empty when
-    // none came. Mouse clicks are not keys and are dropped here.
+    // none came. Mouse clicks are not keys and are dropped here; Ctrl+L redraws the screen
+    // and is no key either.
     std::string read_key(int timeout_ms = -1);
     // Reads one line with echo at the cursor in the current colour, ended by Enter (which
-    // is not part of it); Backspace takes back a character, Escape clears the line, other
-    // control and extended keys are ignored. At most 255 characters. Nothing is trimmed.
-    // The cursor then moves to the next line.
+    // is not part of it) wherever the editing position stands. Left, Right, Home and End
+    // move within the text, a character typed is put in at that position, Backspace takes
+    // back the character before it and Delete the one under it; Escape clears the line;
+    // other control and extended keys are ignored. At most 255 characters. Nothing is
+    // trimmed. The cursor then moves to the next line.
     std::string read_line();
 
     void beep();

@@ -12,10 +12,14 @@ constexpr char enter = 13;
 constexpr char escape = 27;
 constexpr char tab = 9;
 constexpr char backspace = 8;
+constexpr char redraw = 12;  // Ctrl+L
 constexpr int scan_up = 72;
 constexpr int scan_down = 80;
 constexpr int scan_left = 75;
 constexpr int scan_right = 77;
+constexpr int scan_home = 71;
+constexpr int scan_end = 79;
+constexpr int scan_delete = 83;
 constexpr int scan_shift_tab = 15;
 constexpr int scan_f1 = 59;
 inline std::string extended(int scan) {

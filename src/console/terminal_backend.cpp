@@ -13,10 +13,12 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -104,12 +106,99 @@ bool codeset_is_utf8() {
 }
 
 // Only the character type: the numeric and time categories stay "C" so that number
-// formatting elsewhere in the program does not change with the user's locale.
-void choose_utf8_locale() {
+// formatting elsewhere in the program does not change with the user's locale. A locale
+// that is not UTF-8 is kept as it is: the frames are then drawn with the terminal's own
+// line characters, since UTF-8 sent to such a terminal would be noise.
+bool take_character_locale() {
     std::setlocale(LC_CTYPE, "");
-    if (codeset_is_utf8()) return;
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-        if (std::setlocale(LC_CTYPE, name) != nullptr && codeset_is_utf8()) return;
+    return codeset_is_utf8();
+}
+
+bool no_color_asked() {
+    const char* value = std::getenv("NO_COLOR");
+    return value != nullptr && *value != '\0';
+}
+
+// How light a colour looks, by PC colour number: without colours, a cell is shown in reverse
+// video when its background is lighter than its text, so boxes, buttons and the pointer
+// stand out from the dark screen around them.
+constexpr std::array<int, 16> lightness = {0, 1, 4, 6, 2, 3, 5, 8, 7, 9, 12, 14, 10, 11, 13, 15};
+
+// The terminal's own line characters (or ncurses' +, - and | where it has none) for the
+// code page 437 drawing characters; 0 for the rest.
+chtype line_character(std::uint8_t ch) {
+    switch (ch) {
+        case 196:
+        case 205:
+            return ACS_HLINE;
+        case 179:
+        case 186:
+            return ACS_VLINE;
+        case 218:
+        case 201:
+        case 213:
+        case 214:
+            return ACS_ULCORNER;
+        case 191:
+        case 187:
+        case 183:
+        case 184:
+            return ACS_URCORNER;
+        case 192:
+        case 200:
+        case 211:
+        case 212:
+            return ACS_LLCORNER;
+        case 217:
+        case 188:
+        case 189:
+        case 190:
+            return ACS_LRCORNER;
+        case 195:
+        case 204:
+        case 198:
+        case 199:
+            return ACS_LTEE;
+        case 180:
+        case 185:
+        case 181:
+        case 182:
+            return ACS_RTEE;
+        case 194:
+        case 203:
+        case 209:
+        case 210:
+            return ACS_TTEE;
+        case 193:
+        case 202:
+        case 207:
+        case 208:
+            return ACS_BTEE;
+        case 197:
+        case 206:
+        case 215:
+        case 216:
+            return ACS_PLUS;
+        case 219:
+        case 220:
+        case 223:
+        case 221:
+        case 222:
+            return ACS_BLOCK;
+        case 176:
+        case 177:
+        case 178:
+            return ACS_CKBOARD;
+        case 248:
+            return ACS_DEGREE;
+        case 241:
+            return ACS_PLMINUS;
+        case 249:
+        case 250:
+        case 254:
+            return ACS_BULLET;
+        default:
+            return 0;
     }
 }
 
@@ -150,6 +239,8 @@ struct TerminalBackend::State {
     bool too_small = false;
 
     bool colours = false;
+    bool utf8 = true;
+    bool reporting_clicks = false;
     int colour_count = 0;
     short next_pair = 1;
     std::array<short, 256> pairs{};  // by terminal foreground * 16 + background; 0 unmade
@@ -196,7 +287,10 @@ void TerminalBackend::State::style(int fg, int bg, attr_t& attributes, short& pa
     attributes = A_NORMAL;
     pair = 0;
     if (!colours) {
-        if (bg != 0) attributes |= A_REVERSE;
+        if (lightness[static_cast<std::size_t>(bg & 15)] >
+            lightness[static_cast<std::size_t>(fg & 15)]) {
+            attributes |= A_REVERSE;
+        }
         if (fg >= 8) attributes |= A_BOLD;
         return;
     }
@@ -215,7 +309,18 @@ void TerminalBackend::State::put_cell(int y, int x, const Cell& cell) {
     attr_t attributes = A_NORMAL;
     short pair = 0;
     style(cell.fg, cell.bg, attributes, pair);
-    const wchar_t text[2] = {static_cast<wchar_t>(rules::cp437_to_unicode(cell.ch)), L'\0'};
+    wchar_t wide = static_cast<wchar_t>(rules::cp437_to_unicode(cell.ch));
+    if (!utf8 && cell.ch >= 128) {
+        if (const chtype line = line_character(cell.ch); line != 0) {
+            mvaddch(y, x, line | attributes | COLOR_PAIR(pair));
+            return;
+        }
+        // A character the locale cannot show is shown as one it can, keeping the columns.
+        std::array<char, MB_LEN_MAX> bytes{};
+        std::mbstate_t state{};
+        if (std::wcrtomb(bytes.data(), wide, &state) == static_cast<std::size_t>(-1)) wide = L'?';
+    }
+    const wchar_t text[2] = {wide, L'\0'};
     cchar_t shape{};
     setcchar(&shape, text, attributes, pair, nullptr);
     // The bottom right corner reports ERR, as the cursor cannot move past it; it is drawn.
@@ -271,8 +376,10 @@ void TerminalBackend::State::draw() {
 
 std::optional<Event> TerminalBackend::State::take_event() {
     while (auto event = decoder.next()) {
-        if (event->kind != Event::Kind::click) return event;
+        // Keys typed at the notice would act on a screen nobody can see. Ctrl+C is a
+        // signal, not a key, so it still ends the program.
         if (too_small) continue;
+        if (event->kind != Event::Kind::click) return event;
         event->row -= top;
         event->col -= left;
         if (event->row >= 1 && event->row <= screen_rows && event->col >= 1 &&
@@ -323,7 +430,7 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &action, &s.old_winch_action);
 
-    choose_utf8_locale();
+    s.utf8 = take_character_locale();
     s.escape_delay_ms = escape_delay_from_environment();
 
     s.screen = newterm(nullptr, stdout, stdin);
@@ -358,7 +465,7 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     curs_set(1);
-    if (has_colors()) {
+    if (has_colors() && !no_color_asked()) {
         start_color();
         // Pair 0, which ncurses goes back to at the end of every frame, becomes the terminal's
         // own colours: the reset is then one short sequence instead of a reset followed by
@@ -367,7 +474,6 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
         s.colours = true;
         s.colour_count = COLORS;
     }
-    write_all(STDOUT_FILENO, mouse_on);
     s.measure();
 }
 
@@ -459,6 +565,21 @@ void TerminalBackend::beep() {
 }
 
 void TerminalBackend::show_mouse(bool) {}
+
+void TerminalBackend::redraw() {
+    State& s = *state_;
+    s.full_redraw = true;
+    clearok(curscr, TRUE);
+    s.draw();
+}
+
+void TerminalBackend::report_clicks(bool on) {
+    State& s = *state_;
+    if (on == s.reporting_clicks || !terminal_active) return;
+    s.reporting_clicks = on;
+    // Sent straight away: ncurses has nothing of its own waiting at this point.
+    write_all(STDOUT_FILENO, on ? mouse_on : mouse_off);
+}
 
 std::unique_ptr<Backend> make_terminal_backend() {
     return std::make_unique<TerminalBackend>();

@@ -28,6 +28,9 @@ class TerminalBackend : public Backend {
     void beep() override;
     // The terminal shows its own pointer all the time.
     void show_mouse(bool visible) override;
+    void redraw() override;
+    // Mouse reporting on while a box with buttons waits, off otherwise.
+    void report_clicks(bool on) override;
 
   private:
     struct State;

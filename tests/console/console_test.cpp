@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/scripted_backend.h"
 
 namespace quarvel::console {
@@ -67,6 +70,112 @@ TEST_F(ConsoleTest, LongLineWrapsAndStopsAt255) {
     keys.keys("\r");
     EXPECT_EQ(con.read_line().size(), 255u);
     EXPECT_EQ(con.screen().row_text(2).substr(0, 3), "zzz");
+}
+
+// Left, Right, Home, End and Delete edit within the field; Enter takes the whole text
+// wherever the editing position stands.
+TEST_F(ConsoleTest, EditingKeysWithinTheField) {
+    const std::string left = key::extended(key::scan_left), right = key::extended(key::scan_right),
+                      home = key::extended(key::scan_home), end = key::extended(key::scan_end),
+                      del = key::extended(key::scan_delete);
+    struct Case {
+        std::vector<std::string> keys;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{"1", "9", "9", left, left, "0"}, "1099"},
+        {{"A", "C", left, "B", end, "D"}, "ABCD"},
+        {{"B", "C", home, "A"}, "ABC"},
+        {{"A", "X", "B", left, left, del}, "AB"},
+        {{"A", "B", del, right, right}, "AB"},  // nothing under the end, nothing past it
+        {{"A", "B", "C", left, "\b"}, "AC"},
+        {{left, "\b", home, del, "Q"}, "Q"},  // at the start: nothing before it
+        {{"A", "B", home, "\x1b", "Z"}, "Z"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& k : c.keys)
+            shown += (k.size() == 2 ? "<" + std::to_string(k[1]) + ">" : k);
+        SCOPED_TRACE(shown);
+        con.clear();
+        con.print_at(7, 1, "NAME ");
+        for (const auto& k : c.keys) {
+            if (k.size() == 2) {
+                keys.extended(static_cast<unsigned char>(k[1]));
+            } else {
+                keys.keys(k);
+            }
+        }
+        keys.keys("\r");
+        EXPECT_EQ(con.read_line(), c.text);
+        EXPECT_EQ(con.screen().row_text(7).substr(0, 12),
+                  ("NAME " + c.text + "       ").substr(0, 12));
+        EXPECT_EQ(con.screen().row(), 8);
+        EXPECT_EQ(con.screen().col(), 1);
+    }
+}
+
+TEST_F(ConsoleTest, InsertingAndDeletingAcrossTheWrap) {
+    con.locate(3, 78);
+    // "abcd": c in column 80, d on row 4. Home, "X": every character moves on one place.
+    keys.keys("abcd");
+    keys.extended(key::scan_home);
+    keys.keys("X");
+    keys.keys("\r");
+    EXPECT_EQ(con.read_line(), "Xabcd");
+    EXPECT_EQ(con.screen().row_text(3).substr(77), "Xab");
+    EXPECT_EQ(con.screen().row_text(4).substr(0, 3), "cd ");
+    // Deleting the first character moves them back and blanks the last place.
+    con.locate(10, 79);
+    keys.keys("abc");
+    keys.extended(key::scan_home);
+    keys.extended(key::scan_delete);
+    keys.keys("\r");
+    EXPECT_EQ(con.read_line(), "bc");
+    EXPECT_EQ(con.screen().row_text(10).substr(78), "bc");
+    EXPECT_EQ(con.screen().row_text(11).substr(0, 1), " ");
+}
+
+TEST_F(ConsoleTest, InsertingAtTheFootScrollsAndKeepsTheFieldTogether) {
+    con.print_at(25, 70, "AT FOOT ");
+    keys.keys("12345");
+    keys.extended(key::scan_home);
+    keys.keys("0");
+    keys.keys("\r");
+    EXPECT_EQ(con.read_line(), "012345");
+    // "4" went past column 80 of the last row and scrolled the screen; Enter scrolled it
+    // once more. The field stays whole across the two rows.
+    EXPECT_EQ(con.screen().row_text(23).substr(69), "AT FOOT 012");
+    EXPECT_EQ(con.screen().row_text(24).substr(0, 4), "345 ");
+}
+
+// Ctrl+L redraws and is never taken as a key: not typed into a line, no beep at a menu.
+TEST_F(ConsoleTest, CtrlLRedrawsAndIsNoKey) {
+    keys.keys(
+        "AB\x0c"
+        "C\r");
+    EXPECT_EQ(con.read_line(), "ABC");
+    EXPECT_EQ(keys.redraws(), 1);
+    keys.keys("\x0c");
+    EXPECT_EQ(con.read_key(0), "");
+    keys.keys("\x0cQ");
+    EXPECT_EQ(con.read_key(-1), "Q");
+    EXPECT_EQ(keys.redraws(), 3);
+    EXPECT_EQ(keys.beeps(), 0);
+}
+
+// Clicks are reported only while a box with buttons waits, so the terminal's own text
+// selection works on every other screen.
+TEST_F(ConsoleTest, ClicksReportedOnlyWhileABoxWaits) {
+    keys.keys("x\r");
+    con.read_line();
+    keys.keys("\t\r");
+    EXPECT_EQ(box3(), 2);
+    EXPECT_FALSE(keys.clicks_reported());
+    keys.keys("y\r");
+    con.read_line();
+    EXPECT_EQ(keys.clicks_reported_at_polls(),
+              (std::vector<bool>{false, false, true, true, false, false}));
 }
 
 TEST_F(ConsoleTest, ChoiceBoxKeys) {

@@ -5,6 +5,7 @@ namespace quarvel::console {
 
 std::optional<Event> ScriptedBackend::poll(int timeout_ms) {
     last_timeout_ = timeout_ms;
+    reported_at_polls_.push_back(clicks_reported_);
     if (events_.empty()) {
         throw ScriptExhausted(watched_ != nullptr ? watched_->to_text() : last_.to_text());
     }

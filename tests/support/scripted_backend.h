@@ -6,6 +6,7 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "console/backend.h"
 
@@ -22,6 +23,8 @@ class ScriptedBackend : public Backend {
     std::optional<Event> poll(int timeout_ms) override;
     void beep() override { ++beeps_; }
     void show_mouse(bool visible) override { mouse_visible_ = visible; }
+    void redraw() override { ++redraws_; }
+    void report_clicks(bool on) override { clicks_reported_ = on; }
 
     // Queues the characters of `text`, one key each.
     void keys(std::string_view text);
@@ -34,6 +37,10 @@ class ScriptedBackend : public Backend {
 
     int beeps() const { return beeps_; }
     bool mouse_visible() const { return mouse_visible_; }
+    int redraws() const { return redraws_; }
+    bool clicks_reported() const { return clicks_reported_; }
+    // Whether clicks were reported at each wait for an event, in order.
+    const std::vector<bool>& clicks_reported_at_polls() const { return reported_at_polls_; }
     std::size_t pending() const { return events_.size(); }
     // The timeout of the last wait for an event.
     int last_timeout() const { return last_timeout_; }
@@ -52,6 +59,9 @@ class ScriptedBackend : public Backend {
     int beeps_ = 0;
     int last_timeout_ = -1;
     bool mouse_visible_ = false;
+    int redraws_ = 0;
+    bool clicks_reported_ = false;
+    std::vector<bool> reported_at_polls_;
 };
 
 }  // namespace quarvel::console
