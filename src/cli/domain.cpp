@@ -1,0 +1,142 @@
+// Thin bridges to the shared rules, so the subcommands name each rule once.
+#include "cli/domain.h"
+
+#include <array>
+
+#include "console/cp437.h"
+#include "data/file_system.h"
+#include "maintenance/file_name_rule.h"
+#include "shell/numbers.h"
+
+namespace quarvel::cli {
+
+int grade_value(const data::FixedText<2>& grade) {
+    return static_cast<int>(shell::round_half_even(shell::read_number(grade.view())));
+}
+
+int grade_band(int grade) {
+    constexpr std::array<int, 7> next_band_starts = {4, 8, 12, 20, 40, 50, 60};
+    if (grade < 1) return -1;
+    int band = 0;
+    while (band < 7 && grade >= next_band_starts[static_cast<std::size_t>(band)]) ++band;
+    return band;
+}
+
+std::string_view grade_band_name(int grade) {
+    const int band = grade_band(grade);
+    return band < 0 ? std::string_view{} : grade_band_names[band];
+}
+
+bool names_no_file(const data::FileDescription& d) {
+    return static_cast<unsigned char>(d.file_name[0]) <= ' ';
+}
+
+namespace {
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// The UTF-8 form of every byte, built once.
+struct Utf8Table {
+    std::array<std::string, 256> forms;
+    Utf8Table() {
+        for (int b = 0; b < 256; ++b) {
+            append_utf8(forms[static_cast<std::size_t>(b)],
+                        console::cp437_to_unicode(static_cast<std::uint8_t>(b)));
+        }
+    }
+};
+
+const Utf8Table& utf8_table() {
+    static const Utf8Table table;
+    return table;
+}
+
+}  // namespace
+
+std::string cp437_to_utf8(std::string_view bytes) {
+    const Utf8Table& t = utf8_table();
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            out.push_back(c);
+        } else {
+            out += t.forms[b];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> utf8_to_cp437(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        char32_t c = 0;
+        std::size_t len = 0;
+        if (b < 0x80) {
+            c = b, len = 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F, len = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F, len = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07, len = 4;
+        } else {
+            return std::nullopt;
+        }
+        if (i + len > text.size()) return std::nullopt;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto cont = static_cast<unsigned char>(text[i + k]);
+            if ((cont & 0xC0) != 0x80) return std::nullopt;
+            c = (c << 6) | (cont & 0x3F);
+        }
+        // Overlong forms would let one character hide behind another.
+        constexpr char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < least[len]) return std::nullopt;
+        const std::optional<std::uint8_t> byte = console::unicode_to_cp437(c);
+        if (!byte) return std::nullopt;
+        out.push_back(static_cast<char>(*byte));
+        i += len;
+    }
+    return out;
+}
+
+std::string first_file_name(std::string_view face_value_text) {
+    return maintenance::first_name(face_value_text);
+}
+
+std::optional<std::string> successor_file_name(std::string_view name) {
+    return maintenance::successor_name(name);
+}
+
+bool is_coin_file_name(std::string_view name) {
+    if (!data::is_plain_name(name)) return false;
+    for (std::string_view own : {"COINMSTR", "COINMSTR.BAK", "COINMSTR.TMP", "COINMSTR.NEW",
+                                 "COINSORT.NEW"}) {
+        if (name == own) return false;
+    }
+    return true;
+}
+
+float add_product(float running, std::int16_t quantity, float price) {
+    return shell::add_product(running, quantity, price);
+}
+
+double read_number(std::string_view text) {
+    return shell::read_number(text);
+}
+
+}  // namespace quarvel::cli
