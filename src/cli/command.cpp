@@ -36,20 +36,20 @@ int report_error(const Context& ctx, std::string_view name, const CommandError& 
 std::string failure_text(int n) {
     namespace error = data::error;
     switch (n) {
-    case error::disk_full:
-        return "the disk is full (error 61); nothing was written";
-    case error::permission_denied:
-        return "permission denied (error 70)";
-    case error::file_not_found:
-        return "file not found (error 53)";
-    case error::path_access:
-        return "a path that cannot be used, such as a symbolic link (error 75)";
-    case error::bad_file_name:
-        return "a file name that is not a plain coin-file name (error 64)";
-    case error::disk_not_ready:
-        return "the folder is not ready (error 71)";
-    default:
-        return "input/output failure (error " + std::to_string(n) + ")";
+        case error::disk_full:
+            return "the disk is full (error 61); nothing was written";
+        case error::permission_denied:
+            return "permission denied (error 70)";
+        case error::file_not_found:
+            return "file not found (error 53)";
+        case error::path_access:
+            return "a path that cannot be used, such as a symbolic link (error 75)";
+        case error::bad_file_name:
+            return "a file name that is not a plain coin-file name (error 64)";
+        case error::disk_not_ready:
+            return "the folder is not ready (error 71)";
+        default:
+            return "input/output failure (error " + std::to_string(n) + ")";
     }
 }
 
@@ -71,9 +71,10 @@ std::vector<data::FileDescription> read_master(const Context& ctx) {
     const std::vector<std::uint8_t> block = master.read_block(1, count);
     out.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        out.push_back(data::FileDescription::decode(std::span<const std::uint8_t, data::description_size>(
-            block.data() + static_cast<std::size_t>(i) * data::description_size,
-            data::description_size)));
+        out.push_back(
+            data::FileDescription::decode(std::span<const std::uint8_t, data::description_size>(
+                block.data() + static_cast<std::size_t>(i) * data::description_size,
+                data::description_size)));
     }
     return out;
 }
@@ -91,8 +92,9 @@ std::vector<data::CoinRecord> read_coin_records(const Context& ctx,
     const int count = d.record_count;
     if (count <= 0) return {};
     const std::string path = data::path_in(ctx.data_dir, d.file_name.trimmed());
-    if (!ctx.fs.exists(path)) return std::vector<data::CoinRecord>(
-        static_cast<std::size_t>(count), data::CoinRecord::zero());
+    if (!ctx.fs.exists(path))
+        return std::vector<data::CoinRecord>(static_cast<std::size_t>(count),
+                                             data::CoinRecord::zero());
     data::RecordFile file(ctx.fs, path, data::coin_record_size);
     return data::read_coins(file, count);
 }

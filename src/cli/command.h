@@ -51,7 +51,7 @@ int report_failure(const Context& ctx, std::string_view name, int error_number);
 struct CoinFile {
     int master_record = 0;  // from 1
     data::FileDescription description;
-    std::string name;                     // the file name without its padding
+    std::string name;                       // the file name without its padding
     std::vector<data::CoinRecord> records;  // records 1 to the record count
 };
 
@@ -60,8 +60,7 @@ struct CoinFile {
 std::vector<data::FileDescription> read_master(const Context& ctx);
 // Records 1 to the record count of `d` in one read; a missing file reads as zero records,
 // as the program reads it, and is not created.
-std::vector<data::CoinRecord> read_coin_records(const Context& ctx,
-                                                const data::FileDescription& d);
+std::vector<data::CoinRecord> read_coin_records(const Context& ctx, const data::FileDescription& d);
 // Every description that names a file (or those naming one of `only`), with its records,
 // one file at a time in master-file order. A name that is not a plain coin-file name is
 // skipped and listed in `refused`.

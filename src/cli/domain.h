@@ -19,7 +19,7 @@ int grade_value(const data::FixedText<2>& grade);
 std::string_view grade_band_name(int grade);
 // 0 to 7 for AG to MS, -1 for none.
 int grade_band(int grade);
-inline constexpr std::string_view grade_band_names[8] = {"AG", "G", "VG", "F",
+inline constexpr std::string_view grade_band_names[8] = {"AG", "G",  "VG", "F",
                                                          "VF", "EF", "AU", "MS"};
 
 // A description whose file name begins with a blank or a control code describes no file.

@@ -22,8 +22,10 @@ void check_named_files(const Context& ctx, const std::vector<std::string>& files
     const std::vector<data::FileDescription> master = read_master(ctx);
     for (const std::string& name : files) {
         bool described = false;
-        for (const auto& d : master) described = described || (!names_no_file(d) && d.file_name.trimmed() == name);
-        if (!described) throw CommandError{status::bad_input, "no description names a coin file " + name};
+        for (const auto& d : master)
+            described = described || (!names_no_file(d) && d.file_name.trimmed() == name);
+        if (!described)
+            throw CommandError{status::bad_input, "no description names a coin file " + name};
     }
 }
 
@@ -70,8 +72,8 @@ int export_text(const Context& ctx, const ExportOptions& o) {
 class Database {
   public:
     explicit Database(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-            SQLITE_OK) {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
             fail("cannot create " + path);
         }
     }
@@ -152,8 +154,7 @@ int export_sqlite(const Context& ctx, const ExportOptions& o) {
     }
     std::error_code ec;
     if (std::filesystem::exists(o.output, ec) && !o.force) {
-        throw CommandError{status::io_error,
-                           o.output + " exists; --force replaces it"};
+        throw CommandError{status::io_error, o.output + " exists; --force replaces it"};
     }
     const std::string partial = partial_name(o.output);
     std::filesystem::remove(partial, ec);
@@ -191,8 +192,8 @@ int export_sqlite(const Context& ctx, const ExportOptions& o) {
                     bind_text(add_coin, 4, field_text(r.variety.view()));
                     bind_text(add_coin, 5, grade_text(r.grade));
                     const std::string_view band = grade_band_name(grade_value(r.grade));
-                    sqlite3_bind_text(add_coin, 6, band.data(), static_cast<int>(band.size()),
-                                      SQLITE_STATIC);
+                    sqlite3_bind_text(add_coin, 6, band.empty() ? "" : band.data(),
+                                      static_cast<int>(band.size()), SQLITE_STATIC);
                     sqlite3_bind_int(add_coin, 7, r.quantity);
                     bind_real(add_coin, 8, r.value);
                     bind_real(add_coin, 9, r.cost);
@@ -202,7 +203,8 @@ int export_sqlite(const Context& ctx, const ExportOptions& o) {
             db.exec("COMMIT");
         }
         std::filesystem::rename(partial, o.output, ec);
-        if (ec) throw CommandError{status::io_error, "cannot write " + o.output + ": " + ec.message()};
+        if (ec)
+            throw CommandError{status::io_error, "cannot write " + o.output + ": " + ec.message()};
     } catch (...) {
         std::filesystem::remove(partial, ec);
         throw;

@@ -13,10 +13,10 @@ enum class ExportFormat { csv, json, sqlite };
 
 struct ExportOptions {
     ExportFormat format = ExportFormat::csv;
-    std::string output;               // -o; empty for stdout
-    std::vector<std::string> files;   // empty for all
+    std::string output;              // -o; empty for stdout
+    std::vector<std::string> files;  // empty for all
     bool with_blank = false;
-    bool force = false;               // sqlite: replace an existing file
+    bool force = false;  // sqlite: replace an existing file
 };
 
 int run_export(const Context& ctx, const ExportOptions& options);

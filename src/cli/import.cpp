@@ -29,12 +29,24 @@ constexpr std::size_t max_reported = 20;
 constexpr const char* master_name = "COINMSTR";
 
 enum Column {
-    c_file, c_denomination, c_series, c_face_value, c_first_year, c_record, c_date, c_variety,
-    c_grade, c_grade_name, c_quantity, c_value, c_cost, column_count
+    c_file,
+    c_denomination,
+    c_series,
+    c_face_value,
+    c_first_year,
+    c_record,
+    c_date,
+    c_variety,
+    c_grade,
+    c_grade_name,
+    c_quantity,
+    c_value,
+    c_cost,
+    column_count
 };
 constexpr std::array<std::string_view, column_count> column_names = {
-    "file", "denomination", "series", "face_value", "first_year", "record", "date",
-    "variety", "grade", "grade_name", "quantity", "value", "cost"};
+    "file",    "denomination", "series",     "face_value", "first_year", "record", "date",
+    "variety", "grade",        "grade_name", "quantity",   "value",      "cost"};
 
 struct Problem {
     long line;
@@ -68,8 +80,8 @@ class Importer {
             if (!described_.count(name)) described_[name] = static_cast<int>(i);
         }
         if (!o_.into.empty() && !described_.count(o_.into)) {
-            throw CommandError{status::bad_input, "--into " + o_.into +
-                                                      ": no description names this coin file"};
+            throw CommandError{status::bad_input,
+                               "--into " + o_.into + ": no description names this coin file"};
         }
     }
 
@@ -91,18 +103,21 @@ class Importer {
         }
         std::vector<Column> needed = {c_date, c_variety, c_grade, c_quantity, c_value, c_cost};
         if (o_.into.empty()) {
-            needed.insert(needed.end(), {c_file, c_denomination, c_series, c_face_value, c_first_year});
+            needed.insert(needed.end(),
+                          {c_file, c_denomination, c_series, c_face_value, c_first_year});
         }
         for (Column c : needed) {
-            if (position_[c] < 0) problem(line, std::string(column_names[c]), "missing from the header");
+            if (position_[c] < 0)
+                problem(line, std::string(column_names[c]), "missing from the header");
         }
         header_width_ = fields.size();
     }
 
     void row(long line, const std::vector<std::string>& fields) {
         if (fields.size() != header_width_) {
-            problem(line, "", "the row has " + std::to_string(fields.size()) +
-                                  " fields, the header " + std::to_string(header_width_));
+            problem(line, "",
+                    "the row has " + std::to_string(fields.size()) + " fields, the header " +
+                        std::to_string(header_width_));
             return;
         }
         RowFields f;
@@ -125,18 +140,22 @@ class Importer {
         if (auto v = f[c_cost]) r.cost = real(line, "cost", *v).value_or(0.0f);
         Target* t = target(line, f);
         if (problem_count_ != before || t == nullptr) return;
-        const int existing = t->is_new ? 0 : master_[static_cast<std::size_t>(t->master_index)].record_count;
+        const int existing =
+            t->is_new ? 0 : master_[static_cast<std::size_t>(t->master_index)].record_count;
         if (existing < 0 || existing > data::max_coin_records) {
             if (!t->limit_reported) {
-                problem(line, "file", t->name + " has a damaged record count (" + std::to_string(existing) + "); nothing is added to it");
+                problem(line, "file",
+                        t->name + " has a damaged record count (" + std::to_string(existing) +
+                            "); nothing is added to it");
             }
             t->limit_reported = true;
             return;
         }
         if (existing + static_cast<int>(t->added.size()) >= data::max_coin_records) {
             if (!t->limit_reported) {
-                problem(line, "file", (t->name.empty() ? std::string("the new file") : t->name) +
-                                          " would hold more than 1000 records");
+                problem(line, "file",
+                        (t->name.empty() ? std::string("the new file") : t->name) +
+                            " would hold more than 1000 records");
             }
             t->limit_reported = true;
             return;
@@ -145,7 +164,8 @@ class Importer {
     }
 
     void problem(long line, std::string column, std::string reason) {
-        if (problems_.size() < max_reported) problems_.push_back({line, std::move(column), std::move(reason)});
+        if (problems_.size() < max_reported)
+            problems_.push_back({line, std::move(column), std::move(reason)});
         ++problem_count_;
     }
 
@@ -178,7 +198,8 @@ class Importer {
             ctx_.out << '\n';
         }
         if (o_.dry_run) {
-            ctx_.out << total << (total == 1 ? " record" : " records") << " checked; nothing written (--dry-run)\n";
+            ctx_.out << total << (total == 1 ? " record" : " records")
+                     << " checked; nothing written (--dry-run)\n";
             return status::ok;
         }
         if (total > 0) write();
@@ -257,7 +278,8 @@ class Importer {
     void agree(long line, const RowDescription& d, const Target& t) {
         const data::FileDescription& fd = t.description;
         auto differs = [&](const char* column, const std::string& shown) {
-            problem(line, column, "differs from the description of " + t.name + " (\"" + shown + "\")");
+            problem(line, column,
+                    "differs from the description of " + t.name + " (\"" + shown + "\")");
         };
         if (d.denomination && data::FixedText<20>(*d.denomination) != fd.denomination) {
             differs("denomination", field_text(fd.denomination.view()));
@@ -305,7 +327,8 @@ class Importer {
             std::optional<std::string> name = utf8_to_cp437(file);
             if (!name || name->size() > 8 || !is_coin_file_name(*name) || name->back() == ' ' ||
                 name->front() == ' ') {
-                problem(line, "file", "\"" + file + "\" is not a plain coin-file name of at most 8 characters");
+                problem(line, "file",
+                        "\"" + file + "\" is not a plain coin-file name of at most 8 characters");
                 return nullptr;
             }
             auto it = by_name_.find(*name);
@@ -322,7 +345,10 @@ class Importer {
                 agree(line, d, *t);
             } else {
                 if (ctx_.fs.exists(data::path_in(ctx_.data_dir, *name))) {
-                    problem(line, "file", *name + " exists in the folder but no description names it; nothing is written over it");
+                    problem(line, "file",
+                            *name +
+                                " exists in the folder but no description names it; nothing is "
+                                "written over it");
                     return nullptr;
                 }
                 t->is_new = true;
@@ -335,14 +361,18 @@ class Importer {
             return raw;
         }
         // No file named: rows that agree in their description go to one new file.
-        const std::string key = data::FixedText<20>(*d.denomination).str() + data::FixedText<30>(*d.series).str() +
+        const std::string key = data::FixedText<20>(*d.denomination).str() +
+                                data::FixedText<30>(*d.series).str() +
                                 data::FixedText<4>(*d.first_year).str() +
                                 std::to_string(std::bit_cast<std::uint32_t>(*d.face_value));
         auto it = by_group_.find(key);
         if (it != by_group_.end()) return it->second;
         const std::string& typed = *f[c_face_value];
-        if (typed.empty() || typed.size() > 6 || typed.find_first_not_of("0123456789.") != std::string::npos) {
-            problem(line, "face_value", "a new file's name is made from the face value as written: digits and \".\", at most 6 characters");
+        if (typed.empty() || typed.size() > 6 ||
+            typed.find_first_not_of("0123456789.") != std::string::npos) {
+            problem(line, "face_value",
+                    "a new file's name is made from the face value as written: digits and \".\", "
+                    "at most 6 characters");
             return nullptr;
         }
         auto t = std::make_unique<Target>();
@@ -380,9 +410,12 @@ class Importer {
             }
             std::optional<std::string> name =
                 best ? successor_file_name(*best) : first_file_name(t->face_value_text);
-            while (name && name_taken(data::FixedText<8>(*name).trimmed())) name = successor_file_name(*name);
+            while (name && name_taken(data::FixedText<8>(*name).trimmed()))
+                name = successor_file_name(*name);
             if (!name) {
-                problem(0, "face_value", "no file name is left for face value " + float_text(t->description.face_value) + " (too many files)");
+                problem(0, "face_value",
+                        "no file name is left for face value " +
+                            float_text(t->description.face_value) + " (too many files)");
                 continue;
             }
             t->name = data::FixedText<8>(*name).trimmed();
@@ -403,18 +436,22 @@ class Importer {
             w.existed = ctx_.fs.exists(data::path_in(ctx_.data_dir, t->name));
             w.bytes = w.old_bytes;
             const int count = t->is_new ? 0 : t->description.record_count;
-            const std::size_t end = (static_cast<std::size_t>(count) + t->added.size()) * data::coin_record_size;
+            const std::size_t end =
+                (static_cast<std::size_t>(count) + t->added.size()) * data::coin_record_size;
             if (w.bytes.size() < end) w.bytes.resize(end, 0);
             for (std::size_t i = 0; i < t->added.size(); ++i) {
                 const auto b = t->added[i].encode();
-                std::memcpy(w.bytes.data() + (static_cast<std::size_t>(count) + i) * data::coin_record_size, b.data(), b.size());
+                std::memcpy(
+                    w.bytes.data() + (static_cast<std::size_t>(count) + i) * data::coin_record_size,
+                    b.data(), b.size());
             }
             data::FileDescription d = t->description;
             d.record_count = static_cast<std::int16_t>(count + static_cast<int>(t->added.size()));
             std::size_t place = t->is_new ? next++ : static_cast<std::size_t>(t->master_index);
             if (t->is_new) d.file_name.assign(t->name);
             const std::size_t at = place * data::description_size;
-            if (master.size() < at + data::description_size) master.resize(at + data::description_size, 0);
+            if (master.size() < at + data::description_size)
+                master.resize(at + data::description_size, 0);
             const auto b = d.encode();
             std::memcpy(master.data() + at, b.data(), b.size());
             writes.push_back(std::move(w));
@@ -465,8 +502,10 @@ class CsvReader {
             end = end == std::string_view::npos ? text.size() : end + 1;
             if (parser_.pstate == 0 && fields_.empty()) row_line_ = line;
             current_line_ = line;
-            if (csv_parse(&parser_, text.data() + pos, end - pos, on_field, on_row, this) != end - pos) {
-                importer_.problem(line, "", std::string("malformed CSV: ") + csv_strerror(csv_error(&parser_)));
+            if (csv_parse(&parser_, text.data() + pos, end - pos, on_field, on_row, this) !=
+                end - pos) {
+                importer_.problem(
+                    line, "", std::string("malformed CSV: ") + csv_strerror(csv_error(&parser_)));
                 return false;
             }
             pos = end;

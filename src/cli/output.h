@@ -20,7 +20,9 @@ class Output {
     Output& operator=(const Output&) = delete;
 
     std::ostream& stream() { return file_ ? *file_ : ctx_.out; }
-    void write(const std::string& chunk) { stream().write(chunk.data(), static_cast<std::streamsize>(chunk.size())); }
+    void write(const std::string& chunk) {
+        stream().write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
     // Flushes and puts the file in place; throws CommandError 74 when writing failed.
     void finish();
 

@@ -36,7 +36,8 @@ void replace_files(const Context& ctx, const std::vector<FileWrite>& writes) {
     }
     std::size_t renamed = 0;
     try {
-        for (std::size_t i = 0; i < writes.size(); ++i) write_scratch(ctx, scratches[i], writes[i].bytes);
+        for (std::size_t i = 0; i < writes.size(); ++i)
+            write_scratch(ctx, scratches[i], writes[i].bytes);
         for (; renamed < writes.size(); ++renamed) {
             ctx.fs.rename(scratches[renamed], data::path_in(ctx.data_dir, writes[renamed].name));
         }

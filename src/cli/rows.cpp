@@ -35,7 +35,8 @@ void append_int(std::string& out, long value) {
 nlohmann::ordered_json json_number(float value) {
     if (!std::isfinite(value)) return nullptr;
     const std::string text = float_text(value);
-    if (text.find_first_of(".e") == std::string::npos) return std::strtoll(text.c_str(), nullptr, 10);
+    if (text.find_first_of(".e") == std::string::npos)
+        return std::strtoll(text.c_str(), nullptr, 10);
     return std::strtod(text.c_str(), nullptr);
 }
 
