@@ -28,36 +28,41 @@ struct Entry {
     std::string bytes;
 };
 
-std::string file_bytes(const Context& ctx, const std::string& path) {
-    data::RecordFile f(ctx.fs, path, 1);
+std::string file_bytes(const Job& ctx, const std::string& path) {
+    data::RecordFile f(ctx.fs, path, 1, data::Access::read_only);
     const std::vector<std::uint8_t> b = f.read_block(1, static_cast<int>(f.length()));
     return std::string(b.begin(), b.end());
 }
 
 // The regular files with plain names in a drive folder; symbolic links are left out.
-std::vector<Entry> drive_files(const Context& ctx, const std::string& folder, const std::string& label) {
+std::vector<Entry> drive_files(const Job& ctx, const std::string& folder,
+                               const std::string& label) {
     std::vector<Entry> out;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) return out;
+    if (ctx.fs.kind(folder) != data::FileKind::directory) return out;
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-        if (e.is_regular_file() && !e.is_symlink() && data::is_plain_name(e.path().filename().string())) {
-            names.push_back(e.path().filename().string());
+    for (const std::string& n : ctx.fs.list_folder(folder)) {
+        if (data::is_plain_name(n) &&
+            ctx.fs.kind(data::path_in(folder, n)) == data::FileKind::regular) {
+            names.push_back(n);
         }
     }
     std::sort(names.begin(), names.end());
-    for (const std::string& n : names) out.push_back({label + "/" + n, file_bytes(ctx, data::path_in(folder, n))});
+    for (const std::string& n : names)
+        out.push_back({label + "/" + n, file_bytes(ctx, data::path_in(folder, n))});
     return out;
 }
 
 std::string manifest(const std::vector<Entry>& entries) {
     std::ostringstream m;
-    for (const Entry& e : entries) m << sha256_hex(e.bytes) << "  " << e.bytes.size() << "  " << e.name << '\n';
+    for (const Entry& e : entries)
+        m << sha256_hex(e.bytes) << "  " << e.bytes.size() << "  " << e.name << '\n';
     return m.str();
 }
 
 [[noreturn]] void archive_failure(archive* a, const std::string& what) {
-    throw CommandError{status::io_error, what + ": " + (archive_error_string(a) ? archive_error_string(a) : "failed")};
+    throw CommandError{
+        status::io_error,
+        what + ": " + (archive_error_string(a) ? archive_error_string(a) : "failed")};
 }
 
 void write_archive(const std::string& path, const std::vector<Entry>& entries, std::time_t now) {
@@ -77,9 +82,10 @@ void write_archive(const std::string& path, const std::vector<Entry>& entries, s
             archive_entry_set_filetype(entry, AE_IFREG);
             archive_entry_set_perm(entry, 0644);
             archive_entry_set_mtime(entry, now, 0);
-            const bool ok = archive_write_header(a, entry) == ARCHIVE_OK &&
-                            (e.bytes.empty() || archive_write_data(a, e.bytes.data(), e.bytes.size()) ==
-                                                    static_cast<la_ssize_t>(e.bytes.size()));
+            const bool ok =
+                archive_write_header(a, entry) == ARCHIVE_OK &&
+                (e.bytes.empty() || archive_write_data(a, e.bytes.data(), e.bytes.size()) ==
+                                        static_cast<la_ssize_t>(e.bytes.size()));
             archive_entry_free(entry);
             if (!ok) archive_failure(a, "cannot write " + path);
         }
@@ -91,7 +97,7 @@ void write_archive(const std::string& path, const std::vector<Entry>& entries, s
     archive_write_free(a);
 }
 
-std::string drive_folder(const Context& ctx, const std::string& folder) {
+std::string drive_folder(const Job& ctx, const std::string& folder) {
     if (!folder.empty() && folder.front() == '/') return folder;
     return data::path_in(ctx.data_dir, folder);
 }
@@ -121,7 +127,7 @@ std::string default_backup_name(std::time_t now) {
     return buf;
 }
 
-int run_backup(const Context& ctx, const BackupOptions& o) {
+int run_backup(const Job& ctx, const BackupOptions& o) {
     return run_command(ctx, "backup", [&] {
         const std::time_t now = std::time(nullptr);
         const std::string path = o.output.empty() ? default_backup_name(now) : o.output;
@@ -129,18 +135,23 @@ int run_backup(const Context& ctx, const BackupOptions& o) {
         {
             const auto lock = lock_collection(ctx);
             const std::vector<data::FileDescription> master = read_master(ctx);
-            entries.push_back({"COINMSTR", file_bytes(ctx, data::path_in(ctx.data_dir, "COINMSTR"))});
+            entries.push_back(
+                {"COINMSTR", file_bytes(ctx, data::path_in(ctx.data_dir, "COINMSTR"))});
             std::vector<std::string> seen;
             for (const data::FileDescription& d : master) {
                 if (names_no_file(d)) continue;
                 const std::string name = d.file_name.trimmed();
-                if (!is_coin_file_name(name) || std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+                if (!is_coin_file_name(name) ||
+                    std::find(seen.begin(), seen.end(), name) != seen.end())
+                    continue;
                 seen.push_back(name);
                 const std::string p = data::path_in(ctx.data_dir, name);
-                if (ctx.fs.exists(p)) entries.push_back({name, file_bytes(ctx, p)});
+                if (ctx.fs.kind(p) == data::FileKind::regular)
+                    entries.push_back({name, file_bytes(ctx, p)});
             }
             for (auto [folder, label] : {std::pair{o.drive_a, "A"}, std::pair{o.drive_b, "B"}}) {
-                for (Entry& e : drive_files(ctx, drive_folder(ctx, folder), label)) entries.push_back(std::move(e));
+                for (Entry& e : drive_files(ctx, drive_folder(ctx, folder), label))
+                    entries.push_back(std::move(e));
             }
         }
         std::vector<Entry> all;
@@ -151,7 +162,8 @@ int run_backup(const Context& ctx, const BackupOptions& o) {
         try {
             write_archive(partial, all, now);
             std::filesystem::rename(partial, path, ec);
-            if (ec) throw CommandError{status::io_error, "cannot write " + path + ": " + ec.message()};
+            if (ec)
+                throw CommandError{status::io_error, "cannot write " + path + ": " + ec.message()};
         } catch (...) {
             std::filesystem::remove(partial, ec);
             throw;
@@ -188,14 +200,17 @@ std::map<std::string, std::string> read_archive(const std::string& path) {
             const char* raw = archive_entry_pathname(entry);
             const std::string name = raw ? raw : "";
             if (archive_entry_filetype(entry) != AE_IFREG || !safe_entry_name(name)) {
-                throw CommandError{status::bad_input, path + ": refused entry \"" + name +
-                                                          "\": only plain files of a collection are restored"};
+                throw CommandError{status::data_error,
+                                   path + ": refused entry \"" + name +
+                                       "\": only plain files of a collection are restored"};
             }
-            if (files.count(name)) throw CommandError{status::bad_input, path + ": \"" + name + "\" is in it twice"};
+            if (files.count(name))
+                throw CommandError{status::data_error, path + ": \"" + name + "\" is in it twice"};
             std::string bytes;
             char buf[1 << 16];
             la_ssize_t n = 0;
-            while ((n = archive_read_data(a, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<std::size_t>(n));
+            while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
+                bytes.append(buf, static_cast<std::size_t>(n));
             if (n < 0) archive_failure(a, "cannot read " + path);
             files[name] = std::move(bytes);
         }
@@ -210,7 +225,9 @@ std::map<std::string, std::string> read_archive(const std::string& path) {
 
 // Every file the manifest names, with its length and sum, and nothing else.
 void check_manifest(const std::string& path, const std::map<std::string, std::string>& files) {
-    auto bad = [&](const std::string& why) { throw CommandError{status::bad_input, path + ": " + why + "; nothing restored"}; };
+    auto bad = [&](const std::string& why) {
+        throw CommandError{status::data_error, path + ": " + why + "; nothing restored"};
+    };
     auto m = files.find(manifest_name);
     if (m == files.end()) bad("no MANIFEST");
     std::istringstream lines(m->second);
@@ -222,7 +239,8 @@ void check_manifest(const std::string& path, const std::map<std::string, std::st
         std::size_t length = 0;
         if (!(fields >> sum >> length >> name)) bad("a MANIFEST line that cannot be read");
         auto f = files.find(name);
-        if (f == files.end() || name == manifest_name) bad(name + " is in the MANIFEST but not in the archive");
+        if (f == files.end() || name == manifest_name)
+            bad(name + " is in the MANIFEST but not in the archive");
         if (f->second.size() != length) bad(name + " does not have the length the MANIFEST gives");
         if (sha256_hex(f->second) != sum) bad(name + " does not match its SHA-256 sum");
         ++listed;
@@ -233,18 +251,22 @@ void check_manifest(const std::string& path, const std::map<std::string, std::st
 
 }  // namespace
 
-int run_restore(const Context& ctx, const RestoreOptions& o) {
+int run_restore(const Job& ctx, const RestoreOptions& o) {
     return run_command(ctx, "restore", [&] {
         const std::map<std::string, std::string> files = read_archive(o.archive);
         check_manifest(o.archive, files);
         const std::filesystem::path dir(ctx.data_dir);
         std::error_code ec;
         const bool existed = std::filesystem::exists(dir, ec);
-        if (existed && (!std::filesystem::is_directory(dir, ec) || !std::filesystem::is_empty(dir, ec))) {
-            throw CommandError{status::io_error, ctx.data_dir + " is not empty; restore writes only into an empty or new folder"};
+        if (existed &&
+            (!std::filesystem::is_directory(dir, ec) || !std::filesystem::is_empty(dir, ec))) {
+            throw CommandError{
+                status::io_error,
+                ctx.data_dir + " is not empty; restore writes only into an empty or new folder"};
         }
         if (!existed && !std::filesystem::create_directories(dir, ec)) {
-            throw CommandError{status::io_error, "cannot make " + ctx.data_dir + ": " + ec.message()};
+            throw CommandError{status::io_error,
+                               "cannot make " + ctx.data_dir + ": " + ec.message()};
         }
         try {
             const auto lock = lock_collection(ctx);
@@ -252,13 +274,16 @@ int run_restore(const Context& ctx, const RestoreOptions& o) {
                 if (name == manifest_name) continue;
                 if (name[1] == '/') std::filesystem::create_directories(dir / name.substr(0, 1));
                 data::RecordFile f(ctx.fs, data::path_in(ctx.data_dir, name), 1);
-                if (!bytes.empty()) f.write(1, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+                if (!bytes.empty())
+                    f.write(1, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                         bytes.size()));
                 f.flush();
             }
         } catch (...) {
             // Leave the folder as it was found: missing or empty.
             if (existed) {
-                for (const auto& e : std::filesystem::directory_iterator(dir, ec)) std::filesystem::remove_all(e.path(), ec);
+                for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+                    std::filesystem::remove_all(e.path(), ec);
             } else {
                 std::filesystem::remove_all(dir, ec);
             }

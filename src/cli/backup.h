@@ -10,19 +10,19 @@
 namespace quarvel::cli {
 
 struct BackupOptions {
-    std::string output;               // empty: quarvel-backup-DATE-TIME.tar.gz here
-    std::string drive_a = "A";        // the archive drive folders, relative to the
-    std::string drive_b = "B";        // collection folder unless absolute
+    std::string output;         // empty: quarvel-backup-DATE-TIME.tar.gz here
+    std::string drive_a = "A";  // the archive drive folders, relative to the
+    std::string drive_b = "B";  // collection folder unless absolute
 };
 
-int run_backup(const Context& ctx, const BackupOptions& options);
+int run_backup(const Job& ctx, const BackupOptions& options);
 
 struct RestoreOptions {
     std::string archive;
 };
 
 // Restores into ctx.data_dir, which must be missing or empty.
-int run_restore(const Context& ctx, const RestoreOptions& options);
+int run_restore(const Job& ctx, const RestoreOptions& options);
 
 // The default backup name for a local time.
 std::string default_backup_name(std::time_t now);

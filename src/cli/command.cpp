@@ -10,27 +10,17 @@
 
 namespace quarvel::cli {
 
-namespace {
-constexpr const char* master_name = "COINMSTR";
-}
-
-std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx) {
+std::unique_ptr<data::DirectoryLock> lock_collection(const Job& ctx) {
     const std::string dir = ctx.data_dir.empty() ? "." : ctx.data_dir;
     if (ctx.fs.folder_state(dir) == data::FolderState::missing) {
         throw CommandError{status::io_error, "no folder " + dir};
     }
-    auto lock = data::lock_directory(dir);
-    if (!lock) {
-        throw CommandError{status::in_use, "the collection in " + dir +
-                                               " is in use by a running Quarvel; "
-                                               "finish it first, then try again"};
-    }
-    return lock;
+    return Context{dir, true, "", ctx.out, ctx.err}.lock();
 }
 
-int report_error(const Context& ctx, std::string_view name, const CommandError& e) {
+int report_error(const Job& ctx, std::string_view name, const CommandError& e) {
     ctx.err << "quarvel " << name << ": " << e.message << '\n';
-    return e.status;
+    return e.exit_status;
 }
 
 std::string failure_text(int n) {
@@ -53,18 +43,20 @@ std::string failure_text(int n) {
     }
 }
 
-int report_failure(const Context& ctx, std::string_view name, int error_number) {
-    return report_error(ctx, name, CommandError{status::io_error, failure_text(error_number)});
+int report_failure(const Job& ctx, std::string_view name, const data::Failure& f) {
+    std::string text = failure_text(f.number);
+    if (!f.path.empty()) text = f.path + ": " + text;
+    return report_error(ctx, name, CommandError{status::io_error, text});
 }
 
-std::vector<data::FileDescription> read_master(const Context& ctx) {
-    const std::string path = data::path_in(ctx.data_dir, master_name);
+std::vector<data::FileDescription> read_master(const Job& ctx) {
+    const std::string path = data::path_in(ctx.data_dir, data::master_file_name);
     if (!ctx.fs.exists(path)) {
         throw CommandError{status::io_error,
                            (ctx.data_dir.empty() ? std::string(".") : ctx.data_dir) +
                                " holds no collection (no COINMSTR); quarvel init makes one"};
     }
-    data::RecordFile master(ctx.fs, path, data::description_size);
+    data::RecordFile master(ctx.fs, path, data::description_size, data::Access::read_only);
     const int count = data::count_from_length(master.length());
     std::vector<data::FileDescription> out;
     if (count <= 0) return out;
@@ -79,27 +71,26 @@ std::vector<data::FileDescription> read_master(const Context& ctx) {
     return out;
 }
 
-std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name) {
+std::vector<std::uint8_t> read_whole_file(const Job& ctx, const std::string& name) {
     const std::string path = data::path_in(ctx.data_dir, name);
     if (!ctx.fs.exists(path)) return {};
-    data::RecordFile file(ctx.fs, path, 1);
+    data::RecordFile file(ctx.fs, path, 1, data::Access::read_only);
     const std::uint64_t length = file.length();
     return file.read_block(1, static_cast<int>(length));
 }
 
-std::vector<data::CoinRecord> read_coin_records(const Context& ctx,
-                                                const data::FileDescription& d) {
+std::vector<data::CoinRecord> read_coin_records(const Job& ctx, const data::FileDescription& d) {
     const int count = d.record_count;
     if (count <= 0) return {};
     const std::string path = data::path_in(ctx.data_dir, d.file_name.trimmed());
     if (!ctx.fs.exists(path))
         return std::vector<data::CoinRecord>(static_cast<std::size_t>(count),
                                              data::CoinRecord::zero());
-    data::RecordFile file(ctx.fs, path, data::coin_record_size);
+    data::RecordFile file(ctx.fs, path, data::coin_record_size, data::Access::read_only);
     return data::read_coins(file, count);
 }
 
-void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only,
+void for_each_coin_file(const Job& ctx, const std::vector<std::string>& only,
                         std::vector<std::string>* refused,
                         const std::function<void(const CoinFile&)>& visit) {
     const std::vector<data::FileDescription> master = read_master(ctx);

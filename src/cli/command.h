@@ -1,5 +1,5 @@
-// What every subcommand is given and how it ends: the collection folder, the file-system
-// seam, the two output streams, and the sysexits numbers.
+// What the open-data subcommands are given: the collection folder, the file-system seam and
+// the streams, and the reading of the collection through the data layer they share.
 #pragma once
 
 #include <functional>
@@ -9,22 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "data/directory_lock.h"
+#include "data/failure.h"
 #include "data/file_system.h"
 #include "data/records.h"
 
 namespace quarvel::cli {
 
-namespace status {
-constexpr int ok = 0;
-constexpr int found = 1;  // check: something to report
-constexpr int usage = 2;
-constexpr int bad_input = 65;
-constexpr int io_error = 74;
-constexpr int in_use = 75;
-}  // namespace status
-
-struct Context {
+struct Job {
     std::string data_dir;  // the collection folder
     data::FileSystem& fs;
     std::ostream& out;
@@ -32,20 +25,14 @@ struct Context {
     std::istream* in = nullptr;  // what "-" reads
 };
 
-// A failure that ends a subcommand with a message and an exit status.
-struct CommandError {
-    int status;
-    std::string message;
-};
-
 // Takes the collection lock; throws CommandError 75 when a running Quarvel holds it.
-std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx);
+std::unique_ptr<data::DirectoryLock> lock_collection(const Job& ctx);
 
 // Runs `body` and turns a CommandError or a data failure into its message and status.
 template <typename Body>
-int run_command(const Context& ctx, std::string_view name, Body&& body);
-int report_error(const Context& ctx, std::string_view name, const CommandError& e);
-int report_failure(const Context& ctx, std::string_view name, int error_number);
+int run_command(const Job& ctx, std::string_view name, Body&& body);
+int report_error(const Job& ctx, std::string_view name, const CommandError& e);
+int report_failure(const Job& ctx, std::string_view name, const data::Failure& f);
 
 // One coin file of the collection as the master file describes it.
 struct CoinFile {
@@ -57,20 +44,20 @@ struct CoinFile {
 
 // The counted FileDescriptions of the master file, in order. Throws CommandError 74 when
 // the folder holds no master file.
-std::vector<data::FileDescription> read_master(const Context& ctx);
+std::vector<data::FileDescription> read_master(const Job& ctx);
 // Records 1 to the record count of `d` in one read; a missing file reads as zero records,
 // as the program reads it, and is not created.
-std::vector<data::CoinRecord> read_coin_records(const Context& ctx, const data::FileDescription& d);
+std::vector<data::CoinRecord> read_coin_records(const Job& ctx, const data::FileDescription& d);
 // Every description that names a file (or those naming one of `only`), with its records,
 // one file at a time in master-file order. A name that is not a plain coin-file name is
 // skipped and listed in `refused`.
-void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only,
+void for_each_coin_file(const Job& ctx, const std::vector<std::string>& only,
                         std::vector<std::string>* refused,
                         const std::function<void(const CoinFile&)>& visit);
 
 // The whole file `name` in the collection folder, exactly as long as it is; empty when
 // missing. Not created when missing.
-std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name);
+std::vector<std::uint8_t> read_whole_file(const Job& ctx, const std::string& name);
 
 // What a data failure means to a user of the command line.
 std::string failure_text(int error_number);

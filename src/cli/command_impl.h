@@ -6,13 +6,13 @@
 namespace quarvel::cli {
 
 template <typename Body>
-int run_command(const Context& ctx, std::string_view name, Body&& body) {
+int run_command(const Job& ctx, std::string_view name, Body&& body) {
     try {
         return body();
     } catch (const CommandError& e) {
         return report_error(ctx, name, e);
     } catch (const data::Failure& f) {
-        return report_failure(ctx, name, f.number);
+        return report_failure(ctx, name, f);
     }
 }
 

@@ -123,12 +123,7 @@ std::optional<std::string> successor_file_name(std::string_view name) {
 }
 
 bool is_coin_file_name(std::string_view name) {
-    if (!data::is_plain_name(name)) return false;
-    for (std::string_view own :
-         {"COINMSTR", "COINMSTR.BAK", "COINMSTR.TMP", "COINMSTR.NEW", "COINSORT.NEW"}) {
-        if (name == own) return false;
-    }
-    return true;
+    return data::is_plain_name(name);
 }
 
 float add_product(float running, std::int16_t quantity, float price) {

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t chunk_size = 1 << 20;
 
-void check_named_files(const Context& ctx, const std::vector<std::string>& files) {
+void check_named_files(const Job& ctx, const std::vector<std::string>& files) {
     if (files.empty()) return;
     const std::vector<data::FileDescription> master = read_master(ctx);
     for (const std::string& name : files) {
@@ -25,19 +25,19 @@ void check_named_files(const Context& ctx, const std::vector<std::string>& files
         for (const auto& d : master)
             described = described || (!names_no_file(d) && d.file_name.trimmed() == name);
         if (!described)
-            throw CommandError{status::bad_input, "no description names a coin file " + name};
+            throw CommandError{status::data_error, "no description names a coin file " + name};
     }
 }
 
-int refused_status(const Context& ctx, const std::vector<std::string>& refused) {
+int refused_status(const Job& ctx, const std::vector<std::string>& refused) {
     for (const std::string& name : refused) {
         ctx.err << "quarvel export: left out \"" << cp437_to_utf8(name)
                 << "\": a description names it, but it is not a plain coin-file name\n";
     }
-    return refused.empty() ? status::ok : status::bad_input;
+    return refused.empty() ? status::ok : status::data_error;
 }
 
-int export_text(const Context& ctx, const ExportOptions& o) {
+int export_text(const Job& ctx, const ExportOptions& o) {
     Output out(ctx, o.output);
     std::string buf;
     buf.reserve(chunk_size + 4096);
@@ -148,7 +148,7 @@ CREATE VIEW holdings AS
     FROM coins c JOIN coin_files f ON f.id = c.file_id;
 )sql";
 
-int export_sqlite(const Context& ctx, const ExportOptions& o) {
+int export_sqlite(const Job& ctx, const ExportOptions& o) {
     if (o.output.empty()) {
         throw CommandError{status::usage, "--format sqlite needs -o FILE for the new database"};
     }
@@ -214,7 +214,7 @@ int export_sqlite(const Context& ctx, const ExportOptions& o) {
 
 }  // namespace
 
-int run_export(const Context& ctx, const ExportOptions& options) {
+int run_export(const Job& ctx, const ExportOptions& options) {
     return run_command(ctx, "export", [&] {
         const auto lock = lock_collection(ctx);
         check_named_files(ctx, options.files);

@@ -19,6 +19,6 @@ struct ExportOptions {
     bool force = false;  // sqlite: replace an existing file
 };
 
-int run_export(const Context& ctx, const ExportOptions& options);
+int run_export(const Job& ctx, const ExportOptions& options);
 
 }  // namespace quarvel::cli

@@ -70,7 +70,7 @@ using RowFields = std::array<std::optional<std::string>, column_count>;
 
 class Importer {
   public:
-    Importer(const Context& ctx, const ImportOptions& o, std::string source)
+    Importer(const Job& ctx, const ImportOptions& o, std::string source)
         : ctx_(ctx), o_(o), source_(std::move(source)) {
         const std::vector<data::FileDescription> master = read_master(ctx);
         master_ = master;
@@ -80,7 +80,7 @@ class Importer {
             if (!described_.count(name)) described_[name] = static_cast<int>(i);
         }
         if (!o_.into.empty() && !described_.count(o_.into)) {
-            throw CommandError{status::bad_input,
+            throw CommandError{status::data_error,
                                "--into " + o_.into + ": no description names this coin file"};
         }
     }
@@ -183,7 +183,7 @@ class Importer {
             }
             ctx_.err << "quarvel import: " << problem_count_
                      << (problem_count_ == 1 ? " problem" : " problems") << "; nothing written\n";
-            return status::bad_input;
+            return status::data_error;
         }
         std::size_t total = 0;
         for (const auto& t : targets_) total += t->added.size();
@@ -465,7 +465,7 @@ class Importer {
         replace_files(ctx_, writes);
     }
 
-    const Context& ctx_;
+    const Job& ctx_;
     const ImportOptions& o_;
     std::string source_;
     std::vector<data::FileDescription> master_;
@@ -542,7 +542,7 @@ class CsvReader {
     bool seen_header_ = false;
 };
 
-std::string read_input(const Context& ctx, const std::string& input) {
+std::string read_input(const Job& ctx, const std::string& input) {
     if (input == "-") {
         if (ctx.in == nullptr) throw CommandError{status::io_error, "no standard input"};
         return std::string(std::istreambuf_iterator<char>(*ctx.in), {});
@@ -557,7 +557,7 @@ std::string read_input(const Context& ctx, const std::string& input) {
 
 }  // namespace
 
-int run_import(const Context& ctx, const ImportOptions& options) {
+int run_import(const Job& ctx, const ImportOptions& options) {
     return run_command(ctx, "import", [&] {
         const std::string text = read_input(ctx, options.input);
         const auto lock = lock_collection(ctx);

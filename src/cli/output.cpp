@@ -10,7 +10,7 @@ std::string partial_name(const std::string& path) {
     return path + ".partial";
 }
 
-Output::Output(const Context& ctx, const std::string& path) : ctx_(ctx), path_(path) {
+Output::Output(const Job& ctx, const std::string& path) : ctx_(ctx), path_(path) {
     if (path_.empty()) return;
     partial_ = partial_name(path_);
     file_.emplace(partial_, std::ios::binary | std::ios::trunc);

@@ -14,7 +14,7 @@ namespace quarvel::cli {
 class Output {
   public:
     // An empty path writes to ctx.out.
-    Output(const Context& ctx, const std::string& path);
+    Output(const Job& ctx, const std::string& path);
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -27,7 +27,7 @@ class Output {
     void finish();
 
   private:
-    const Context& ctx_;
+    const Job& ctx_;
     std::string path_, partial_;
     std::optional<std::ofstream> file_;
     bool finished_ = false;

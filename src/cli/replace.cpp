@@ -11,7 +11,7 @@ std::string scratch_name(std::size_t i) {
     return "COINIMP." + std::to_string(i + 1);
 }
 
-void write_scratch(const Context& ctx, const std::string& path,
+void write_scratch(const Job& ctx, const std::string& path,
                    const std::vector<std::uint8_t>& bytes) {
     data::RecordFile f(ctx.fs, path, 1);
     f.truncate_records(0);  // a scratch left by an earlier crash
@@ -19,7 +19,7 @@ void write_scratch(const Context& ctx, const std::string& path,
     f.flush();
 }
 
-void remove_quietly(const Context& ctx, const std::string& path) {
+void remove_quietly(const Job& ctx, const std::string& path) {
     try {
         if (ctx.fs.exists(path)) ctx.fs.remove(path);
     } catch (const data::Failure&) {
@@ -29,7 +29,7 @@ void remove_quietly(const Context& ctx, const std::string& path) {
 
 }  // namespace
 
-void replace_files(const Context& ctx, const std::vector<FileWrite>& writes) {
+void replace_files(const Job& ctx, const std::vector<FileWrite>& writes) {
     std::vector<std::string> scratches;
     for (std::size_t i = 0; i < writes.size(); ++i) {
         scratches.push_back(data::path_in(ctx.data_dir, scratch_name(i)));

@@ -68,12 +68,15 @@ float face_value(const std::string& text) {
 
 }  // namespace
 
-int run_search(const Context& ctx, const SearchOptions& o) {
+int run_search(const Job& ctx, const SearchOptions& o) {
     return run_command(ctx, "search", [&] {
-        const std::optional<int> below = o.grade_below ? std::optional(grade_limit(*o.grade_below)) : std::nullopt;
-        const std::optional<float> face = o.face_value ? std::optional(face_value(*o.face_value)) : std::nullopt;
+        const std::optional<int> below =
+            o.grade_below ? std::optional(grade_limit(*o.grade_below)) : std::nullopt;
+        const std::optional<float> face =
+            o.face_value ? std::optional(face_value(*o.face_value)) : std::nullopt;
         const std::optional<std::string> needle = utf8_to_cp437(o.text);
-        if (!needle) throw CommandError{status::usage, "the search text has characters code page 437 lacks"};
+        if (!needle)
+            throw CommandError{status::usage, "the search text has characters code page 437 lacks"};
         const auto lock = lock_collection(ctx);
         Output out(ctx, o.output);
         std::string buf;
@@ -81,7 +84,9 @@ int run_search(const Context& ctx, const SearchOptions& o) {
             buf += csv_header;
             buf += "\r\n";
         } else if (o.format == TableFormat::table) {
-            buf += "FILE     SERIES                          REC  DATE     VARIETY              GR    QTY      VALUE       COST\n";
+            buf +=
+                "FILE     SERIES                          REC  DATE     VARIETY              GR    "
+                "QTY      VALUE       COST\n";
         }
         long found = 0;
         for_each_coin_file(ctx, {}, nullptr, [&](const CoinFile& f) {
@@ -93,7 +98,9 @@ int run_search(const Context& ctx, const SearchOptions& o) {
             for (const data::CoinRecord& r : f.records) {
                 ++number;
                 if (r.is_blank()) continue;
-                if (!file_matches && !contains(r.date.view(), *needle) && !contains(r.variety.view(), *needle)) continue;
+                if (!file_matches && !contains(r.date.view(), *needle) &&
+                    !contains(r.variety.view(), *needle))
+                    continue;
                 if (below && !(grade_value(r.grade) < *below)) continue;
                 ++found;
                 if (o.format == TableFormat::csv) {
@@ -101,17 +108,19 @@ int run_search(const Context& ctx, const SearchOptions& o) {
                 } else if (o.format == TableFormat::json) {
                     append_json_row(buf, columns, number, r);
                 } else {
-                    buf += left(f.description.file_name.view(), 8) + ' ' + left(f.description.variety.view(), 30) + ' ' +
+                    buf += left(f.description.file_name.view(), 8) + ' ' +
+                           left(f.description.variety.view(), 30) + ' ' +
                            right(std::to_string(number), 4) + ' ' + left(r.date.view(), 8) + ' ' +
                            left(r.variety.view(), 20) + ' ' + left(r.grade.view(), 2) + ' ' +
-                           right(std::to_string(r.quantity), 6) + ' ' + right(money(r.value), 10) + ' ' +
-                           right(money(r.cost), 10) + '\n';
+                           right(std::to_string(r.quantity), 6) + ' ' + right(money(r.value), 10) +
+                           ' ' + right(money(r.cost), 10) + '\n';
                 }
             }
             out.write(buf);
             buf.clear();
         });
-        if (o.format == TableFormat::table) buf += std::to_string(found) + (found == 1 ? " record\n" : " records\n");
+        if (o.format == TableFormat::table)
+            buf += std::to_string(found) + (found == 1 ? " record\n" : " records\n");
         out.write(buf);
         out.finish();
         return status::ok;
@@ -130,7 +139,8 @@ struct Totals {
 std::string percent(const Totals& t) {
     if (t.cost == 0) return "-";
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>((t.value - t.cost) / t.cost * 100.0f));
+    std::snprintf(buf, sizeof buf, "%.1f",
+                  static_cast<double>((t.value - t.cost) / t.cost * 100.0f));
     return buf;
 }
 
@@ -141,7 +151,7 @@ std::string average(const Totals& t) {
 
 }  // namespace
 
-int run_stats(const Context& ctx, const StatsOptions& o) {
+int run_stats(const Job& ctx, const StatsOptions& o) {
     return run_command(ctx, "stats", [&] {
         const auto lock = lock_collection(ctx);
         std::vector<Totals> series;
@@ -149,7 +159,8 @@ int run_stats(const Context& ctx, const StatsOptions& o) {
         Totals total;
         total.series = "TOTAL";
         for_each_coin_file(ctx, {}, nullptr, [&](const CoinFile& f) {
-            const std::string denomination = data::FixedText<20>(f.description.denomination).trimmed();
+            const std::string denomination =
+                data::FixedText<20>(f.description.denomination).trimmed();
             const std::string name = data::FixedText<30>(f.description.variety).trimmed();
             const std::string key = f.description.denomination.str() + f.description.variety.str();
             auto [it, added] = place.emplace(key, series.size());
@@ -179,7 +190,8 @@ int run_stats(const Context& ctx, const StatsOptions& o) {
         for (const Totals& s : series) rows.push_back(&s);
         rows.push_back(&total);
         if (o.format == TableFormat::csv) {
-            os << "denomination,series,files,records,coins,cost,value,gain,gain_percent,average_cost";
+            os << "denomination,series,files,records,coins,cost,value,gain,gain_percent,average_"
+                  "cost";
             for (std::string_view b : grade_band_names) os << ',' << b;
             os << ",no_grade\r\n";
             for (const Totals* t : rows) {
@@ -187,9 +199,14 @@ int run_stats(const Context& ctx, const StatsOptions& o) {
                 append_csv_field(line, t == &total ? "" : cp437_to_utf8(t->denomination));
                 line += ',';
                 append_csv_field(line, cp437_to_utf8(t->series));
-                os << line << ',' << t->files << ',' << t->records << ',' << t->coins << ',' << float_text(t->cost) << ','
-                   << float_text(t->value) << ',' << float_text(t->value - t->cost) << ','
-                   << (t->cost == 0 ? "" : percent(*t)) << ',' << (t->coins == 0 ? "" : float_text(static_cast<float>(static_cast<double>(t->cost) / static_cast<double>(t->coins))));
+                os << line << ',' << t->files << ',' << t->records << ',' << t->coins << ','
+                   << float_text(t->cost) << ',' << float_text(t->value) << ','
+                   << float_text(t->value - t->cost) << ',' << (t->cost == 0 ? "" : percent(*t))
+                   << ','
+                   << (t->coins == 0
+                           ? ""
+                           : float_text(static_cast<float>(static_cast<double>(t->cost) /
+                                                           static_cast<double>(t->coins))));
                 for (long b : t->bands) os << ',' << b;
                 os << "\r\n";
             }
@@ -202,42 +219,54 @@ int run_stats(const Context& ctx, const StatsOptions& o) {
                 j["records"] = t->records;
                 j["coins"] = t->coins;
                 auto number = [](float v) -> nlohmann::ordered_json {
-                    return std::isfinite(v) ? nlohmann::ordered_json(std::stod(float_text(v))) : nullptr;
+                    return std::isfinite(v) ? nlohmann::ordered_json(std::stod(float_text(v)))
+                                            : nullptr;
                 };
                 j["cost"] = number(t->cost);
                 j["value"] = number(t->value);
                 j["gain"] = number(t->value - t->cost);
-                j["gain_percent"] = t->cost == 0 ? nullptr : number((t->value - t->cost) / t->cost * 100.0f);
-                j["average_cost"] = t->coins == 0 ? nullptr : number(static_cast<float>(static_cast<double>(t->cost) / static_cast<double>(t->coins)));
+                j["gain_percent"] =
+                    t->cost == 0 ? nullptr : number((t->value - t->cost) / t->cost * 100.0f);
+                j["average_cost"] = t->coins == 0
+                                        ? nullptr
+                                        : number(static_cast<float>(static_cast<double>(t->cost) /
+                                                                    static_cast<double>(t->coins)));
                 nlohmann::ordered_json grades;
-                for (std::size_t b = 0; b < 8; ++b) grades[std::string(grade_band_names[b])] = t->bands[b];
+                for (std::size_t b = 0; b < 8; ++b)
+                    grades[std::string(grade_band_names[b])] = t->bands[b];
                 grades["none"] = t->bands[8];
                 j["grades"] = grades;
                 os << j.dump() << '\n';
             }
         } else {
-            os << "SERIES                                          FILES  RECORDS    COINS         COST        VALUE         GAIN    GAIN%   AVG COST\n";
+            os << "SERIES                                          FILES  RECORDS    COINS         "
+                  "COST        VALUE         GAIN    GAIN%   AVG COST\n";
             for (const Totals* t : rows) {
-                const std::string label = t == &total ? t->series : t->denomination + ' ' + t->series;
-                os << left(label, 46) << ' ' << right(std::to_string(t->files), 6) << ' ' << right(std::to_string(t->records), 8) << ' '
-                   << right(std::to_string(t->coins), 8) << ' ' << right(money(t->cost), 12) << ' ' << right(money(t->value), 12)
-                   << ' ' << right(money(t->value - t->cost), 12) << ' ' << right(percent(*t), 8) << ' '
-                   << right(average(*t), 10) << '\n';
+                const std::string label =
+                    t == &total ? t->series : t->denomination + ' ' + t->series;
+                os << left(label, 46) << ' ' << right(std::to_string(t->files), 6) << ' '
+                   << right(std::to_string(t->records), 8) << ' '
+                   << right(std::to_string(t->coins), 8) << ' ' << right(money(t->cost), 12) << ' '
+                   << right(money(t->value), 12) << ' ' << right(money(t->value - t->cost), 12)
+                   << ' ' << right(percent(*t), 8) << ' ' << right(average(*t), 10) << '\n';
             }
             os << "\nCOINS BY GRADE";
-            for (std::size_t b = 0; b < 8; ++b) os << "  " << grade_band_names[b] << ' ' << total.bands[b];
+            for (std::size_t b = 0; b < 8; ++b)
+                os << "  " << grade_band_names[b] << ' ' << total.bands[b];
             os << "  NONE " << total.bands[8] << "\n\nVALUE BY SERIES\n";
             float most = 0;
-            for (const Totals& s : series) most = std::isfinite(s.value) && s.value > most ? s.value : most;
+            for (const Totals& s : series)
+                most = std::isfinite(s.value) && s.value > most ? s.value : most;
             const std::size_t label_width = 24, number_width = 12;
             const int room = o.columns - static_cast<int>(label_width + number_width + 3);
             for (const Totals& s : series) {
                 std::size_t bar = 0;
                 if (room > 0 && most > 0 && std::isfinite(s.value) && s.value > 0) {
-                    bar = static_cast<std::size_t>(std::lround(static_cast<double>(s.value) / static_cast<double>(most) * room));
+                    bar = static_cast<std::size_t>(std::lround(static_cast<double>(s.value) /
+                                                               static_cast<double>(most) * room));
                 }
-                os << left(s.denomination + ' ' + s.series, label_width) << ' ' << right(money(s.value), number_width) << ' '
-                   << std::string(bar, '#') << '\n';
+                os << left(s.denomination + ' ' + s.series, label_width) << ' '
+                   << right(money(s.value), number_width) << ' ' << std::string(bar, '#') << '\n';
             }
         }
         out.finish();

@@ -19,7 +19,7 @@ struct SearchOptions {
     std::string output;
 };
 
-int run_search(const Context& ctx, const SearchOptions& options);
+int run_search(const Job& ctx, const SearchOptions& options);
 
 struct StatsOptions {
     TableFormat format = TableFormat::table;
@@ -27,6 +27,6 @@ struct StatsOptions {
     int columns = 80;  // for the bar chart
 };
 
-int run_stats(const Context& ctx, const StatsOptions& options);
+int run_stats(const Job& ctx, const StatsOptions& options);
 
 }  // namespace quarvel::cli

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <random>
 
+#include "data/collection_folder.h"
+
 namespace quarvel::testing {
 
 CliTest::CliTest() : real_fs(data::make_posix_file_system()), fs(*real_fs) {
@@ -19,10 +21,10 @@ CliTest::~CliTest() {
     std::filesystem::remove_all(root, ec);
 }
 
-cli::Context CliTest::context(const std::filesystem::path& folder) {
+cli::Job CliTest::context(const std::filesystem::path& folder) {
     out.str("");
     err.str("");
-    return cli::Context{(folder.empty() ? dir : folder).string(), fs, out, err, &in};
+    return cli::Job{(folder.empty() ? dir : folder).string(), fs, out, err, &in};
 }
 
 void CliTest::write_bytes(const std::filesystem::path& path, const std::string& bytes) {
@@ -69,7 +71,7 @@ std::map<std::string, std::string> CliTest::snapshot(const std::filesystem::path
 std::filesystem::path CliTest::empty_collection(const std::string& name) {
     const std::filesystem::path p = root / name;
     std::filesystem::create_directories(p);
-    write_bytes(p / "COINMSTR", "");
+    data::create_collection(fs, p.string());
     return p;
 }
 

@@ -23,7 +23,7 @@ class CliTest : public ::testing::Test {
     ~CliTest() override;
 
     // A context on `folder` (the test's collection unless named), with fresh streams.
-    cli::Context context(const std::filesystem::path& folder = {});
+    cli::Job context(const std::filesystem::path& folder = {});
     void write_master(const std::vector<data::FileDescription>& descriptions,
                       const std::filesystem::path& folder = {});
     void write_coins(const std::string& name, const std::vector<data::CoinRecord>& records,
@@ -32,7 +32,7 @@ class CliTest : public ::testing::Test {
     std::string read_bytes(const std::filesystem::path& path) const;
     // Every file below `folder` with its bytes, to compare a folder before and after.
     std::map<std::string, std::string> snapshot(const std::filesystem::path& folder = {}) const;
-    // A second, empty collection folder (a master file of no descriptions).
+    // A second collection folder, new as quarvel init makes it.
     std::filesystem::path empty_collection(const std::string& name);
 
     std::filesystem::path root;  // removed at the end

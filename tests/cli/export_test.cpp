@@ -126,7 +126,7 @@ TEST_F(ExportTest, Refusals) {
     };
     const std::vector<Case> cases = {
         {"a file no description names",
-         [](ExportTest&, cli::ExportOptions& o) { o.files = {"NOSUCH"}; }, cli::status::bad_input,
+         [](ExportTest&, cli::ExportOptions& o) { o.files = {"NOSUCH"}; }, cli::status::data_error,
          "no description names a coin file NOSUCH"},
         {"no master file",
          [](ExportTest& t, cli::ExportOptions&) { std::filesystem::remove(t.dir / "COINMSTR"); },
@@ -138,7 +138,7 @@ TEST_F(ExportTest, Refusals) {
          [](ExportTest& t, cli::ExportOptions&) {
              t.write_master({description(1, "X", "Y", 1, "1900", "../OUT")});
          },
-         cli::status::bad_input, "not a plain coin-file name"},
+         cli::status::data_error, "not a plain coin-file name"},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -151,7 +151,7 @@ TEST_F(ImportTest, EveryBadRowIsReportedAndNothingIsWritten) {
         const auto before = snapshot();
         const std::string csv =
             c.row.rfind("file,", 0) == 0 || c.row.rfind("date,", 0) == 0 ? c.row : header + c.row;
-        EXPECT_EQ(import_text(csv), cli::status::bad_input) << c.row;
+        EXPECT_EQ(import_text(csv), cli::status::data_error) << c.row;
         EXPECT_NE(err.str().find(c.report), std::string::npos) << c.row << "\n" << err.str();
         EXPECT_NE(err.str().find("nothing written"), std::string::npos) << c.row;
         EXPECT_EQ(snapshot(), before) << c.row;
@@ -161,7 +161,7 @@ TEST_F(ImportTest, EveryBadRowIsReportedAndNothingIsWritten) {
 TEST_F(ImportTest, ReportsTheFirstTwentyWithTheirLinesAndCountsTheRest) {
     std::string csv = header + "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,\"A\nB\",,,,1,1,1\n";
     for (int i = 0; i < 24; ++i) csv += "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,,,x,1,1\n";
-    EXPECT_EQ(import_text(csv), cli::status::bad_input);
+    EXPECT_EQ(import_text(csv), cli::status::data_error);
     // The quoted line break makes the first bad row span lines 2 and 3.
     EXPECT_NE(err.str().find("-:2: column date: holds a control character\n-:4: column quantity"),
               std::string::npos)
@@ -176,7 +176,7 @@ TEST_F(ImportTest, AFileHoldsAtMostAThousandRecords) {
     std::string csv = header;
     for (int i = 0; i < 999; ++i) csv += "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,,,1,1,1\n";
     const auto before = snapshot();
-    EXPECT_EQ(import_text(csv), cli::status::bad_input);
+    EXPECT_EQ(import_text(csv), cli::status::data_error);
     EXPECT_NE(err.str().find("-:1000: column file: 000001A1 would hold more than 1000 records"),
               std::string::npos)
         << err.str();
@@ -209,11 +209,11 @@ TEST_F(ImportTest, RefusedWithNothingTouched) {
     EXPECT_NE(err.str().find("cannot read"), std::string::npos);
     o.input = "-";
     o.into = "NOSUCH";
-    EXPECT_EQ(import_text("date,variety,grade,quantity,value,cost\n", o), cli::status::bad_input);
+    EXPECT_EQ(import_text("date,variety,grade,quantity,value,cost\n", o), cli::status::data_error);
     write_coins("ORPHAN", {coin("1900", "", "", 1, 1, 1)});
     const auto with_orphan = snapshot();
     EXPECT_EQ(import_text(header + "ORPHAN,DIME,MERCURY,10,1916,,1916,,,,1,2,1\n"),
-              cli::status::bad_input);
+              cli::status::data_error);
     EXPECT_NE(err.str().find("ORPHAN exists in the folder but no description names it"),
               std::string::npos);
     EXPECT_EQ(snapshot(), with_orphan);
