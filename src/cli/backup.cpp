@@ -175,8 +175,10 @@ int run_backup(const Job& ctx, const BackupOptions& o) {
 
 namespace {
 
-// A name restore may write: a plain name, or one inside the A or B drive folder.
+// A name restore may write: the master file, a plain coin-file name, or a plain name inside
+// the A or B drive folder.
 bool safe_entry_name(const std::string& name) {
+    if (name == data::master_file_name) return true;
     if (name.size() > 2 && (name[0] == 'A' || name[0] == 'B') && name[1] == '/') {
         return data::is_plain_name(std::string_view(name).substr(2));
     }

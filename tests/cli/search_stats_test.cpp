@@ -19,7 +19,8 @@ class SearchStatsTest : public CliTest {
         write_coins("000001A1", {coin("1909-S", "VDB", "12", 1, 700, 500),
                                  coin("1910", "PLAIN", "  ", 2, 0.5f, 0.25f),
                                  coin(" 1911", "VDB BLANKED", "20", 0, 0, 0)});
-        write_coins("0000005A", {coin("1800", "", "6A", 1, 16777216, 10), coin("1802", "vdb", "40", 1, 1, 0)});
+        write_coins("0000005A",
+                    {coin("1800", "", "6A", 1, 16777216, 10), coin("1802", "vdb", "40", 1, 1, 0)});
         write_coins("000100A1", {coin("1878", "8 TF", "63", 3, 1, 0)});
     }
     std::string search(cli::SearchOptions o) {
@@ -71,7 +72,8 @@ TEST_F(SearchStatsTest, SearchFilters) {
         o.text = c.text;
         o.grade_below = c.below;
         o.face_value = c.face;
-        EXPECT_EQ(found(o), c.hits) << c.text << " " << c.below.value_or("") << " " << c.face.value_or("");
+        EXPECT_EQ(found(o), c.hits)
+            << c.text << " " << c.below.value_or("") << " " << c.face.value_or("");
     }
 }
 
@@ -79,13 +81,16 @@ TEST_F(SearchStatsTest, SearchTableIsAlignedAndCounted) {
     cli::SearchOptions o;
     o.text = "morgan";
     EXPECT_EQ(search(o),
-              "FILE     SERIES                          REC  DATE     VARIETY              GR    QTY      VALUE       COST\n"
-              "000100A1 MORGAN                            1 1878     8 TF                 63      3       1.00       0.00\n"
+              "FILE     SERIES                          REC  DATE     VARIETY              GR    "
+              "QTY      VALUE       COST\n"
+              "000100A1 MORGAN                            1 1878     8 TF                 63      "
+              "3       1.00       0.00\n"
               "1 record\n");
 }
 
 TEST_F(SearchStatsTest, SearchRefusesBadFilters) {
-    for (auto [below, face] : {std::pair<std::string, std::string>{"1", ""}, {"72", ""}, {"1A", ""}, {"", "x5"}}) {
+    for (auto [below, face] :
+         {std::pair<std::string, std::string>{"1", ""}, {"72", ""}, {"1A", ""}, {"", "x5"}}) {
         cli::SearchOptions o;
         if (!below.empty()) o.grade_below = below;
         if (!face.empty()) o.face_value = face;
