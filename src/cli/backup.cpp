@@ -16,6 +16,7 @@
 
 #include "cli/domain.h"
 #include "cli/output.h"
+#include "data/collection_folder.h"
 #include "data/record_file.h"
 
 namespace quarvel::cli {
@@ -120,10 +121,9 @@ std::string sha256_hex(const std::string& bytes) {
 }
 
 std::string default_backup_name(std::time_t now) {
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm* local = std::localtime(&now);
     char buf[64];
-    std::strftime(buf, sizeof buf, "quarvel-backup-%Y%m%d-%H%M%S.tar.gz", &local);
+    std::strftime(buf, sizeof buf, "quarvel-backup-%Y%m%d-%H%M%S.tar.gz", local);
     return buf;
 }
 
@@ -274,7 +274,8 @@ int run_restore(const Job& ctx, const RestoreOptions& o) {
             const auto lock = lock_collection(ctx);
             for (const auto& [name, bytes] : files) {
                 if (name == manifest_name) continue;
-                if (name[1] == '/') std::filesystem::create_directories(dir / name.substr(0, 1));
+                if (name[1] == '/')
+                    data::make_folders(data::path_in(ctx.data_dir, name.substr(0, 1)));
                 data::RecordFile f(ctx.fs, data::path_in(ctx.data_dir, name), 1);
                 if (!bytes.empty())
                     f.write(1, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),

@@ -3,23 +3,21 @@
 
 #include <array>
 
-#include "console/cp437.h"
 #include "data/file_system.h"
-#include "maintenance/file_name_rule.h"
-#include "shell/numbers.h"
+#include "rules/cp437.h"
+#include "rules/file_name_rule.h"
+#include "rules/grade_bands.h"
+#include "rules/money.h"
+#include "rules/number_reading.h"
 
 namespace quarvel::cli {
 
 int grade_value(const data::FixedText<2>& grade) {
-    return static_cast<int>(shell::round_half_even(shell::read_number(grade.view())));
+    return static_cast<int>(rules::round_half_even(rules::read_number(grade.view())));
 }
 
 int grade_band(int grade) {
-    constexpr std::array<int, 7> next_band_starts = {4, 8, 12, 20, 40, 50, 60};
-    if (grade < 1) return -1;
-    int band = 0;
-    while (band < 7 && grade >= next_band_starts[static_cast<std::size_t>(band)]) ++band;
-    return band;
+    return rules::grade_band(grade);
 }
 
 std::string_view grade_band_name(int grade) {
@@ -28,7 +26,7 @@ std::string_view grade_band_name(int grade) {
 }
 
 bool names_no_file(const data::FileDescription& d) {
-    return static_cast<unsigned char>(d.file_name[0]) <= ' ';
+    return d.names_no_file();
 }
 
 namespace {
@@ -52,7 +50,7 @@ struct Utf8Table {
     Utf8Table() {
         for (int b = 0; b < 256; ++b) {
             append_utf8(forms[static_cast<std::size_t>(b)],
-                        console::cp437_to_unicode(static_cast<std::uint8_t>(b)));
+                        rules::cp437_to_unicode(static_cast<std::uint8_t>(b)));
         }
     }
 };
@@ -106,7 +104,7 @@ std::optional<std::string> utf8_to_cp437(std::string_view text) {
         // Overlong forms would let one character hide behind another.
         constexpr char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
         if (c < least[len]) return std::nullopt;
-        const std::optional<std::uint8_t> byte = console::unicode_to_cp437(c);
+        const std::optional<std::uint8_t> byte = rules::unicode_to_cp437(c);
         if (!byte) return std::nullopt;
         out.push_back(static_cast<char>(*byte));
         i += len;
@@ -114,12 +112,12 @@ std::optional<std::string> utf8_to_cp437(std::string_view text) {
     return out;
 }
 
-std::string first_file_name(std::string_view face_value_text) {
-    return maintenance::first_name(face_value_text);
+std::optional<std::string> first_file_name(std::string_view face_value_text) {
+    return rules::first_name(face_value_text);
 }
 
 std::optional<std::string> successor_file_name(std::string_view name) {
-    return maintenance::successor_name(name);
+    return rules::successor_name(name);
 }
 
 bool is_coin_file_name(std::string_view name) {
@@ -127,11 +125,11 @@ bool is_coin_file_name(std::string_view name) {
 }
 
 float add_product(float running, std::int16_t quantity, float price) {
-    return shell::add_product(running, quantity, price);
+    return rules::add_product(running, quantity, price);
 }
 
 double read_number(std::string_view text) {
-    return shell::read_number(text);
+    return rules::read_number(text);
 }
 
 }  // namespace quarvel::cli

@@ -31,8 +31,9 @@ std::string cp437_to_utf8(std::string_view bytes);
 // code page lacks.
 std::optional<std::string> utf8_to_cp437(std::string_view text);
 
-// The file-name rule: first name for a face-value text, successor of a name.
-std::string first_file_name(std::string_view face_value_text);
+// The file-name rule: first name for a face-value text (nullopt when it is longer than six
+// characters), successor of a name.
+std::optional<std::string> first_file_name(std::string_view face_value_text);
 std::optional<std::string> successor_file_name(std::string_view name);
 
 // A name that may be used for a coin file: plain, and none of the program's own names.

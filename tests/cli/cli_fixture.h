@@ -14,6 +14,7 @@
 #include "cli/command.h"
 #include "data/file_system.h"
 #include "data/records.h"
+#include "support/faulty_file_system.h"
 
 namespace quarvel::testing {
 
