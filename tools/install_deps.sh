@@ -10,6 +10,11 @@ quarvel_build_packages=(
     pkg-config:pkg-config
     libncurses-dev
     libcli11-dev
+    libcsv-dev
+    nlohmann-json3-dev
+    libsqlite3-dev
+    libarchive-dev
+    nettle-dev
     libgtest-dev
     libbenchmark-dev
 )
@@ -21,7 +26,6 @@ quarvel_test_packages=(
     libclang-rt-14-dev
     clang-format:clang-format
     sqlite3:sqlite3
-    libsqlite3-dev
 )
 
 quarvel_package_missing() {

@@ -1,11 +1,19 @@
 // The one table of subcommands; a new one is one line here (see command_line.h).
 #include "cli/init.h"
+#include "cli/open_data.h"
 
 namespace quarvel::cli {
 
 namespace {
 constexpr Subcommand table[] = {
     {"init", "make a new, empty collection in DIR", setup_init},
+    {"export", "write every record as CSV, JSON lines or an SQLite database", setup_export},
+    {"import", "add records from a CSV file, all or nothing", setup_import},
+    {"check", "report what is wrong with the collection's files", setup_check},
+    {"backup", "write the whole collection to one .tar.gz with SHA-256 sums", setup_backup},
+    {"restore", "restore a backup into a new or empty folder", setup_restore},
+    {"search", "find records by text, grade and face value", setup_search},
+    {"stats", "counts and totals per series, grades and a bar chart", setup_stats},
 };
 }  // namespace
 

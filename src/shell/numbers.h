@@ -1,11 +1,15 @@
 // The number rules shared by every screen and printout: list form, the "#####.##"
-// templates, number reading, halves to even, the numeric entry check and money sums.
+// templates, the numeric entry check, and (from the rules) number reading and money sums.
 #pragma once
 
-#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "data/failure.h"
+#include "rules/money.h"
+#include "rules/number_reading.h"
 
 namespace quarvel::shell {
 
@@ -32,11 +36,9 @@ inline std::string number_text(int value) {
 // right-aligned; a number too wide is printed whole after a "%".
 std::string fixed2(double value, int width);
 
-// Skips leading blanks, then reads a sign, digits and at most one point, stopping at the
-// first character that cannot continue the number; no digits reads as 0.
-double read_number(std::string_view text);
-// Nearest integer, a half going to the even neighbour.
-double round_half_even(double value);
+// Number reading and halves to even, shared with the command line.
+using rules::read_number;
+using rules::round_half_even;
 // A 16-bit integer from an entry's number; one that does not fit raises error 6.
 std::int16_t to_int16(double value);
 // A single-precision real from an entry's number; one too large for it (a long run of
@@ -47,29 +49,12 @@ float to_single(double value);
 // whether it is still non-empty.
 bool numeric_entry_check(std::string& entry);
 
-// running + quantity x price formed in extended precision, rounded to single precision. A
-// result that is not finite is an overflow, error 6: it never reaches a screen or the paper.
-float add_product_extended(float running, std::int16_t quantity, float price);
-
-// The same result, faster:
-// The product of a 16-bit quantity and a 24-bit price is exact in a double, so the double
-// sum is the exact sum rounded once. Rounded on to single precision it gives what the
-// extended sum gives, unless it lies exactly halfway between two single-precision totals:
-// only then can the bits the double dropped decide the tie, and only then (and outside the
-// normal range of a float) is the sum formed in extended precision. Inline, as the value
-// report calls it twice for each of a million records.
+// Money sums as every report makes them (rules/money.h). A total that is not finite is an
+// overflow, error 6: it never reaches a screen or the paper.
 inline float add_product(float running, std::int16_t quantity, float price) {
-    const double sum =
-        static_cast<double>(running) + static_cast<double>(quantity) * static_cast<double>(price);
-    const auto bits = std::bit_cast<std::uint64_t>(sum);
-    const auto exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-    constexpr std::uint64_t below_single = (std::uint64_t{1} << 29) - 1;
-    constexpr std::uint64_t halfway = std::uint64_t{1} << 28;
-    // From 2^127 on the rounding may reach infinity, which the extended form refuses.
-    if ((exponent >= -126 && exponent <= 126 && (bits & below_single) != halfway) || sum == 0.0) {
-        return static_cast<float>(sum);
-    }
-    return add_product_extended(running, quantity, price);
+    const float sum = rules::add_product(running, quantity, price);
+    if (!std::isfinite(sum)) throw data::Failure{data::error::overflow};
+    return sum;
 }
 
 }  // namespace quarvel::shell

@@ -1,0 +1,300 @@
+// Backup reads every file through the data layer while it holds the lock, so the snapshot is
+// consistent; restore checks the whole archive in memory before it writes its first byte.
+#include "cli/backup.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <nettle/sha2.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+
+#include "cli/domain.h"
+#include "cli/output.h"
+#include "data/collection_folder.h"
+#include "data/record_file.h"
+
+namespace quarvel::cli {
+namespace {
+
+constexpr const char* manifest_name = "MANIFEST";
+
+struct Entry {
+    std::string name;  // "COINMSTR", "000001A1", "A/COINMSTR.NDX"
+    std::string bytes;
+};
+
+std::string file_bytes(const Job& ctx, const std::string& path) {
+    data::RecordFile f(ctx.fs, path, 1, data::Access::read_only);
+    const std::vector<std::uint8_t> b = f.read_block(1, static_cast<int>(f.length()));
+    return std::string(b.begin(), b.end());
+}
+
+// The regular files with plain names in a drive folder; symbolic links are left out.
+std::vector<Entry> drive_files(const Job& ctx, const std::string& folder,
+                               const std::string& label) {
+    std::vector<Entry> out;
+    if (ctx.fs.kind(folder) != data::FileKind::directory) return out;
+    std::vector<std::string> names;
+    for (const std::string& n : ctx.fs.list_folder(folder)) {
+        if (data::is_plain_name(n) &&
+            ctx.fs.kind(data::path_in(folder, n)) == data::FileKind::regular) {
+            names.push_back(n);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names)
+        out.push_back({label + "/" + n, file_bytes(ctx, data::path_in(folder, n))});
+    return out;
+}
+
+std::string manifest(const std::vector<Entry>& entries) {
+    std::ostringstream m;
+    for (const Entry& e : entries)
+        m << sha256_hex(e.bytes) << "  " << e.bytes.size() << "  " << e.name << '\n';
+    return m.str();
+}
+
+[[noreturn]] void archive_failure(archive* a, const std::string& what) {
+    throw CommandError{
+        status::io_error,
+        what + ": " + (archive_error_string(a) ? archive_error_string(a) : "failed")};
+}
+
+void write_archive(const std::string& path, const std::vector<Entry>& entries, std::time_t now) {
+    archive* a = archive_write_new();
+    archive_write_add_filter_gzip(a);
+    archive_write_set_format_pax_restricted(a);
+    if (archive_write_open_filename(a, path.c_str()) != ARCHIVE_OK) {
+        const std::string why = archive_error_string(a) ? archive_error_string(a) : "failed";
+        archive_write_free(a);
+        throw CommandError{status::io_error, "cannot write " + path + ": " + why};
+    }
+    try {
+        for (const Entry& e : entries) {
+            archive_entry* entry = archive_entry_new();
+            archive_entry_set_pathname(entry, e.name.c_str());
+            archive_entry_set_size(entry, static_cast<la_int64_t>(e.bytes.size()));
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_mtime(entry, now, 0);
+            const bool ok =
+                archive_write_header(a, entry) == ARCHIVE_OK &&
+                (e.bytes.empty() || archive_write_data(a, e.bytes.data(), e.bytes.size()) ==
+                                        static_cast<la_ssize_t>(e.bytes.size()));
+            archive_entry_free(entry);
+            if (!ok) archive_failure(a, "cannot write " + path);
+        }
+        if (archive_write_close(a) != ARCHIVE_OK) archive_failure(a, "cannot write " + path);
+    } catch (...) {
+        archive_write_free(a);
+        throw;
+    }
+    archive_write_free(a);
+}
+
+std::string drive_folder(const Job& ctx, const std::string& folder) {
+    if (!folder.empty() && folder.front() == '/') return folder;
+    return data::path_in(ctx.data_dir, folder);
+}
+
+}  // namespace
+
+std::string sha256_hex(const std::string& bytes) {
+    sha256_ctx c;
+    sha256_init(&c);
+    sha256_update(&c, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+    std::uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&c, SHA256_DIGEST_SIZE, digest);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (std::uint8_t b : digest) {
+        out.push_back(hex[b >> 4]);
+        out.push_back(hex[b & 15]);
+    }
+    return out;
+}
+
+std::string default_backup_name(std::time_t now) {
+    const std::tm* local = std::localtime(&now);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "quarvel-backup-%Y%m%d-%H%M%S.tar.gz", local);
+    return buf;
+}
+
+int run_backup(const Job& ctx, const BackupOptions& o) {
+    return run_command(ctx, "backup", [&] {
+        const std::time_t now = std::time(nullptr);
+        const std::string path = o.output.empty() ? default_backup_name(now) : o.output;
+        std::vector<Entry> entries;
+        {
+            const auto lock = lock_collection(ctx);
+            const std::vector<data::FileDescription> master = read_master(ctx);
+            entries.push_back(
+                {"COINMSTR", file_bytes(ctx, data::path_in(ctx.data_dir, "COINMSTR"))});
+            std::vector<std::string> seen;
+            for (const data::FileDescription& d : master) {
+                if (names_no_file(d)) continue;
+                const std::string name = d.file_name.trimmed();
+                if (!is_coin_file_name(name) ||
+                    std::find(seen.begin(), seen.end(), name) != seen.end())
+                    continue;
+                seen.push_back(name);
+                const std::string p = data::path_in(ctx.data_dir, name);
+                if (ctx.fs.kind(p) == data::FileKind::regular)
+                    entries.push_back({name, file_bytes(ctx, p)});
+            }
+            for (auto [folder, label] : {std::pair{o.drive_a, "A"}, std::pair{o.drive_b, "B"}}) {
+                for (Entry& e : drive_files(ctx, drive_folder(ctx, folder), label))
+                    entries.push_back(std::move(e));
+            }
+        }
+        std::vector<Entry> all;
+        all.push_back({manifest_name, manifest(entries)});
+        for (Entry& e : entries) all.push_back(std::move(e));
+        const std::string partial = partial_name(path);
+        std::error_code ec;
+        try {
+            write_archive(partial, all, now);
+            std::filesystem::rename(partial, path, ec);
+            if (ec)
+                throw CommandError{status::io_error, "cannot write " + path + ": " + ec.message()};
+        } catch (...) {
+            std::filesystem::remove(partial, ec);
+            throw;
+        }
+        ctx.out << path << ": " << all.size() - 1 << " files\n";
+        return status::ok;
+    });
+}
+
+namespace {
+
+// A name restore may write: the master file, a plain coin-file name, or a plain name inside
+// the A or B drive folder.
+bool safe_entry_name(const std::string& name) {
+    if (name == data::master_file_name) return true;
+    if (name.size() > 2 && (name[0] == 'A' || name[0] == 'B') && name[1] == '/') {
+        return data::is_plain_name(std::string_view(name).substr(2));
+    }
+    return data::is_plain_name(name);
+}
+
+std::map<std::string, std::string> read_archive(const std::string& path) {
+    archive* a = archive_read_new();
+    archive_read_support_filter_gzip(a);
+    archive_read_support_format_tar(a);
+    if (archive_read_open_filename(a, path.c_str(), 1 << 16) != ARCHIVE_OK) {
+        const std::string why = archive_error_string(a) ? archive_error_string(a) : "failed";
+        archive_read_free(a);
+        throw CommandError{status::io_error, "cannot read " + path + ": " + why};
+    }
+    std::map<std::string, std::string> files;
+    try {
+        archive_entry* entry = nullptr;
+        int r = 0;
+        while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
+            const char* raw = archive_entry_pathname(entry);
+            const std::string name = raw ? raw : "";
+            if (archive_entry_filetype(entry) != AE_IFREG || !safe_entry_name(name)) {
+                throw CommandError{status::data_error,
+                                   path + ": refused entry \"" + name +
+                                       "\": only plain files of a collection are restored"};
+            }
+            if (files.count(name))
+                throw CommandError{status::data_error, path + ": \"" + name + "\" is in it twice"};
+            std::string bytes;
+            char buf[1 << 16];
+            la_ssize_t n = 0;
+            while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
+                bytes.append(buf, static_cast<std::size_t>(n));
+            if (n < 0) archive_failure(a, "cannot read " + path);
+            files[name] = std::move(bytes);
+        }
+        if (r != ARCHIVE_EOF) archive_failure(a, "cannot read " + path);
+    } catch (...) {
+        archive_read_free(a);
+        throw;
+    }
+    archive_read_free(a);
+    return files;
+}
+
+// Every file the manifest names, with its length and sum, and nothing else.
+void check_manifest(const std::string& path, const std::map<std::string, std::string>& files) {
+    auto bad = [&](const std::string& why) {
+        throw CommandError{status::data_error, path + ": " + why + "; nothing restored"};
+    };
+    auto m = files.find(manifest_name);
+    if (m == files.end()) bad("no MANIFEST");
+    std::istringstream lines(m->second);
+    std::string line;
+    std::size_t listed = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string sum, name;
+        std::size_t length = 0;
+        if (!(fields >> sum >> length >> name)) bad("a MANIFEST line that cannot be read");
+        auto f = files.find(name);
+        if (f == files.end() || name == manifest_name)
+            bad(name + " is in the MANIFEST but not in the archive");
+        if (f->second.size() != length) bad(name + " does not have the length the MANIFEST gives");
+        if (sha256_hex(f->second) != sum) bad(name + " does not match its SHA-256 sum");
+        ++listed;
+    }
+    if (listed + 1 != files.size()) bad("it holds files the MANIFEST does not list");
+    if (!files.count("COINMSTR")) bad("no COINMSTR");
+}
+
+}  // namespace
+
+int run_restore(const Job& ctx, const RestoreOptions& o) {
+    return run_command(ctx, "restore", [&] {
+        const std::map<std::string, std::string> files = read_archive(o.archive);
+        check_manifest(o.archive, files);
+        const std::filesystem::path dir(ctx.data_dir);
+        std::error_code ec;
+        const bool existed = std::filesystem::exists(dir, ec);
+        if (existed &&
+            (!std::filesystem::is_directory(dir, ec) || !std::filesystem::is_empty(dir, ec))) {
+            throw CommandError{
+                status::io_error,
+                ctx.data_dir + " is not empty; restore writes only into an empty or new folder"};
+        }
+        if (!existed && !std::filesystem::create_directories(dir, ec)) {
+            throw CommandError{status::io_error,
+                               "cannot make " + ctx.data_dir + ": " + ec.message()};
+        }
+        try {
+            const auto lock = lock_collection(ctx);
+            for (const auto& [name, bytes] : files) {
+                if (name == manifest_name) continue;
+                if (name[1] == '/')
+                    data::make_folders(data::path_in(ctx.data_dir, name.substr(0, 1)));
+                data::RecordFile f(ctx.fs, data::path_in(ctx.data_dir, name), 1);
+                if (!bytes.empty())
+                    f.write(1, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                         bytes.size()));
+                f.flush();
+            }
+        } catch (...) {
+            // Leave the folder as it was found: missing or empty.
+            if (existed) {
+                for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+                    std::filesystem::remove_all(e.path(), ec);
+            } else {
+                std::filesystem::remove_all(dir, ec);
+            }
+            throw;
+        }
+        ctx.out << "restored " << files.size() - 1 << " files into " << ctx.data_dir << '\n';
+        return status::ok;
+    });
+}
+
+}  // namespace quarvel::cli

@@ -1,0 +1,18 @@
+// quarvel check: the data layer's collection check, one line a finding.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+
+namespace quarvel::cli {
+
+struct CheckOptions {
+    std::vector<std::string> drive_folders = {"A", "B"};
+};
+
+// 0 when clean, 1 when something was found; changes nothing.
+int run_check(const Job& ctx, const CheckOptions& options);
+
+}  // namespace quarvel::cli

@@ -1,0 +1,118 @@
+// The lock, error reporting and collection reading every subcommand shares.
+#include "cli/command.h"
+
+#include <ostream>
+#include <span>
+
+#include "cli/domain.h"
+#include "data/failure.h"
+#include "data/record_file.h"
+
+namespace quarvel::cli {
+
+std::unique_ptr<data::DirectoryLock> lock_collection(const Job& ctx) {
+    const std::string dir = ctx.data_dir.empty() ? "." : ctx.data_dir;
+    if (ctx.fs.folder_state(dir) == data::FolderState::missing) {
+        throw CommandError{status::io_error, "no folder " + dir};
+    }
+    return Context{dir, true, "", ctx.out, ctx.err}.lock();
+}
+
+int report_error(const Job& ctx, std::string_view name, const CommandError& e) {
+    ctx.err << "quarvel " << name << ": " << e.message << '\n';
+    return e.exit_status;
+}
+
+std::string failure_text(int n) {
+    namespace error = data::error;
+    switch (n) {
+        case error::disk_full:
+            return "the disk is full (error 61); nothing was written";
+        case error::permission_denied:
+            return "permission denied (error 70)";
+        case error::file_not_found:
+            return "file not found (error 53)";
+        case error::path_access:
+            return "a path that cannot be used, such as a symbolic link (error 75)";
+        case error::bad_file_name:
+            return "a file name that is not a plain coin-file name (error 64)";
+        case error::disk_not_ready:
+            return "the folder is not ready (error 71)";
+        default:
+            return "input/output failure (error " + std::to_string(n) + ")";
+    }
+}
+
+int report_failure(const Job& ctx, std::string_view name, const data::Failure& f) {
+    std::string text = failure_text(f.number);
+    if (!f.path.empty()) text = f.path + ": " + text;
+    return report_error(ctx, name, CommandError{status::io_error, text});
+}
+
+std::vector<data::FileDescription> read_master(const Job& ctx) {
+    const std::string path = data::path_in(ctx.data_dir, data::master_file_name);
+    if (!ctx.fs.exists(path)) {
+        throw CommandError{status::io_error,
+                           (ctx.data_dir.empty() ? std::string(".") : ctx.data_dir) +
+                               " holds no collection (no COINMSTR); quarvel init makes one"};
+    }
+    data::RecordFile master(ctx.fs, path, data::description_size, data::Access::read_only);
+    const int count = data::count_from_length(master.length());
+    std::vector<data::FileDescription> out;
+    if (count <= 0) return out;
+    const std::vector<std::uint8_t> block = master.read_block(1, count);
+    out.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        out.push_back(
+            data::FileDescription::decode(std::span<const std::uint8_t, data::description_size>(
+                block.data() + static_cast<std::size_t>(i) * data::description_size,
+                data::description_size)));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> read_whole_file(const Job& ctx, const std::string& name) {
+    const std::string path = data::path_in(ctx.data_dir, name);
+    if (!ctx.fs.exists(path)) return {};
+    data::RecordFile file(ctx.fs, path, 1, data::Access::read_only);
+    const std::uint64_t length = file.length();
+    return file.read_block(1, static_cast<int>(length));
+}
+
+std::vector<data::CoinRecord> read_coin_records(const Job& ctx, const data::FileDescription& d) {
+    const int count = d.record_count;
+    if (count <= 0) return {};
+    const std::string path = data::path_in(ctx.data_dir, d.file_name.trimmed());
+    if (!ctx.fs.exists(path))
+        return std::vector<data::CoinRecord>(static_cast<std::size_t>(count),
+                                             data::CoinRecord::zero());
+    data::RecordFile file(ctx.fs, path, data::coin_record_size, data::Access::read_only);
+    return data::read_coins(file, count);
+}
+
+void for_each_coin_file(const Job& ctx, const std::vector<std::string>& only,
+                        std::vector<std::string>* refused,
+                        const std::function<void(const CoinFile&)>& visit) {
+    const std::vector<data::FileDescription> master = read_master(ctx);
+    for (std::size_t i = 0; i < master.size(); ++i) {
+        const data::FileDescription& d = master[i];
+        if (names_no_file(d)) continue;
+        CoinFile f;
+        f.master_record = static_cast<int>(i) + 1;
+        f.description = d;
+        f.name = d.file_name.trimmed();
+        if (!only.empty()) {
+            bool wanted = false;
+            for (const std::string& n : only) wanted = wanted || n == f.name;
+            if (!wanted) continue;
+        }
+        if (!is_coin_file_name(f.name)) {
+            if (refused) refused->push_back(f.name);
+            continue;
+        }
+        f.records = read_coin_records(ctx, d);
+        visit(f);
+    }
+}
+
+}  // namespace quarvel::cli

@@ -1,0 +1,67 @@
+// What the open-data subcommands are given: the collection folder, the file-system seam and
+// the streams, and the reading of the collection through the data layer they share.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "data/directory_lock.h"
+#include "data/failure.h"
+#include "data/file_system.h"
+#include "data/records.h"
+
+namespace quarvel::cli {
+
+struct Job {
+    std::string data_dir;  // the collection folder
+    data::FileSystem& fs;
+    std::ostream& out;
+    std::ostream& err;
+    std::istream* in = nullptr;  // what "-" reads
+};
+
+// Takes the collection lock; throws CommandError 75 when a running Quarvel holds it.
+std::unique_ptr<data::DirectoryLock> lock_collection(const Job& ctx);
+
+// Runs `body` and turns a CommandError or a data failure into its message and status.
+template <typename Body>
+int run_command(const Job& ctx, std::string_view name, Body&& body);
+int report_error(const Job& ctx, std::string_view name, const CommandError& e);
+int report_failure(const Job& ctx, std::string_view name, const data::Failure& f);
+
+// One coin file of the collection as the master file describes it.
+struct CoinFile {
+    int master_record = 0;  // from 1
+    data::FileDescription description;
+    std::string name;                       // the file name without its padding
+    std::vector<data::CoinRecord> records;  // records 1 to the record count
+};
+
+// The counted FileDescriptions of the master file, in order. Throws CommandError 74 when
+// the folder holds no master file.
+std::vector<data::FileDescription> read_master(const Job& ctx);
+// Records 1 to the record count of `d` in one read; a missing file reads as zero records,
+// as the program reads it, and is not created.
+std::vector<data::CoinRecord> read_coin_records(const Job& ctx, const data::FileDescription& d);
+// Every description that names a file (or those naming one of `only`), with its records,
+// one file at a time in master-file order. A name that is not a plain coin-file name is
+// skipped and listed in `refused`.
+void for_each_coin_file(const Job& ctx, const std::vector<std::string>& only,
+                        std::vector<std::string>* refused,
+                        const std::function<void(const CoinFile&)>& visit);
+
+// The whole file `name` in the collection folder, exactly as long as it is; empty when
+// missing. Not created when missing.
+std::vector<std::uint8_t> read_whole_file(const Job& ctx, const std::string& name);
+
+// What a data failure means to a user of the command line.
+std::string failure_text(int error_number);
+
+}  // namespace quarvel::cli
+
+#include "cli/command_impl.h"

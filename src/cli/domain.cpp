@@ -1,0 +1,135 @@
+// Thin bridges to the shared rules, so the subcommands name each rule once.
+#include "cli/domain.h"
+
+#include <array>
+
+#include "data/file_system.h"
+#include "rules/cp437.h"
+#include "rules/file_name_rule.h"
+#include "rules/grade_bands.h"
+#include "rules/money.h"
+#include "rules/number_reading.h"
+
+namespace quarvel::cli {
+
+int grade_value(const data::FixedText<2>& grade) {
+    return static_cast<int>(rules::round_half_even(rules::read_number(grade.view())));
+}
+
+int grade_band(int grade) {
+    return rules::grade_band(grade);
+}
+
+std::string_view grade_band_name(int grade) {
+    const int band = grade_band(grade);
+    return band < 0 ? std::string_view{} : grade_band_names[band];
+}
+
+bool names_no_file(const data::FileDescription& d) {
+    return d.names_no_file();
+}
+
+namespace {
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// The UTF-8 form of every byte, built once.
+struct Utf8Table {
+    std::array<std::string, 256> forms;
+    Utf8Table() {
+        for (int b = 0; b < 256; ++b) {
+            append_utf8(forms[static_cast<std::size_t>(b)],
+                        rules::cp437_to_unicode(static_cast<std::uint8_t>(b)));
+        }
+    }
+};
+
+const Utf8Table& utf8_table() {
+    static const Utf8Table table;
+    return table;
+}
+
+}  // namespace
+
+std::string cp437_to_utf8(std::string_view bytes) {
+    const Utf8Table& t = utf8_table();
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            out.push_back(c);
+        } else {
+            out += t.forms[b];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> utf8_to_cp437(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        char32_t c = 0;
+        std::size_t len = 0;
+        if (b < 0x80) {
+            c = b, len = 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F, len = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F, len = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07, len = 4;
+        } else {
+            return std::nullopt;
+        }
+        if (i + len > text.size()) return std::nullopt;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto cont = static_cast<unsigned char>(text[i + k]);
+            if ((cont & 0xC0) != 0x80) return std::nullopt;
+            c = (c << 6) | (cont & 0x3F);
+        }
+        // Overlong forms would let one character hide behind another.
+        constexpr char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < least[len]) return std::nullopt;
+        const std::optional<std::uint8_t> byte = rules::unicode_to_cp437(c);
+        if (!byte) return std::nullopt;
+        out.push_back(static_cast<char>(*byte));
+        i += len;
+    }
+    return out;
+}
+
+std::optional<std::string> first_file_name(std::string_view face_value_text) {
+    return rules::first_name(face_value_text);
+}
+
+std::optional<std::string> successor_file_name(std::string_view name) {
+    return rules::successor_name(name);
+}
+
+bool is_coin_file_name(std::string_view name) {
+    return data::is_plain_name(name);
+}
+
+float add_product(float running, std::int16_t quantity, float price) {
+    return rules::add_product(running, quantity, price);
+}
+
+double read_number(std::string_view text) {
+    return rules::read_number(text);
+}
+
+}  // namespace quarvel::cli

@@ -1,0 +1,226 @@
+// Export walks the master file in order and writes each coin file's records as it reads
+// them, so memory stays at one file whatever the size of the collection.
+#include "cli/export.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/domain.h"
+#include "cli/output.h"
+#include "cli/rows.h"
+
+namespace quarvel::cli {
+namespace {
+
+constexpr std::size_t chunk_size = 1 << 20;
+
+void check_named_files(const Job& ctx, const std::vector<std::string>& files) {
+    if (files.empty()) return;
+    const std::vector<data::FileDescription> master = read_master(ctx);
+    for (const std::string& name : files) {
+        bool described = false;
+        for (const auto& d : master)
+            described = described || (!names_no_file(d) && d.file_name.trimmed() == name);
+        if (!described)
+            throw CommandError{status::data_error, "no description names a coin file " + name};
+    }
+}
+
+int refused_status(const Job& ctx, const std::vector<std::string>& refused) {
+    for (const std::string& name : refused) {
+        ctx.err << "quarvel export: left out \"" << cp437_to_utf8(name)
+                << "\": a description names it, but it is not a plain coin-file name\n";
+    }
+    return refused.empty() ? status::ok : status::data_error;
+}
+
+int export_text(const Job& ctx, const ExportOptions& o) {
+    Output out(ctx, o.output);
+    std::string buf;
+    buf.reserve(chunk_size + 4096);
+    if (o.format == ExportFormat::csv) {
+        buf += csv_header;
+        buf += "\r\n";
+    }
+    std::vector<std::string> refused;
+    for_each_coin_file(ctx, o.files, &refused, [&](const CoinFile& f) {
+        const FileColumns columns(f);
+        int number = 0;
+        for (const data::CoinRecord& r : f.records) {
+            ++number;
+            if (!o.with_blank && r.is_blank()) continue;
+            if (o.format == ExportFormat::csv) {
+                append_csv_row(buf, columns, number, r);
+            } else {
+                append_json_row(buf, columns, number, r);
+            }
+            if (buf.size() >= chunk_size) {
+                out.write(buf);
+                buf.clear();
+            }
+        }
+    });
+    out.write(buf);
+    out.finish();
+    return refused_status(ctx, refused);
+}
+
+// Owns the database handle and the statements, finalised on every way out.
+class Database {
+  public:
+    explicit Database(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
+            fail("cannot create " + path);
+        }
+    }
+    ~Database() {
+        for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
+        sqlite3_close(db_);
+    }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
+    }
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) fail(sql);
+        statements_.push_back(s);
+        return s;
+    }
+    void step(sqlite3_stmt* s) {
+        if (sqlite3_step(s) != SQLITE_DONE) fail("insert");
+        sqlite3_reset(s);
+    }
+    [[noreturn]] void fail(const std::string& what) {
+        throw CommandError{status::io_error,
+                           "SQLite: " + what + ": " + (db_ ? sqlite3_errmsg(db_) : "no database")};
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    std::vector<sqlite3_stmt*> statements_;
+};
+
+void bind_text(sqlite3_stmt* s, int column, const std::string& text) {
+    sqlite3_bind_text(s, column, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void bind_real(sqlite3_stmt* s, int column, float value) {
+    if (std::isfinite(value)) {
+        sqlite3_bind_double(s, column, static_cast<double>(value));
+    } else {
+        sqlite3_bind_null(s, column);
+    }
+}
+
+constexpr const char* schema = R"sql(
+CREATE TABLE coin_files (
+    id INTEGER PRIMARY KEY,
+    file TEXT NOT NULL,
+    denomination TEXT NOT NULL,
+    series TEXT NOT NULL,
+    face_value REAL,
+    first_year TEXT NOT NULL,
+    record_count INTEGER NOT NULL
+);
+CREATE TABLE coins (
+    id INTEGER PRIMARY KEY,
+    file_id INTEGER NOT NULL REFERENCES coin_files(id),
+    record INTEGER NOT NULL,
+    date TEXT NOT NULL,
+    variety TEXT NOT NULL,
+    grade TEXT NOT NULL,
+    grade_name TEXT NOT NULL,
+    quantity INTEGER NOT NULL,
+    value REAL,
+    cost REAL
+);
+CREATE VIEW holdings AS
+    SELECT f.file, f.denomination, f.series, f.face_value, c.record, c.date, c.variety,
+           c.grade, c.grade_name, c.quantity, c.value, c.cost,
+           c.quantity * c.value AS line_value, c.quantity * c.cost AS line_cost
+    FROM coins c JOIN coin_files f ON f.id = c.file_id;
+)sql";
+
+int export_sqlite(const Job& ctx, const ExportOptions& o) {
+    if (o.output.empty()) {
+        throw CommandError{status::usage, "--format sqlite needs -o FILE for the new database"};
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(o.output, ec) && !o.force) {
+        throw CommandError{status::io_error, o.output + " exists; --force replaces it"};
+    }
+    const std::string partial = partial_name(o.output);
+    std::filesystem::remove(partial, ec);
+    std::vector<std::string> refused;
+    try {
+        {
+            Database db(partial);
+            // A new file nobody else sees until it is renamed into place: no journal needed.
+            db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=65536;");
+            db.exec(schema);
+            db.exec("BEGIN");
+            sqlite3_stmt* add_file = db.prepare(
+                "INSERT INTO coin_files (id, file, denomination, series, face_value, first_year, "
+                "record_count) VALUES (?,?,?,?,?,?,?)");
+            sqlite3_stmt* add_coin = db.prepare(
+                "INSERT INTO coins (file_id, record, date, variety, grade, grade_name, quantity, "
+                "value, cost) VALUES (?,?,?,?,?,?,?,?,?)");
+            for_each_coin_file(ctx, o.files, &refused, [&](const CoinFile& f) {
+                const FileColumns columns(f);
+                sqlite3_bind_int(add_file, 1, f.master_record);
+                bind_text(add_file, 2, columns.file);
+                bind_text(add_file, 3, columns.denomination);
+                bind_text(add_file, 4, columns.series);
+                bind_real(add_file, 5, columns.face_value);
+                bind_text(add_file, 6, columns.first_year);
+                sqlite3_bind_int(add_file, 7, f.description.record_count);
+                db.step(add_file);
+                int number = 0;
+                for (const data::CoinRecord& r : f.records) {
+                    ++number;
+                    if (!o.with_blank && r.is_blank()) continue;
+                    sqlite3_bind_int(add_coin, 1, f.master_record);
+                    sqlite3_bind_int(add_coin, 2, number);
+                    bind_text(add_coin, 3, field_text(r.date.view()));
+                    bind_text(add_coin, 4, field_text(r.variety.view()));
+                    bind_text(add_coin, 5, grade_text(r.grade));
+                    const std::string_view band = grade_band_name(grade_value(r.grade));
+                    sqlite3_bind_text(add_coin, 6, band.empty() ? "" : band.data(),
+                                      static_cast<int>(band.size()), SQLITE_STATIC);
+                    sqlite3_bind_int(add_coin, 7, r.quantity);
+                    bind_real(add_coin, 8, r.value);
+                    bind_real(add_coin, 9, r.cost);
+                    db.step(add_coin);
+                }
+            });
+            db.exec("COMMIT");
+        }
+        std::filesystem::rename(partial, o.output, ec);
+        if (ec)
+            throw CommandError{status::io_error, "cannot write " + o.output + ": " + ec.message()};
+    } catch (...) {
+        std::filesystem::remove(partial, ec);
+        throw;
+    }
+    return refused_status(ctx, refused);
+}
+
+}  // namespace
+
+int run_export(const Job& ctx, const ExportOptions& options) {
+    return run_command(ctx, "export", [&] {
+        const auto lock = lock_collection(ctx);
+        check_named_files(ctx, options.files);
+        if (options.format == ExportFormat::sqlite) return export_sqlite(ctx, options);
+        return export_text(ctx, options);
+    });
+}
+
+}  // namespace quarvel::cli

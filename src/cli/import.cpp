@@ -1,0 +1,571 @@
+// Import reads the whole CSV and checks every row before it writes anything, so one bad
+// row leaves the collection as it was. Rows are parsed by libcsv; the fields are held to
+// what the data files can store.
+#include "cli/import.h"
+
+#include <csv.h>
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+#include "cli/domain.h"
+#include "cli/replace.h"
+#include "cli/rows.h"
+
+namespace quarvel::cli {
+namespace {
+
+constexpr std::size_t max_reported = 20;
+constexpr const char* master_name = "COINMSTR";
+
+enum Column {
+    c_file,
+    c_denomination,
+    c_series,
+    c_face_value,
+    c_first_year,
+    c_record,
+    c_date,
+    c_variety,
+    c_grade,
+    c_grade_name,
+    c_quantity,
+    c_value,
+    c_cost,
+    column_count
+};
+constexpr std::array<std::string_view, column_count> column_names = {
+    "file",    "denomination", "series",     "face_value", "first_year", "record", "date",
+    "variety", "grade",        "grade_name", "quantity",   "value",      "cost"};
+
+struct Problem {
+    long line;
+    std::string column;  // empty for a problem of the whole row
+    std::string reason;
+};
+
+// A coin file the import writes to.
+struct Target {
+    std::string name;  // empty until an unnamed group gets its name
+    bool is_new = false;
+    int master_index = -1;  // existing: 0-based place in the master file
+    data::FileDescription description;
+    std::string face_value_text;  // as written, for the file-name rule
+    std::vector<data::CoinRecord> added;
+    bool limit_reported = false;
+};
+
+// One row's fields by column; nullopt where the header has no such column.
+using RowFields = std::array<std::optional<std::string>, column_count>;
+
+class Importer {
+  public:
+    Importer(const Job& ctx, const ImportOptions& o, std::string source)
+        : ctx_(ctx), o_(o), source_(std::move(source)) {
+        const std::vector<data::FileDescription> master = read_master(ctx);
+        master_ = master;
+        for (std::size_t i = 0; i < master.size(); ++i) {
+            if (names_no_file(master[i])) continue;
+            const std::string name = master[i].file_name.trimmed();
+            if (!described_.count(name)) described_[name] = static_cast<int>(i);
+        }
+        if (!o_.into.empty() && !described_.count(o_.into)) {
+            throw CommandError{status::data_error,
+                               "--into " + o_.into + ": no description names this coin file"};
+        }
+    }
+
+    void header(long line, const std::vector<std::string>& fields) {
+        position_.fill(-1);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            std::string name = fields[i];
+            int found = -1;
+            for (int c = 0; c < column_count; ++c) {
+                if (column_names[static_cast<std::size_t>(c)] == name) found = c;
+            }
+            if (found < 0) {
+                problem(line, name, "not a column of the export");
+            } else if (position_[static_cast<std::size_t>(found)] >= 0) {
+                problem(line, name, "named twice in the header");
+            } else {
+                position_[static_cast<std::size_t>(found)] = static_cast<int>(i);
+            }
+        }
+        std::vector<Column> needed = {c_date, c_variety, c_grade, c_quantity, c_value, c_cost};
+        if (o_.into.empty()) {
+            needed.insert(needed.end(),
+                          {c_file, c_denomination, c_series, c_face_value, c_first_year});
+        }
+        for (Column c : needed) {
+            if (position_[c] < 0)
+                problem(line, std::string(column_names[c]), "missing from the header");
+        }
+        header_width_ = fields.size();
+    }
+
+    void row(long line, const std::vector<std::string>& fields) {
+        if (fields.size() != header_width_) {
+            problem(line, "",
+                    "the row has " + std::to_string(fields.size()) + " fields, the header " +
+                        std::to_string(header_width_));
+            return;
+        }
+        RowFields f;
+        for (int c = 0; c < column_count; ++c) {
+            const int at = position_[static_cast<std::size_t>(c)];
+            if (at >= 0) f[static_cast<std::size_t>(c)] = fields[static_cast<std::size_t>(at)];
+        }
+        const std::size_t before = problem_count_;
+        data::CoinRecord r;
+        r.date.assign(text(line, f, c_date, 8).value_or(""));
+        r.variety.assign(text(line, f, c_variety, 20).value_or(""));
+        if (auto g = text(line, f, c_grade, 2)) {
+            if (!g->empty() && g->size() != 2) {
+                problem(line, "grade", "must be exactly 2 characters, or empty");
+            }
+            r.grade.assign(*g);
+        }
+        if (auto q = f[c_quantity]) r.quantity = quantity(line, *q).value_or(0);
+        if (auto v = f[c_value]) r.value = real(line, "value", *v).value_or(0.0f);
+        if (auto v = f[c_cost]) r.cost = real(line, "cost", *v).value_or(0.0f);
+        Target* t = target(line, f);
+        if (problem_count_ != before || t == nullptr) return;
+        const int existing =
+            t->is_new ? 0 : master_[static_cast<std::size_t>(t->master_index)].record_count;
+        if (existing < 0 || existing > data::max_coin_records) {
+            if (!t->limit_reported) {
+                problem(line, "file",
+                        t->name + " has a damaged record count (" + std::to_string(existing) +
+                            "); nothing is added to it");
+            }
+            t->limit_reported = true;
+            return;
+        }
+        if (existing + static_cast<int>(t->added.size()) >= data::max_coin_records) {
+            if (!t->limit_reported) {
+                problem(line, "file",
+                        (t->name.empty() ? std::string("the new file") : t->name) +
+                            " would hold more than 1000 records");
+            }
+            t->limit_reported = true;
+            return;
+        }
+        t->added.push_back(r);
+    }
+
+    void problem(long line, std::string column, std::string reason) {
+        if (problems_.size() < max_reported)
+            problems_.push_back({line, std::move(column), std::move(reason)});
+        ++problem_count_;
+    }
+
+    // Names the unnamed groups and writes, unless a problem was found; the exit status.
+    int finish() {
+        if (problem_count_ == 0) name_new_files();
+        if (problem_count_ > 0) {
+            for (const Problem& p : problems_) {
+                ctx_.err << source_ << ':' << p.line << ": ";
+                if (!p.column.empty()) ctx_.err << "column " << p.column << ": ";
+                ctx_.err << p.reason << '\n';
+            }
+            if (problem_count_ > problems_.size()) {
+                ctx_.err << "... and " << problem_count_ - problems_.size() << " more\n";
+            }
+            ctx_.err << "quarvel import: " << problem_count_
+                     << (problem_count_ == 1 ? " problem" : " problems") << "; nothing written\n";
+            return status::data_error;
+        }
+        std::size_t total = 0;
+        for (const auto& t : targets_) total += t->added.size();
+        for (const auto& t : targets_) {
+            if (t->added.empty()) continue;
+            ctx_.out << (o_.dry_run ? "would add " : "added ") << t->added.size()
+                     << (t->added.size() == 1 ? " record to " : " records to ") << t->name;
+            if (t->is_new) {
+                ctx_.out << " (new: " << field_text(t->description.denomination.view()) << ", "
+                         << field_text(t->description.variety.view()) << ')';
+            }
+            ctx_.out << '\n';
+        }
+        if (o_.dry_run) {
+            ctx_.out << total << (total == 1 ? " record" : " records")
+                     << " checked; nothing written (--dry-run)\n";
+            return status::ok;
+        }
+        if (total > 0) write();
+        ctx_.out << total << (total == 1 ? " record" : " records") << " imported\n";
+        return status::ok;
+    }
+
+  private:
+    // A text column converted to code page 437 and held to its width.
+    std::optional<std::string> text(long line, const RowFields& f, Column c, std::size_t width) {
+        if (!f[c]) return std::nullopt;
+        const std::string name(column_names[c]);
+        std::optional<std::string> bytes = utf8_to_cp437(*f[c]);
+        if (!bytes) {
+            problem(line, name, "text that code page 437 cannot hold");
+            return std::nullopt;
+        }
+        for (char ch : *bytes) {
+            if (static_cast<unsigned char>(ch) < 0x20) {
+                problem(line, name, "holds a control character");
+                return std::nullopt;
+            }
+        }
+        if (bytes->size() > width) {
+            problem(line, name, "longer than " + std::to_string(width) + " characters");
+            return std::nullopt;
+        }
+        return bytes;
+    }
+
+    std::optional<std::int16_t> quantity(long line, const std::string& s) {
+        int v = 0;
+        const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (s.empty() || res.ec == std::errc::invalid_argument || res.ptr != s.data() + s.size()) {
+            problem(line, "quantity", "not a whole number: \"" + s + "\"");
+            return std::nullopt;
+        }
+        if (res.ec == std::errc::result_out_of_range || v < -32768 || v > 32767) {
+            problem(line, "quantity", s + " does not fit -32768 to 32767");
+            return std::nullopt;
+        }
+        return static_cast<std::int16_t>(v);
+    }
+
+    std::optional<float> real(long line, const std::string& column, const std::string& s) {
+        float v = 0;
+        const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (s.empty() || res.ec == std::errc::invalid_argument || res.ptr != s.data() + s.size() ||
+            s.find_first_of("iInN") != std::string::npos) {
+            problem(line, column, "not a number: \"" + s + "\"");
+            return std::nullopt;
+        }
+        if (res.ec == std::errc::result_out_of_range || !std::isfinite(v)) {
+            problem(line, column, s + " does not fit single precision");
+            return std::nullopt;
+        }
+        return v;
+    }
+
+    // The description fields a row gives, for a new file or for agreement with an old one.
+    struct RowDescription {
+        std::optional<std::string> denomination, series, first_year;
+        std::optional<float> face_value;
+    };
+
+    RowDescription row_description(long line, const RowFields& f) {
+        RowDescription d;
+        d.denomination = text(line, f, c_denomination, 20);
+        d.series = text(line, f, c_series, 30);
+        d.first_year = text(line, f, c_first_year, 4);
+        if (f[c_face_value]) d.face_value = real(line, "face_value", *f[c_face_value]);
+        return d;
+    }
+
+    // Rows for a file must describe it as its description does.
+    void agree(long line, const RowDescription& d, const Target& t) {
+        const data::FileDescription& fd = t.description;
+        auto differs = [&](const char* column, const std::string& shown) {
+            problem(line, column,
+                    "differs from the description of " + t.name + " (\"" + shown + "\")");
+        };
+        if (d.denomination && data::FixedText<20>(*d.denomination) != fd.denomination) {
+            differs("denomination", field_text(fd.denomination.view()));
+        }
+        if (d.series && data::FixedText<30>(*d.series) != fd.variety) {
+            differs("series", field_text(fd.variety.view()));
+        }
+        if (d.first_year && data::FixedText<4>(*d.first_year) != fd.first_year) {
+            differs("first_year", field_text(fd.first_year.view()));
+        }
+        if (d.face_value && !(*d.face_value == fd.face_value)) {
+            differs("face_value", float_text(fd.face_value));
+        }
+    }
+
+    // A new file's description; false when a field is missing or unusable.
+    bool describe_new(long line, const RowDescription& d, const RowFields& f, Target& t) {
+        if (!d.denomination || !d.series || !d.first_year || !d.face_value) return false;
+        if (!(*d.face_value > 0.0f)) {
+            problem(line, "face_value", "a new coin file needs a face value above 0");
+            return false;
+        }
+        t.description.record_count = 0;
+        t.description.denomination.assign(*d.denomination);
+        t.description.variety.assign(*d.series);
+        t.description.face_value = *d.face_value;
+        t.description.first_year.assign(*d.first_year);
+        t.face_value_text = *f[c_face_value];
+        return true;
+    }
+
+    Target* target(long line, const RowFields& f) {
+        std::string file = f[c_file].value_or("");
+        if (!o_.into.empty()) {
+            if (!file.empty() && file != o_.into) {
+                problem(line, "file", "\"" + file + "\" is not the --into file " + o_.into);
+                return nullptr;
+            }
+            file = o_.into;
+        }
+        const std::size_t before = problem_count_;
+        const RowDescription d = row_description(line, f);
+        if (problem_count_ != before) return nullptr;
+        if (!file.empty()) {
+            std::optional<std::string> name = utf8_to_cp437(file);
+            if (!name || name->size() > 8 || !is_coin_file_name(*name) || name->back() == ' ' ||
+                name->front() == ' ') {
+                problem(line, "file",
+                        "\"" + file + "\" is not a plain coin-file name of at most 8 characters");
+                return nullptr;
+            }
+            auto it = by_name_.find(*name);
+            if (it != by_name_.end()) {
+                agree(line, d, *it->second);
+                return problem_count_ == before ? it->second : nullptr;
+            }
+            auto t = std::make_unique<Target>();
+            t->name = *name;
+            auto described = described_.find(*name);
+            if (described != described_.end()) {
+                t->master_index = described->second;
+                t->description = master_[static_cast<std::size_t>(t->master_index)];
+                agree(line, d, *t);
+            } else {
+                if (ctx_.fs.exists(data::path_in(ctx_.data_dir, *name))) {
+                    problem(line, "file",
+                            *name +
+                                " exists in the folder but no description names it; nothing is "
+                                "written over it");
+                    return nullptr;
+                }
+                t->is_new = true;
+                if (!describe_new(line, d, f, *t)) return nullptr;
+            }
+            if (problem_count_ != before) return nullptr;
+            Target* raw = t.get();
+            by_name_[*name] = raw;
+            targets_.push_back(std::move(t));
+            return raw;
+        }
+        // No file named: rows that agree in their description go to one new file.
+        const std::string key = data::FixedText<20>(*d.denomination).str() +
+                                data::FixedText<30>(*d.series).str() +
+                                data::FixedText<4>(*d.first_year).str() +
+                                std::to_string(std::bit_cast<std::uint32_t>(*d.face_value));
+        auto it = by_group_.find(key);
+        if (it != by_group_.end()) return it->second;
+        const std::string& typed = *f[c_face_value];
+        if (typed.empty() || typed.size() > 6 ||
+            typed.find_first_not_of("0123456789.") != std::string::npos) {
+            problem(line, "face_value",
+                    "a new file's name is made from the face value as written: digits and \".\", "
+                    "at most 6 characters");
+            return nullptr;
+        }
+        auto t = std::make_unique<Target>();
+        t->is_new = true;
+        if (!describe_new(line, d, f, *t)) return nullptr;
+        Target* raw = t.get();
+        by_group_[key] = raw;
+        targets_.push_back(std::move(t));
+        return raw;
+    }
+
+    bool name_taken(const std::string& name) {
+        if (described_.count(name) || by_name_.count(name)) return true;
+        return ctx_.fs.exists(data::path_in(ctx_.data_dir, name));
+    }
+
+    // The file-name rule over the master file and the names this import has given.
+    void name_new_files() {
+        for (auto& t : targets_) {
+            if (!t->name.empty() || t->added.empty()) continue;
+            std::optional<std::string> best;
+            auto consider = [&](const data::FileDescription& d) {
+                if (d.face_value == t->description.face_value &&
+                    (!best || d.file_name.view() > std::string_view(*best))) {
+                    best = d.file_name.str();
+                }
+            };
+            for (const auto& d : master_) consider(d);
+            for (const auto& other : targets_) {
+                if (other->is_new && !other->name.empty()) {
+                    data::FileDescription named = other->description;
+                    named.file_name.assign(other->name);
+                    consider(named);
+                }
+            }
+            std::optional<std::string> name =
+                best ? successor_file_name(*best) : first_file_name(t->face_value_text);
+            while (name && name_taken(data::FixedText<8>(*name).trimmed()))
+                name = successor_file_name(*name);
+            if (!name) {
+                problem(0, "face_value",
+                        "no file name is left for face value " +
+                            float_text(t->description.face_value) + " (too many files)");
+                continue;
+            }
+            t->name = data::FixedText<8>(*name).trimmed();
+            by_name_[t->name] = t.get();
+        }
+    }
+
+    void write() {
+        std::vector<FileWrite> writes;
+        std::vector<std::uint8_t> master = read_whole_file(ctx_, master_name);
+        const std::vector<std::uint8_t> old_master = master;
+        std::size_t next = master_.size();
+        for (const auto& t : targets_) {
+            if (t->added.empty()) continue;
+            FileWrite w;
+            w.name = t->name;
+            w.old_bytes = read_whole_file(ctx_, t->name);
+            w.existed = ctx_.fs.exists(data::path_in(ctx_.data_dir, t->name));
+            w.bytes = w.old_bytes;
+            const int count = t->is_new ? 0 : t->description.record_count;
+            const std::size_t end =
+                (static_cast<std::size_t>(count) + t->added.size()) * data::coin_record_size;
+            if (w.bytes.size() < end) w.bytes.resize(end, 0);
+            for (std::size_t i = 0; i < t->added.size(); ++i) {
+                const auto b = t->added[i].encode();
+                std::memcpy(
+                    w.bytes.data() + (static_cast<std::size_t>(count) + i) * data::coin_record_size,
+                    b.data(), b.size());
+            }
+            data::FileDescription d = t->description;
+            d.record_count = static_cast<std::int16_t>(count + static_cast<int>(t->added.size()));
+            std::size_t place = t->is_new ? next++ : static_cast<std::size_t>(t->master_index);
+            if (t->is_new) d.file_name.assign(t->name);
+            const std::size_t at = place * data::description_size;
+            if (master.size() < at + data::description_size)
+                master.resize(at + data::description_size, 0);
+            const auto b = d.encode();
+            std::memcpy(master.data() + at, b.data(), b.size());
+            writes.push_back(std::move(w));
+        }
+        FileWrite m;
+        m.name = master_name;
+        m.bytes = std::move(master);
+        m.existed = true;
+        m.old_bytes = old_master;
+        writes.push_back(std::move(m));
+        replace_files(ctx_, writes);
+    }
+
+    const Job& ctx_;
+    const ImportOptions& o_;
+    std::string source_;
+    std::vector<data::FileDescription> master_;
+    std::map<std::string, int> described_;
+    std::array<int, column_count> position_{};
+    std::size_t header_width_ = 0;
+    std::vector<std::unique_ptr<Target>> targets_;
+    std::map<std::string, Target*> by_name_;
+    std::map<std::string, Target*> by_group_;
+    std::vector<Problem> problems_;
+    std::size_t problem_count_ = 0;
+};
+
+// Feeds libcsv line by line so every row knows the line it starts on.
+class CsvReader {
+  public:
+    explicit CsvReader(Importer& importer) : importer_(importer) {
+        csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI);
+        // Blanks are data: a leading blank marks a blank record.
+        csv_set_space_func(&parser_, [](unsigned char) { return 0; });
+    }
+    ~CsvReader() { csv_free(&parser_); }
+    CsvReader(const CsvReader&) = delete;
+    CsvReader& operator=(const CsvReader&) = delete;
+
+    // False after a malformed line, which ends the reading.
+    bool parse(std::string_view text) {
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+        long line = 0;
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            ++line;
+            std::size_t end = text.find('\n', pos);
+            end = end == std::string_view::npos ? text.size() : end + 1;
+            if (parser_.pstate == 0 && fields_.empty()) row_line_ = line;
+            current_line_ = line;
+            if (csv_parse(&parser_, text.data() + pos, end - pos, on_field, on_row, this) !=
+                end - pos) {
+                importer_.problem(
+                    line, "", std::string("malformed CSV: ") + csv_strerror(csv_error(&parser_)));
+                return false;
+            }
+            pos = end;
+        }
+        if (csv_fini(&parser_, on_field, on_row, this) != 0) {
+            importer_.problem(row_line_, "", "malformed CSV: a quoted field is not closed");
+            return false;
+        }
+        if (!seen_header_) importer_.problem(1, "", "no header row");
+        return true;
+    }
+
+  private:
+    static void on_field(void* s, std::size_t len, void* self) {
+        auto* r = static_cast<CsvReader*>(self);
+        r->fields_.emplace_back(static_cast<const char*>(s), len);
+    }
+    static void on_row(int, void* self) {
+        auto* r = static_cast<CsvReader*>(self);
+        if (!r->seen_header_) {
+            r->importer_.header(r->row_line_, r->fields_);
+            r->seen_header_ = true;
+        } else {
+            r->importer_.row(r->row_line_, r->fields_);
+        }
+        r->fields_.clear();
+        r->row_line_ = r->current_line_ + 1;
+    }
+
+    Importer& importer_;
+    csv_parser parser_{};
+    std::vector<std::string> fields_;
+    long row_line_ = 1, current_line_ = 1;
+    bool seen_header_ = false;
+};
+
+std::string read_input(const Job& ctx, const std::string& input) {
+    if (input == "-") {
+        if (ctx.in == nullptr) throw CommandError{status::io_error, "no standard input"};
+        return std::string(std::istreambuf_iterator<char>(*ctx.in), {});
+    }
+    std::ifstream f(input, std::ios::binary);
+    if (!f) throw CommandError{status::io_error, "cannot read " + input};
+    std::ostringstream s;
+    s << f.rdbuf();
+    if (f.bad()) throw CommandError{status::io_error, "cannot read " + input};
+    return s.str();
+}
+
+}  // namespace
+
+int run_import(const Job& ctx, const ImportOptions& options) {
+    return run_command(ctx, "import", [&] {
+        const std::string text = read_input(ctx, options.input);
+        const auto lock = lock_collection(ctx);
+        Importer importer(ctx, options, options.input);
+        CsvReader reader(importer);
+        reader.parse(text);
+        return importer.finish();
+    });
+}
+
+}  // namespace quarvel::cli

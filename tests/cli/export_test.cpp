@@ -1,0 +1,163 @@
+// Export: the columns and number texts of each format, blank records, named files, and
+// what export refuses.
+#include "cli/export.h"
+
+#include <sqlite3.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/cli_fixture.h"
+#include "data/directory_lock.h"
+#include "support/harness.h"
+
+namespace quarvel::testing {
+namespace {
+
+class ExportTest : public CliTest {
+  protected:
+    void SetUp() override {
+        write_master(
+            {description(3, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
+             description(1, "HALF CENT", "CLASSIC HEAD, \"LARGE\"", 0.5f, "1809", "0000005A"),
+             data::FileDescription::blank()});
+        data::CoinRecord odd = coin("1864", "BRONZE \x9B", "7 ", -2, 0.1f, 1e10f);
+        write_coins("000001A1", {coin("1859", "COPPER-NICKEL", "12", 3, 1.5f, 0.75f),
+                                 coin(" 1860", "BLANKED", "  ", 0, 0, 0), odd});
+        write_coins("0000005A", {coin("1809", "", "00", 1, 100, 25.25f)});
+    }
+    std::string run(cli::ExportOptions o) {
+        int status = cli::run_export(context(), o);
+        EXPECT_EQ(status, 0) << err.str();
+        return out.str();
+    }
+};
+
+TEST_F(ExportTest, CsvHasEveryFieldWithNumbersAsNumbers) {
+    EXPECT_EQ(
+        run({}),
+        "file,denomination,series,face_value,first_year,record,date,variety,grade,"
+        "grade_name,quantity,value,cost\r\n"
+        "000001A1,SMALL CENT,INDIAN HEAD,1,1859,1,1859,COPPER-NICKEL,12,F,3,1.5,0.75\r\n"
+        "000001A1,SMALL CENT,INDIAN HEAD,1,1859,3,1864,BRONZE \u00A2,7 ,G,-2,0.1,1e+10\r\n"
+        "0000005A,HALF CENT,\"CLASSIC HEAD, \"\"LARGE\"\"\",0.5,1809,1,1809,,00,,1,100,25.25\r\n");
+}
+
+TEST_F(ExportTest, WithBlankKeepsBlankRecordsAndTheirLeadingBlank) {
+    cli::ExportOptions o;
+    o.with_blank = true;
+    o.files = {"000001A1"};
+    const std::string csv = run(o);
+    EXPECT_NE(csv.find("000001A1,SMALL CENT,INDIAN HEAD,1,1859,2,\" 1860\",BLANKED,,,0,0,0\r\n"),
+              std::string::npos)
+        << csv;
+    EXPECT_EQ(csv.find("0000005A"), std::string::npos);
+}
+
+TEST_F(ExportTest, ValuesThatAreNotFiniteAreEmptyOrNull) {
+    write_coins("0000005A", {coin("1809", "", "01", 1, std::numeric_limits<float>::quiet_NaN(),
+                                  -std::numeric_limits<float>::infinity())});
+    cli::ExportOptions o;
+    o.files = {"0000005A"};
+    EXPECT_NE(run(o).find(",01,AG,1,,\r\n"), std::string::npos);
+    o.format = cli::ExportFormat::json;
+    const auto row = nlohmann::json::parse(run(o));
+    EXPECT_TRUE(row["value"].is_null());
+    EXPECT_TRUE(row["cost"].is_null());
+}
+
+TEST_F(ExportTest, JsonLinesUseTheSameKeysAndNumbers) {
+    cli::ExportOptions o;
+    o.format = cli::ExportFormat::json;
+    std::istringstream lines(run(o));
+    std::string line;
+    std::vector<nlohmann::ordered_json> rows;
+    while (std::getline(lines, line)) rows.push_back(nlohmann::ordered_json::parse(line));
+    ASSERT_EQ(rows.size(), 3u);
+    std::vector<std::string> keys;
+    for (auto it = rows[0].begin(); it != rows[0].end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"file", "denomination", "series", "face_value",
+                                              "first_year", "record", "date", "variety", "grade",
+                                              "grade_name", "quantity", "value", "cost"}));
+    EXPECT_EQ(rows[0]["face_value"].dump(), "1");
+    EXPECT_EQ(rows[0]["value"].dump(), "1.5");
+    EXPECT_EQ(rows[1]["value"].dump(), "0.1");
+    EXPECT_EQ(rows[1]["variety"], "BRONZE \u00A2");
+    EXPECT_EQ(rows[2]["face_value"].dump(), "0.5");
+}
+
+TEST_F(ExportTest, SqliteDatabaseHasFilesCoinsAndHoldings) {
+    cli::ExportOptions o;
+    o.format = cli::ExportFormat::sqlite;
+    o.output = (root / "coins.db").string();
+    run(o);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(o.output.c_str(), &db), SQLITE_OK);
+    auto scalar = [&](const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), SQLITE_OK) << sql;
+        EXPECT_EQ(sqlite3_step(s), SQLITE_ROW) << sql;
+        std::string v = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        return v;
+    };
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM coin_files"), "2");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM coins"), "3");
+    EXPECT_EQ(scalar("SELECT line_value FROM holdings WHERE file='000001A1' AND record=1"), "4.5");
+    EXPECT_EQ(scalar("SELECT series FROM coin_files f JOIN coins c ON c.file_id=f.id "
+                     "WHERE c.date='1809'"),
+              "CLASSIC HEAD, \"LARGE\"");
+    sqlite3_close(db);
+
+    // An existing file is kept unless --force.
+    const std::string before = read_bytes(o.output);
+    EXPECT_EQ(cli::run_export(context(), o), cli::status::io_error);
+    EXPECT_NE(err.str().find("--force"), std::string::npos);
+    EXPECT_EQ(read_bytes(o.output), before);
+    o.force = true;
+    EXPECT_EQ(cli::run_export(context(), o), 0) << err.str();
+}
+
+TEST_F(ExportTest, Refusals) {
+    struct Case {
+        const char* what;
+        std::function<void(ExportTest&, cli::ExportOptions&)> arrange;
+        int status;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"a file no description names",
+         [](ExportTest&, cli::ExportOptions& o) { o.files = {"NOSUCH"}; }, cli::status::data_error,
+         "no description names a coin file NOSUCH"},
+        {"no master file",
+         [](ExportTest& t, cli::ExportOptions&) { std::filesystem::remove(t.dir / "COINMSTR"); },
+         cli::status::io_error, "no COINMSTR"},
+        {"sqlite without -o",
+         [](ExportTest&, cli::ExportOptions& o) { o.format = cli::ExportFormat::sqlite; },
+         cli::status::usage, "-o FILE"},
+        {"a name leaving the folder",
+         [](ExportTest& t, cli::ExportOptions&) {
+             t.write_master({description(1, "X", "Y", 1, "1900", "../OUT")});
+         },
+         cli::status::data_error, "not a plain coin-file name"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        cli::ExportOptions o;
+        c.arrange(*this, o);
+        EXPECT_EQ(cli::run_export(context(), o), c.status) << c.what;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.what << ": " << err.str();
+    }
+}
+
+TEST_F(ExportTest, LockedFolderIsRefusedWithNothingWritten) {
+    auto lock = data::lock_directory(dir.string());
+    ASSERT_TRUE(lock);
+    cli::ExportOptions o;
+    o.output = (root / "out.csv").string();
+    EXPECT_EQ(cli::run_export(context(), o), cli::status::in_use);
+    EXPECT_NE(err.str().find("in use"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(o.output));
+}
+
+}  // namespace
+}  // namespace quarvel::testing

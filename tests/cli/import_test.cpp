@@ -1,0 +1,250 @@
+// Import: the round trip through export, every kind of bad row (nothing written), where
+// rows go, and failures of the disk part way through (nothing written).
+#include "cli/import.h"
+
+#include <cerrno>
+
+#include "cli/cli_fixture.h"
+#include "cli/export.h"
+#include "data/directory_lock.h"
+#include "support/harness.h"
+
+namespace quarvel::testing {
+namespace {
+
+const std::string header =
+    "file,denomination,series,face_value,first_year,record,date,variety,grade,grade_name,"
+    "quantity,value,cost\n";
+
+class ImportTest : public CliTest {
+  public:
+    void SetUp() override {
+        write_master({description(2, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1")});
+        write_coins("000001A1", {coin("1859", "COPPER-NICKEL", "12", 3, 1.5f, 0.75f),
+                                 coin("1860", "", "04", 1, 2, 1)});
+    }
+    std::string export_csv(const std::filesystem::path& folder, bool with_blank) {
+        cli::ExportOptions o;
+        o.with_blank = with_blank;
+        EXPECT_EQ(cli::run_export(context(folder), o), 0) << err.str();
+        return out.str();
+    }
+    int import_text(const std::string& csv, cli::ImportOptions o = {},
+                    const std::filesystem::path& folder = {}) {
+        in.clear();
+        in.str(csv);
+        o.input = "-";
+        return cli::run_import(context(folder), o);
+    }
+};
+
+TEST_F(ImportTest, RoundTripThroughAnEmptyCollectionIsByteIdentical) {
+    write_master({description(4, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
+                  data::FileDescription::blank(),
+                  description(2, "HALF DIME", "SEATED \x84 \"STARS\", LEGEND", 5, "0697", "X"),
+                  description(1, "HALF CENT", "DRAPED", 0.5f, "1800", "0000005A")});
+    write_coins("X", {coin("1837", "NO STARS\nLINE", "70", 1, 123456.78f, 9.99f),
+                      coin("1838", "", "", 2, 0, 0)});
+    write_coins("0000005A", {coin("1800", "", "", 1, 20, 10)});
+    // Without --with-blank record numbers run on over the gaps blank records leave, so that
+    // round trip holds for a collection without them; --with-blank keeps every record.
+    for (bool with_blank : {false, true}) {
+        write_coins("000001A1", {coin("1859", "COPPER-NICKEL", "12", 3, 1.5f, 0.75f),
+                                 coin(with_blank ? " 1860" : "1860", "BLANK", "  ", 0, 0, 0),
+                                 coin("1864", "L ON RIBBON", "7 ", -3, 0.1f, 3.4028235e38f),
+                                 coin("1865", "", "00", 32767, 1e-45f, -0.0f)});
+        const std::filesystem::path fresh = empty_collection(with_blank ? "with" : "without");
+        const std::string first = export_csv(dir, with_blank);
+        ASSERT_EQ(import_text(first, {}, fresh), 0) << err.str();
+        EXPECT_EQ(export_csv(fresh, with_blank), first) << "with_blank " << with_blank;
+        EXPECT_EQ(read_bytes(fresh / "0000005A"), read_bytes(dir / "0000005A"));
+    }
+}
+
+TEST_F(ImportTest, RowsAreAppendedToDescribedFilesAndUnnamedRowsGetOneNewFile) {
+    const std::string csv = header +
+                            "000001A1,SMALL CENT,INDIAN HEAD,1,1859,99,1861,,20,,1,3,2\n"
+                            ",QUARTER,WASHINGTON,25,1932,,1932,,60,,1,5,4\n"
+                            ",QUARTER,WASHINGTON,25,1932,,1933,,60,,1,5,4\n"
+                            ",HALF CENT,DRAPED,.5,1800,,1800,,,,1,20,10\n"
+                            "NEWONE,DIME,MERCURY,10,1916,,1916,,,,1,2,1\n";
+    ASSERT_EQ(import_text(csv), 0) << err.str();
+    const std::string csv_out = export_csv(dir, false);
+    EXPECT_NE(csv_out.find("000001A1,SMALL CENT,INDIAN HEAD,1,1859,3,1861,,20,VF,1,3,2\r\n"),
+              std::string::npos)
+        << csv_out;
+    EXPECT_NE(csv_out.find("000025A1,QUARTER,WASHINGTON,25,1932,2,1933,"), std::string::npos)
+        << csv_out;
+    EXPECT_NE(csv_out.find("0000005A,HALF CENT,DRAPED,0.5,1800,1,1800,"), std::string::npos)
+        << csv_out;
+    EXPECT_NE(csv_out.find("NEWONE,DIME,MERCURY,10,1916,1,1916,"), std::string::npos) << csv_out;
+    // The described file keeps its place; new descriptions follow in the order of the rows.
+    EXPECT_LT(csv_out.find("000001A1"), csv_out.find("000025A1"));
+    EXPECT_LT(csv_out.find("000025A1"), csv_out.find("0000005A"));
+    EXPECT_LT(csv_out.find("0000005A"), csv_out.find("NEWONE"));
+}
+
+TEST_F(ImportTest, IntoTakesRowsWithoutDescriptionColumns) {
+    cli::ImportOptions o;
+    o.into = "000001A1";
+    ASSERT_EQ(
+        import_text("\xEF\xBB\xBF"
+                    "cost,value,quantity,grade,variety,date\r\n1,2,3,,\"A, \"\"B\"\"\",1999\r\n",
+                    o),
+        0)
+        << err.str();
+    EXPECT_NE(export_csv(dir, false).find(",3,1999,\"A, \"\"B\"\"\",,,3,2,1\r\n"),
+              std::string::npos);
+}
+
+TEST_F(ImportTest, EveryBadRowIsReportedAndNothingIsWritten) {
+    struct Case {
+        std::string row;  // after the header, or a whole input when it holds a header line
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,190000001,,,,1,1,1\n",
+         "-:2: column date: longer than 8 characters"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,123456789012345678901,,,1,1,1\n",
+         "-:2: column variety: longer than 20 characters"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,7,,1,1,1\n",
+         "-:2: column grade: must be exactly 2 characters, or empty"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1.5,1,1\n",
+         "-:2: column quantity: not a whole number: \"1.5\""},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,32768,1,1\n",
+         "-:2: column quantity: 32768 does not fit -32768 to 32767"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1e39,1\n",
+         "-:2: column value: 1e39 does not fit single precision"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,nan\n",
+         "-:2: column cost: not a number: \"nan\""},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,,1\n",
+         "-:2: column value: not a number: \"\""},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,\u4E2D,12,,1,1,1\n",
+         "-:2: column variety: text that code page 437 cannot hold"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,\xC3,12,,1,1,1\n",
+         "-:2: column variety: text that code page 437 cannot hold"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,\"19\n00\",,12,,1,1,1\n",
+         "-:2: column date: holds a control character"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1\n",
+         "-:2: the row has 12 fields, the header 13"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,19\"00,,12,,1,1,1\n", "-:2: malformed CSV"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,\"1900,,12,,1,1,1\n",
+         "-:2: malformed CSV: a quoted field is not closed"},
+        {"../X,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n",
+         "-:2: column file: \"../X\" is not a plain coin-file name"},
+        {"COINMSTR,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n",
+         "-:2: column file: \"COINMSTR\" is not a plain coin-file name"},
+        {"000001A1,LARGE CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n",
+         "-:2: column denomination: differs from the description of 000001A1 (\"SMALL CENT\")"},
+        {"NEW,DIME,MERCURY,0,1916,,1916,,,,1,1,1\n",
+         "-:2: column face_value: a new coin file needs a face value above 0"},
+        {",DIME,MERCURY,1e1,1916,,1916,,,,1,1,1\n",
+         "-:2: column face_value: a new file's name is made from the face value as written"},
+        {",DIME,MERCURY,10,19160,,1916,,,,1,1,1\n",
+         "-:2: column first_year: longer than 4 characters"},
+        {"file,date,variety,grade,quantity,value,cost,colour\nA,1,,,1,1,1,RED\n",
+         "-:1: column colour: not a column of the export"},
+        {"date,variety,grade,quantity,value,cost\n1,,,1,1,1\n",
+         "-:1: column file: missing from the header"},
+    };
+    for (const Case& c : cases) {
+        const auto before = snapshot();
+        const std::string csv =
+            c.row.rfind("file,", 0) == 0 || c.row.rfind("date,", 0) == 0 ? c.row : header + c.row;
+        EXPECT_EQ(import_text(csv), cli::status::data_error) << c.row;
+        EXPECT_NE(err.str().find(c.report), std::string::npos) << c.row << "\n" << err.str();
+        EXPECT_NE(err.str().find("nothing written"), std::string::npos) << c.row;
+        EXPECT_EQ(snapshot(), before) << c.row;
+    }
+}
+
+TEST_F(ImportTest, ReportsTheFirstTwentyWithTheirLinesAndCountsTheRest) {
+    std::string csv = header + "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,\"A\nB\",,,,1,1,1\n";
+    for (int i = 0; i < 24; ++i) csv += "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,,,x,1,1\n";
+    EXPECT_EQ(import_text(csv), cli::status::data_error);
+    // The quoted line break makes the first bad row span lines 2 and 3.
+    EXPECT_NE(err.str().find("-:2: column date: holds a control character\n-:4: column quantity"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("-:22: column quantity"), std::string::npos);
+    EXPECT_EQ(err.str().find("-:23:"), std::string::npos);
+    EXPECT_NE(err.str().find("... and 5 more\n"), std::string::npos);
+    EXPECT_NE(err.str().find("25 problems; nothing written"), std::string::npos);
+}
+
+TEST_F(ImportTest, AFileHoldsAtMostAThousandRecords) {
+    std::string csv = header;
+    for (int i = 0; i < 999; ++i) csv += "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,,,1,1,1\n";
+    const auto before = snapshot();
+    EXPECT_EQ(import_text(csv), cli::status::data_error);
+    EXPECT_NE(err.str().find("-:1000: column file: 000001A1 would hold more than 1000 records"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(snapshot(), before);
+    csv.resize(csv.size() - (csv.size() - header.size()) / 999);
+    EXPECT_EQ(import_text(csv), 0) << err.str();
+}
+
+TEST_F(ImportTest, DryRunChecksAndWritesNothing) {
+    const auto before = snapshot();
+    cli::ImportOptions o;
+    o.dry_run = true;
+    EXPECT_EQ(import_text(header + ",DIME,MERCURY,10,1916,,1916,,,,1,2,1\n", o), 0) << err.str();
+    EXPECT_EQ(out.str(),
+              "would add 1 record to 000010A1 (new: DIME, MERCURY)\n1 record checked; nothing "
+              "written (--dry-run)\n");
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ImportTest, RefusedWithNothingTouched) {
+    const auto before = snapshot();
+    {
+        auto lock = data::lock_directory(dir.string());
+        EXPECT_EQ(import_text(header + "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,,,1,1,1\n"),
+                  cli::status::in_use);
+    }
+    cli::ImportOptions o;
+    o.input = (root / "missing.csv").string();
+    EXPECT_EQ(cli::run_import(context(), o), cli::status::io_error);
+    EXPECT_NE(err.str().find("cannot read"), std::string::npos);
+    o.input = "-";
+    o.into = "NOSUCH";
+    EXPECT_EQ(import_text("date,variety,grade,quantity,value,cost\n", o), cli::status::data_error);
+    write_coins("ORPHAN", {coin("1900", "", "", 1, 1, 1)});
+    const auto with_orphan = snapshot();
+    EXPECT_EQ(import_text(header + "ORPHAN,DIME,MERCURY,10,1916,,1916,,,,1,2,1\n"),
+              cli::status::data_error);
+    EXPECT_NE(err.str().find("ORPHAN exists in the folder but no description names it"),
+              std::string::npos);
+    EXPECT_EQ(snapshot(), with_orphan);
+    std::filesystem::remove(dir / "ORPHAN");
+    EXPECT_EQ(snapshot(), before);
+}
+
+// Every file-system call of a writing import failed in turn: each failure is reported and
+// leaves every file as it was.
+TEST_F(ImportTest, AFullDiskAtAnyCallLeavesEveryFileAsItWas) {
+    const std::string csv = header + "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1861,,20,,1,3,2\n" +
+                            ",QUARTER,WASHINGTON,25,1932,,1932,,60,,1,5,4\n";
+    const auto before = snapshot();
+    long failures = 0;
+    for (long n = 1;; ++n) {
+        fs.reset_count();
+        fs.fail_call(n, ENOSPC);
+        const int status = import_text(csv);
+        if (!fs.fired()) {
+            EXPECT_EQ(status, 0);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(status, cli::status::io_error) << "call " << n;
+        EXPECT_NE(err.str().find("disk is full"), std::string::npos) << "call " << n;
+        EXPECT_EQ(snapshot(), before) << "call " << n;
+    }
+    fs.disarm();
+    EXPECT_GT(failures, 10);
+    EXPECT_NE(snapshot(), before);
+}
+
+}  // namespace
+}  // namespace quarvel::testing
