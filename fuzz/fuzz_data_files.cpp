@@ -85,20 +85,42 @@ fs::path work_dir() {
     static fs::path dir = [] {
         fs::path d = fs::temp_directory_path() / ("quarvel-fuzz-" + std::to_string(getpid()));
         fs::create_directories(d);
-        fs::current_path(d);
         return d;
     }();
     return dir;
+}
+
+// The program works in its data folder; libFuzzer keeps the corpus and artifact paths it
+// was given relative to the folder it started in, so each run goes there and comes back.
+struct InFolder {
+    fs::path previous = fs::current_path();
+    explicit InFolder(const fs::path& p) { fs::current_path(p); }
+    ~InFolder() { fs::current_path(previous); }
+};
+
+// Counts beyond a few screens add nothing the reader targets do not cover, and each such
+// run prints, sums and browses thousands of empty records.
+constexpr int max_fuzzed_count = 100;
+
+bool counts_small(const std::string& index) {
+    for (std::size_t off = 0; off + 2 <= index.size(); off += data::description_size) {
+        const auto count = static_cast<std::int16_t>(
+            static_cast<std::uint8_t>(index[off]) | static_cast<std::uint8_t>(index[off + 1]) << 8);
+        if (count > max_fuzzed_count) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fs::path dir = work_dir();
+    auto parts = split(data, size, 6);
+    if (!counts_small(parts[0]) || !counts_small(parts[1])) return -1;  // not kept in the corpus
+    InFolder here(dir);
     for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
     fs::create_directory(dir / "A");
 
-    auto parts = split(data, size, 6);
     write_file(dir / "COINMSTR", parts[0]);
     write_file(dir / "A" / "COINMSTR.NDX", parts[1]);
 

@@ -14,8 +14,10 @@ files=("$src"/0*)
 head -c 68 "$src/COINMSTR" >"$out/seed-one"
 printf '' >"$out/seed-empty"
 
-# Hostile seeds: record counts at the edges, NaN and infinite reals, names that leave the
-# folder, zero bytes and bytes above 127 in the text fields.
+# Hostile seeds: record counts at the edges (small ones: the reader targets take the large
+# counts, which would make every run here print thousands of empty records), NaN and
+# infinite reals, names that leave the folder, zero bytes and bytes above 127 in the text
+# fields.
 python3 - "$out" <<'PY'
 import struct, sys, os
 out = sys.argv[1]
@@ -27,7 +29,7 @@ def coin(qty, value, cost, date=b"1909", grade=b"12"):
             + struct.pack("<h", qty) + struct.pack("<f", value) + struct.pack("<f", cost))
 nan, inf = float("nan"), float("inf")
 cases = {
-    "counts": fd(-32768, 1, b"C1") + fd(0, 1, b"C2") + fd(1001, 1, b"C3") + fd(32767, 1, b"C4"),
+    "counts": fd(-32768, 1, b"C1") + fd(0, 1, b"C2") + fd(-1, 1, b"C3") + fd(7, 1, b"C4"),
     "reals": fd(2, nan, b"R1") + fd(2, inf, b"R2") + fd(2, -inf, b"R3") + fd(2, 1e38, b"R4"),
     "names": fd(1, 1, b"../x") + fd(1, 1, b"a/b") + fd(1, 1, b"..") + fd(1, 1, b"\0\0\0\0"),
     "bytes": fd(1, 1, b"\x80\xff\x01", denom=b"\0\xfe\x7f", year=b"\0\0"),

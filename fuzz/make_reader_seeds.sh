@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Seeds for the reader targets from a collection folder, one folder of seeds per target.
+set -euo pipefail
+src=$1 out=$2
+for t in master_file coin_file archive_index numbers key_decoder line_input; do
+    mkdir -p "$out/$t"
+done
+cp "$src/COINMSTR" "$out/master_file/samples"
+head -c 102 "$src/COINMSTR" >"$out/master_file/half-record"
+files=("$src"/0*)
+for f in "${files[@]:0:3}"; do cp "$f" "$out/coin_file/$(basename "$f")"; done
+{ head -c 136 "$src/COINMSTR"; printf '|||'; head -c 120 "${files[0]}"; } >"$out/archive_index/two"
+printf '12.50' >"$out/numbers/money"
+printf '.5' >"$out/numbers/half"
+printf '1E+39' >"$out/numbers/large"
+printf '60' >"$out/numbers/grade"
+printf '\x05\x1b[A\x1b[<0;10;5M\x1bOP\xc3\xa9q' >"$out/key_decoder/mixed"
+printf '\x10COIN\x08\x08INS\x1b\x00' >"$out/line_input/edit"
