@@ -1,70 +1,186 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: a Release build, a build
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the clang-format check.
+# Installs what is missing, then builds and runs every test: a Release build with the unit
+# and end-to-end tests, run.sh on a moved checkout, a build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, fuzzing, and the clang-format check.
+#   ./test.sh [-v]    one line per stage; -v shows every stage's output as it runs
+# The whole output goes to build/test.log; a stage that fails also shows its own part.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root"
+verbose=0
+case ${1:-} in
+    -v | --verbose) verbose=1 ;;
+    '') ;;
+    *)
+        echo "usage: ./test.sh [-v]" >&2
+        exit 2
+        ;;
+esac
+
+# Scratch files of every stage (and of the tests, through TMPDIR) stay in one folder of
+# the checkout that is removed at the end, so nothing is left in /tmp.
+scratch=$root/build-tmp
+rm -rf -- "$scratch"
+mkdir -p -- "$scratch"
+export TMPDIR=$scratch
+# tmux keeps its sockets under TMUX_TMPDIR; a socket path must stay short.
+if ((${#scratch} < 60)); then export TMUX_TMPDIR=$scratch; fi
+log=$scratch/test.log
+: >"$log"
+finish() {
+    local status=$?
+    mkdir -p -- "$root/build"
+    mv -f -- "$log" "$root/build/test.log" 2>/dev/null || true
+    rm -rf -- "$scratch"
+    exit "$status"
+}
+trap finish EXIT
+
 # shellcheck source=tools/install_deps.sh
 source tools/install_deps.sh
-quarvel_install_deps test
 jobs=$(quarvel_jobs)
 
-echo "== Release build"
-quarvel_configure build -DCMAKE_BUILD_TYPE=Release
-quarvel_quietly cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j8
+stages=0
+started=$SECONDS
+# stage NAME COMMAND [ARG...]: runs one stage with `set -e`, its output kept in the log;
+# prints one line, and on a failure the stage's output, then ends the run. A stage may
+# call stage_note TEXT to add a few words (counts, say) to its line.
+stage() {
+    local name=$1 status=0 begun=$SECONDS note=
+    shift
+    stages=$((stages + 1))
+    local part=$scratch/stage-$stages.log
+    note_file=$scratch/stage-$stages.note
+    : >"$note_file"
+    printf '== %s\n' "$name" >>"$log"
+    if ((verbose)); then
+        echo "== $name"
+        set +e
+        (set -e; "$@") 2>&1 | tee "$part"
+        status=${PIPESTATUS[0]}
+        set -e
+    else
+        printf '%-44s ' "$name"
+        set +e
+        (set -e; "$@") >"$part" 2>&1
+        status=$?
+        set -e
+    fi
+    cat "$part" >>"$log"
+    note=$(tail -n 1 "$note_file")
+    if ((status != 0)); then
+        if ((verbose)); then
+            echo "== $name: FAILED (status $status)"
+        else
+            echo "FAILED (status $status)"
+            echo "---- output of: $name ----"
+            cat "$part"
+            echo "----"
+        fi
+        echo "Full log: build/test.log" >&2
+        exit 1
+    fi
+    if ((verbose)); then
+        echo "== $name: ok${note:+, $note} ($((SECONDS - begun)) s)"
+    else
+        echo "ok${note:+, $note} ($((SECONDS - begun)) s)"
+    fi
+}
+stage_note() { echo "$*" >>"$note_file"; }
+
+# ctest in a build folder, noting how many tests ran.
+run_ctest() {
+    local dir=$1 out=$scratch/ctest.out
+    ctest --test-dir "$dir" --output-on-failure -j8 | tee "$out"
+    stage_note "$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$out" | sed -E 's/.* out of //') tests"
+}
+
+release_build() {
+    quarvel_configure build -DCMAKE_BUILD_TYPE=Release -DQUARVEL_TESTS=ON -DQUARVEL_BENCH=ON
+    quarvel_quietly cmake --build build -j "$jobs"
+}
 
 # The committed samples must be what the generator makes: a drift means the record
 # encoding changed, and the byte layout of the data files must never change.
-echo "== Sample collection"
-samples_now=$(mktemp -d)
-trap 'rm -rf "$samples_now"' EXIT
-build/make_samples "$samples_now" >/dev/null
-if ! diff -r -x README.md samples "$samples_now"; then
-    echo "samples/ differs from what build/make_samples writes; regenerate it." >&2
-    exit 1
-fi
+check_samples() {
+    local now=$scratch/samples
+    mkdir -p "$now"
+    build/make_samples "$now" >/dev/null
+    if ! diff -r -x README.md samples "$now"; then
+        echo "samples/ differs from what build/make_samples writes; regenerate it." >&2
+        return 1
+    fi
+}
 
-echo "== Sanitizer build"
-quarvel_configure build-asan -DQUARVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUARVEL_BENCH=OFF
-quarvel_quietly cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j8
+sanitizer_build() {
+    quarvel_configure build-asan -DQUARVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUARVEL_TESTS=ON -DQUARVEL_BENCH=OFF
+    quarvel_quietly cmake --build build-asan -j "$jobs"
+}
+
+sanitizer_tests() {
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build-asan
+}
 
 # Hostile data files under the whole program; QUARVEL_FUZZ_SECONDS sets the length of the
 # run (a short one here; see the README for the long form).
-echo "== Fuzzing"
-CXX=clang++ quarvel_configure build-fuzz -DQUARVEL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-quarvel_quietly cmake --build build-fuzz -j "$jobs"
-corpus=$(mktemp -d)
-trap 'rm -rf "$samples_now" "$corpus"' EXIT
-fuzz/make_seeds.sh samples "$corpus"
-fuzz_log="$corpus/../quarvel-fuzz.log"
-fuzz_status=0
-ASAN_OPTIONS=detect_leaks=1 build-fuzz/quarvel_fuzz -max_total_time="${QUARVEL_FUZZ_SECONDS:-60}" \
-    -timeout=20 -print_final_stats=1 -artifact_prefix="$root/fuzz-" "$corpus" >"$fuzz_log" 2>&1 ||
-    fuzz_status=$?
-grep -E '^stat::number_of_executed_units' "$fuzz_log" || true
-if ((fuzz_status != 0)); then
-    tail -n 60 "$fuzz_log" >&2
-    echo "The fuzz target found a fault; its input is saved as $root/fuzz-*." >&2
-    exit 1
-fi
+fuzzing() {
+    CXX=clang++ quarvel_configure build-fuzz -DQUARVEL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    quarvel_quietly cmake --build build-fuzz -j "$jobs"
+    local corpus=$scratch/corpus fuzz_log=build-fuzz/fuzz.log status=0
+    fuzz/make_seeds.sh samples "$corpus"
+    ASAN_OPTIONS=detect_leaks=1 build-fuzz/quarvel_fuzz \
+        -max_total_time="${QUARVEL_FUZZ_SECONDS:-60}" -timeout=20 -print_final_stats=1 \
+        -artifact_prefix="$root/fuzz-" "$corpus" >"$fuzz_log" 2>&1 || status=$?
+    if ((status != 0)); then
+        tail -n 60 "$fuzz_log"
+        echo "The fuzz target found a fault; its input is saved as $root/fuzz-*." >&2
+        return 1
+    fi
+    stage_note "$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$fuzz_log") inputs"
+}
 
-echo "== Formatting"
-if command -v clang-format >/dev/null 2>&1; then
-    dirs=()
+# cmake --install puts the program and its manual page where a prefix says.
+install_check() {
+    local prefix=$scratch/prefix
+    cmake --install build --prefix "$prefix" >/dev/null
+    [[ -x $prefix/bin/quarvel ]] || { echo "no $prefix/bin/quarvel" >&2; return 1; }
+    [[ $("$prefix/bin/quarvel" --version) == "quarvel 1.1" ]]
+    local page=$prefix/share/man/man1/quarvel.1
+    [[ -f $page ]] || { echo "no $page" >&2; return 1; }
+    if command -v groff >/dev/null 2>&1; then
+        local warnings
+        warnings=$(groff -man -ww -z "$page" 2>&1)
+        [[ -z $warnings ]] || { echo "$warnings" >&2; return 1; }
+    fi
+    stage_note "bin/quarvel and man1/quarvel.1"
+}
+
+formatting() {
+    if ! command -v clang-format >/dev/null 2>&1; then
+        stage_note "clang-format not installed: not checked"
+        return 0
+    fi
+    local dirs=() d
     for d in src tests bench tools fuzz; do [[ -d $d ]] && dirs+=("$d"); done
     mapfile -d '' sources < <(find "${dirs[@]}" -type f \
         \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -print0 | sort -z)
     if ((${#sources[@]} > 0)); then
         clang-format --dry-run --Werror "${sources[@]}"
     fi
-    echo "clang-format: ${#sources[@]} files clean"
-else
-    echo "clang-format not installed: formatting not checked"
-fi
-echo "All tests passed."
+    stage_note "${#sources[@]} files clean"
+}
+
+stage "Installing what the tests need" quarvel_install_deps test
+stage "Release build" release_build
+stage "Unit and end-to-end tests" run_ctest build
+stage "Sample collection" check_samples
+stage "Install and manual page" install_check
+stage "run.sh on a moved checkout" tests/run_sh_test.sh "$root/build-run-sh"
+stage "Sanitizer build" sanitizer_build
+stage "Tests under the sanitizers" sanitizer_tests
+stage "Fuzzing" fuzzing
+stage "Formatting" formatting
+echo "All $stages stages passed in $(((SECONDS - started) / 60))m $(((SECONDS - started) % 60))s. Full log: build/test.log"

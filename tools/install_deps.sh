@@ -15,10 +15,10 @@ quarvel_build_packages=(
     libsqlite3-dev
     libarchive-dev
     nettle-dev
-    libgtest-dev
-    libbenchmark-dev
 )
 quarvel_test_packages=(
+    libgtest-dev
+    libbenchmark-dev
     tmux:tmux
     python3:python3
     procps:pgrep
@@ -99,6 +99,16 @@ quarvel_configure() {
     if [[ ! -f $dir/CMakeCache.txt ]] && ! command -v make >/dev/null 2>&1 &&
         command -v ninja >/dev/null 2>&1; then
         generator=(-G Ninja)
+    fi
+    # A checkout that was moved or copied carries a cache that names the old place, which
+    # CMake refuses; the folder is only build output, so it starts afresh.
+    if [[ -f $dir/CMakeCache.txt ]]; then
+        local home
+        home=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$dir/CMakeCache.txt")
+        if [[ $home != "$PWD" ]]; then
+            echo "$dir was configured for $home: configuring it afresh for $PWD."
+            rm -rf -- "$dir"
+        fi
     fi
     # A compiler cache, where the machine has one, makes rebuilds of several build folders cheap.
     local -a launcher=()
