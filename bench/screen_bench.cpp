@@ -110,4 +110,28 @@ void BM_BrowserFirstPageTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_BrowserFirstPageTurn)->Unit(benchmark::kMicrosecond);
 
+// The browser's screen 11 of file 1 (ten ENTERs on, as the terminal probe has it), C for the
+// pointer, one cursor-down: the cells that move changed.
+void BM_PointerMove(benchmark::State& state) {
+    InCollection here;
+    int cells = 0;
+    for (auto _ : state) {
+        Run run;
+        run.keys.line("1");
+        run.keys.line("1");
+        run.keys.line("1");
+        for (int page = 0; page < 10; ++page) run.keys.keys("\r");
+        run.keys.keys("C");
+        run.keys.extended(console::key::scan_down);
+        try {
+            editing::edit_one_file(run.s);
+        } catch (const console::ScriptExhausted&) {
+        }
+        const auto& shown = run.keys.shown_at_wait;
+        cells = changed_cells(shown[shown.size() - 2], shown.back());
+    }
+    state.counters["changed_cells"] = cells;
+}
+BENCHMARK(BM_PointerMove)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
