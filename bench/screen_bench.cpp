@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/printer.h"
 #include "data/file_system.h"
+#include "data/record_file.h"
 #include "editing/record_browser.h"
 #include "program.h"
 #include "shell/main_menu.h"
@@ -68,6 +69,13 @@ struct Run {
     shell::Session s;
 };
 
+// The master file open and counted, as start-up leaves it for a menu function; without it
+// the selection would find no coin file at all.
+void open_collection(Run& run) {
+    run.s.open_master();
+    run.s.master_count = data::count_from_length(run.s.master().length());
+}
+
 // Everything main does after taking the folder lock, up to the first frame of the menu.
 void BM_StartupToFirstMenuFrame(benchmark::State& state) {
     InCollection here;
@@ -94,6 +102,7 @@ void BM_BrowserFirstPageTurn(benchmark::State& state) {
     int cells = 0;
     for (auto _ : state) {
         Run run;
+        open_collection(run);
         run.keys.line("1");
         run.keys.line("1");
         run.keys.line("1");
@@ -117,6 +126,7 @@ void BM_PointerMove(benchmark::State& state) {
     int cells = 0;
     for (auto _ : state) {
         Run run;
+        open_collection(run);
         run.keys.line("1");
         run.keys.line("1");
         run.keys.line("1");
