@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/printer.h"
 #include "data/file_system.h"
+#include "data/record_file.h"
 #include "editing/record_browser.h"
 #include "program.h"
 #include "shell/main_menu.h"
@@ -68,6 +69,13 @@ struct Run {
     shell::Session s;
 };
 
+// The master file open and counted, as start-up leaves it for a menu function; without it
+// the selection would find no coin file at all.
+void open_collection(Run& run) {
+    run.s.open_master();
+    run.s.master_count = data::count_from_length(run.s.master().length());
+}
+
 // Everything main does after taking the folder lock, up to the first frame of the menu.
 void BM_StartupToFirstMenuFrame(benchmark::State& state) {
     InCollection here;
@@ -94,6 +102,7 @@ void BM_BrowserFirstPageTurn(benchmark::State& state) {
     int cells = 0;
     for (auto _ : state) {
         Run run;
+        open_collection(run);
         run.keys.line("1");
         run.keys.line("1");
         run.keys.line("1");
@@ -109,5 +118,30 @@ void BM_BrowserFirstPageTurn(benchmark::State& state) {
     state.counters["changed_cells"] = cells;
 }
 BENCHMARK(BM_BrowserFirstPageTurn)->Unit(benchmark::kMicrosecond);
+
+// The browser's screen 11 of file 1 (ten ENTERs on, as the terminal probe has it), C for the
+// pointer, one cursor-down: the cells that move changed.
+void BM_PointerMove(benchmark::State& state) {
+    InCollection here;
+    int cells = 0;
+    for (auto _ : state) {
+        Run run;
+        open_collection(run);
+        run.keys.line("1");
+        run.keys.line("1");
+        run.keys.line("1");
+        for (int page = 0; page < 10; ++page) run.keys.keys("\r");
+        run.keys.keys("C");
+        run.keys.extended(console::key::scan_down);
+        try {
+            editing::edit_one_file(run.s);
+        } catch (const console::ScriptExhausted&) {
+        }
+        const auto& shown = run.keys.shown_at_wait;
+        cells = changed_cells(shown[shown.size() - 2], shown.back());
+    }
+    state.counters["changed_cells"] = cells;
+}
+BENCHMARK(BM_PointerMove)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

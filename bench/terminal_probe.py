@@ -188,6 +188,7 @@ def browse_and_idle(binary, folder, printer, idle_seconds, pages):
         p.send(b"\x1b[B")
         frame, _ = p.burst(gap=0.1)
         moves.append(len(frame))
+    out("pointer_bytes_first", moves[0])
     out("pointer_bytes_median", sorted(moves)[len(moves) // 2])
     p.stop()
 
