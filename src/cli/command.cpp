@@ -90,9 +90,9 @@ std::vector<data::CoinRecord> read_coin_records(const Job& ctx, const data::File
     return data::read_coins(file, count);
 }
 
-std::vector<CoinFile> list_coin_files(const Job& ctx, const std::vector<std::string>& only,
-                                      std::vector<std::string>* refused) {
-    std::vector<CoinFile> out;
+void for_each_coin_file(const Job& ctx, const std::vector<std::string>& only,
+                        std::vector<std::string>* refused,
+                        const std::function<void(const CoinFile&)>& visit) {
     const std::vector<data::FileDescription> master = read_master(ctx);
     for (std::size_t i = 0; i < master.size(); ++i) {
         const data::FileDescription& d = master[i];
@@ -110,16 +110,7 @@ std::vector<CoinFile> list_coin_files(const Job& ctx, const std::vector<std::str
             if (refused) refused->push_back(f.name);
             continue;
         }
-        out.push_back(std::move(f));
-    }
-    return out;
-}
-
-void for_each_coin_file(const Job& ctx, const std::vector<std::string>& only,
-                        std::vector<std::string>* refused,
-                        const std::function<void(const CoinFile&)>& visit) {
-    for (CoinFile& f : list_coin_files(ctx, only, refused)) {
-        f.records = read_coin_records(ctx, f.description);
+        f.records = read_coin_records(ctx, d);
         visit(f);
     }
 }

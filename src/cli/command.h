@@ -23,9 +23,6 @@ struct Job {
     std::ostream& out;
     std::ostream& err;
     std::istream* in = nullptr;  // what "-" reads
-    // The file system may be called from several threads at once (the real one may; the
-    // fault-injecting one of the tests counts its calls and may not).
-    bool threads_allowed = false;
 };
 
 // Takes the collection lock; throws CommandError 75 when a running Quarvel holds it.
@@ -51,9 +48,6 @@ std::vector<data::FileDescription> read_master(const Job& ctx);
 // Records 1 to the record count of `d` in one read; a missing file reads as zero records,
 // as the program reads it, and is not created.
 std::vector<data::CoinRecord> read_coin_records(const Job& ctx, const data::FileDescription& d);
-// The coin files of the collection (or those named in `only`), without their records.
-std::vector<CoinFile> list_coin_files(const Job& ctx, const std::vector<std::string>& only,
-                                      std::vector<std::string>* refused);
 // Every description that names a file (or those naming one of `only`), with its records,
 // one file at a time in master-file order. A name that is not a plain coin-file name is
 // skipped and listed in `refused`.

@@ -13,10 +13,6 @@
 namespace quarvel::cli {
 
 int grade_value(const data::FixedText<2>& grade) {
-    // Two digits, by far the most common grade, read the same without the general reader.
-    const char a = grade[0], b = grade[1];
-    if (a >= '0' && a <= '9' && b >= '0' && b <= '9') return (a - '0') * 10 + (b - '0');
-    if (a == ' ' && b == ' ') return 0;
     return static_cast<int>(rules::round_half_even(rules::read_number(grade.view())));
 }
 

@@ -4,14 +4,9 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "cli/domain.h"
 #include "cli/output.h"
@@ -19,6 +14,8 @@
 
 namespace quarvel::cli {
 namespace {
+
+constexpr std::size_t chunk_size = 1 << 20;
 
 void check_named_files(const Job& ctx, const std::vector<std::string>& files) {
     if (files.empty()) return;
@@ -40,107 +37,33 @@ int refused_status(const Job& ctx, const std::vector<std::string>& refused) {
     return refused.empty() ? status::ok : status::data_error;
 }
 
-// One coin file's rows.
-std::string format_file(const CoinFile& f, const ExportOptions& o) {
-    std::string rows;
-    rows.reserve(f.records.size() * 96);
-    const FileColumns columns(f);
-    int number = 0;
-    for (const data::CoinRecord& r : f.records) {
-        ++number;
-        if (!o.with_blank && r.is_blank()) continue;
-        if (o.format == ExportFormat::csv) {
-            append_csv_row(rows, columns, number, r);
-        } else {
-            append_json_row(rows, columns, number, r);
-        }
-    }
-    return rows;
-}
-
-// A large export waits on formatting, not on reading: each worker reads a coin file through
-// the data layer and formats it, and this thread writes the files out in master-file order.
 int export_text(const Job& ctx, const ExportOptions& o) {
     Output out(ctx, o.output);
-    if (o.format == ExportFormat::csv) out.write(std::string(csv_header) + "\r\n");
-    std::vector<std::string> refused;
-    std::vector<CoinFile> files = list_coin_files(ctx, o.files, &refused);
-    const std::size_t count = files.size();
-    unsigned workers =
-        ctx.threads_allowed ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1u;
-    if (count < 16) workers = 1;
-    if (workers == 1) {
-        for (CoinFile& f : files) {
-            f.records = read_coin_records(ctx, f.description);
-            out.write(format_file(f, o));
-        }
-    } else {
-        // Workers run at most `window` files ahead of the writing, so memory stays bounded.
-        constexpr std::size_t window = 128;
-        std::vector<std::string> formatted(count);
-        std::vector<char> done(count, 0);
-        std::mutex m;
-        std::condition_variable changed;
-        std::size_t next = 0, written = 0;
-        std::exception_ptr failure;
-        auto work = [&] {
-            for (;;) {
-                std::size_t i = 0;
-                {
-                    std::unique_lock lock(m);
-                    changed.wait(
-                        lock, [&] { return failure || next >= count || next < written + window; });
-                    if (failure || next >= count) return;
-                    i = next++;
-                }
-                std::string rows;
-                try {
-                    CoinFile& f = files[i];
-                    f.records = read_coin_records(ctx, f.description);
-                    rows = format_file(f, o);
-                    f.records = {};
-                } catch (...) {
-                    std::lock_guard lock(m);
-                    if (!failure) failure = std::current_exception();
-                    changed.notify_all();
-                    return;
-                }
-                std::lock_guard lock(m);
-                formatted[i] = std::move(rows);
-                done[i] = 1;
-                changed.notify_all();
-            }
-        };
-        std::vector<std::thread> pool;
-        for (unsigned t = 0; t < workers; ++t) pool.emplace_back(work);
-        try {
-            for (;;) {
-                std::string rows;
-                {
-                    std::unique_lock lock(m);
-                    if (written == count) break;
-                    changed.wait(lock, [&] { return failure || done[written]; });
-                    if (failure) break;
-                    rows = std::move(formatted[written]);
-                }
-                out.write(rows);
-                std::lock_guard lock(m);
-                ++written;
-                changed.notify_all();
-            }
-        } catch (...) {
-            std::lock_guard lock(m);
-            if (!failure) failure = std::current_exception();
-            changed.notify_all();
-        }
-        {
-            std::lock_guard lock(m);
-            next = count;
-            changed.notify_all();
-        }
-        for (std::thread& th : pool) th.join();
-        if (failure) std::rethrow_exception(failure);
+    std::string buf;
+    buf.reserve(chunk_size + 4096);
+    if (o.format == ExportFormat::csv) {
+        buf += csv_header;
+        buf += "\r\n";
     }
+    std::vector<std::string> refused;
+    for_each_coin_file(ctx, o.files, &refused, [&](const CoinFile& f) {
+        const FileColumns columns(f);
+        int number = 0;
+        for (const data::CoinRecord& r : f.records) {
+            ++number;
+            if (!o.with_blank && r.is_blank()) continue;
+            if (o.format == ExportFormat::csv) {
+                append_csv_row(buf, columns, number, r);
+            } else {
+                append_json_row(buf, columns, number, r);
+            }
+            if (buf.size() >= chunk_size) {
+                out.write(buf);
+                buf.clear();
+            }
+        }
+    });
+    out.write(buf);
     out.finish();
     return refused_status(ctx, refused);
 }

@@ -26,7 +26,7 @@ std::string setting(const char* name, const char* fallback) {
 template <typename Body>
 int on_collection(Context& ctx, Body&& body) {
     auto fs = data::make_posix_file_system();
-    Job job{ctx.data_dir, *fs, ctx.out, ctx.err, &std::cin, true};
+    Job job{ctx.data_dir, *fs, ctx.out, ctx.err, &std::cin};
     return body(job);
 }
 

@@ -1,7 +1,6 @@
 // Row formats of export and search.
 #include "cli/rows.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -50,9 +49,7 @@ std::string field_text(std::string_view bytes) {
 }
 
 std::string grade_text(const data::FixedText<2>& grade) {
-    // Zero bytes (a record past the end of its file) show as blanks, and blanks are no grade.
-    if (static_cast<unsigned char>(grade[0]) <= ' ' && static_cast<unsigned char>(grade[1]) <= ' ')
-        return {};
+    if (grade[0] == ' ' && grade[1] == ' ') return {};
     return cp437_to_utf8(grade.view());
 }
 
@@ -88,89 +85,25 @@ FileColumns::FileColumns(const CoinFile& f)
     csv_prefix.push_back(',');
 }
 
-namespace {
-
-// A text field of a record straight into the row, as field_text and append_csv_field
-// would give it, without a string of its own: export writes three of them a record.
-void append_record_text(std::string& out, std::string_view bytes) {
-    std::size_t n = bytes.size();
-    // Trailing padding, and what shows as blanks (bytes below 32), is dropped.
-    while (n > 0 && static_cast<unsigned char>(bytes[n - 1]) <= ' ') --n;
-    bool quote = n > 0 && static_cast<unsigned char>(bytes[0]) <= ' ';
-    bool plain = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b == ',' || b == '"') quote = true;
-        if (b < ' ' || b >= 0x7F) plain = false;
-    }
-    if (plain && !quote) {
-        out.append(bytes.data(), n);
-        return;
-    }
-    append_csv_field(out, cp437_to_utf8(bytes.substr(0, n)));
-}
-
-}  // namespace
-
-namespace {
-
-// The length of a text field without its padding when it goes into a row as it stands:
-// printable ASCII, no comma or quote, not beginning with a blank; -1 otherwise.
-int plain_length(std::string_view bytes) {
-    std::size_t n = bytes.size();
-    while (n > 0 && static_cast<unsigned char>(bytes[n - 1]) <= ' ') --n;
-    if (n > 0 && bytes[0] == ' ') return -1;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < ' ' || b >= 0x7F || b == ',' || b == '"') return -1;
-    }
-    return static_cast<int>(n);
-}
-
-}  // namespace
-
 void append_csv_row(std::string& out, const FileColumns& f, int record_number,
                     const data::CoinRecord& r) {
     out += f.csv_prefix;
-    const int date = plain_length(r.date.view());
-    const int variety = plain_length(r.variety.view());
-    const auto g0 = static_cast<unsigned char>(r.grade[0]);
-    const auto g1 = static_cast<unsigned char>(r.grade[1]);
-    const bool plain_grade = g0 > ' ' && g0 < 0x7F && g1 >= ' ' && g1 < 0x7F && g0 != ',' &&
-                             g0 != '"' && g1 != ',' && g1 != '"';
-    if (date < 0 || variety < 0 || !plain_grade) {
-        append_int(out, record_number);
-        out.push_back(',');
-        append_record_text(out, r.date.view());
-        out.push_back(',');
-        append_record_text(out, r.variety.view());
-        out.push_back(',');
-        append_csv_field(out, grade_text(r.grade));
-    } else {
-        // The common row, built in place: a million of them make a large export.
-        char line[64];
-        char* p = std::to_chars(line, line + 8, record_number).ptr;
-        *p++ = ',';
-        p = std::copy_n(r.date.bytes.data(), date, p);
-        *p++ = ',';
-        p = std::copy_n(r.variety.bytes.data(), variety, p);
-        *p++ = ',';
-        *p++ = static_cast<char>(g0);
-        *p++ = static_cast<char>(g1);
-        out.append(line, p);
-    }
+    append_int(out, record_number);
+    out.push_back(',');
+    append_csv_field(out, field_text(r.date.view()));
+    out.push_back(',');
+    append_csv_field(out, field_text(r.variety.view()));
+    out.push_back(',');
+    append_csv_field(out, grade_text(r.grade));
     out.push_back(',');
     out += grade_band_name(grade_value(r.grade));
     out.push_back(',');
-    char numbers[64];
-    char* p = std::to_chars(numbers, numbers + 8, static_cast<int>(r.quantity)).ptr;
-    *p++ = ',';
-    if (std::isfinite(r.value)) p = std::to_chars(p, numbers + 32, r.value).ptr;
-    *p++ = ',';
-    if (std::isfinite(r.cost)) p = std::to_chars(p, numbers + 60, r.cost).ptr;
-    *p++ = '\r';
-    *p++ = '\n';
-    out.append(numbers, p);
+    append_int(out, r.quantity);
+    out.push_back(',');
+    append_float(out, r.value);
+    out.push_back(',');
+    append_float(out, r.cost);
+    out += "\r\n";
 }
 
 void append_json_row(std::string& out, const FileColumns& f, int record_number,

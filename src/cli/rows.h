@@ -18,7 +18,7 @@ inline constexpr std::string_view csv_header =
 std::string float_text(float value);
 // A text field as UTF-8 without its trailing padding blanks.
 std::string field_text(std::string_view bytes);
-// The grade as exported: both characters, or empty when both show as blanks.
+// The grade as exported: both characters, or empty when both are blanks.
 std::string grade_text(const data::FixedText<2>& grade);
 
 // The columns a file's rows share, made once per file.

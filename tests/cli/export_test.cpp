@@ -149,31 +149,6 @@ TEST_F(ExportTest, Refusals) {
     }
 }
 
-// Large collections are read and formatted on several threads; the output is the same.
-TEST_F(ExportTest, ThreadsWriteTheSameRowsInMasterFileOrder) {
-    std::vector<data::FileDescription> master;
-    for (int f = 0; f < 300; ++f) {
-        const std::string name = "F" + std::to_string(1000 + f);
-        master.push_back(
-            description(f % 7, "CENT", "SERIES " + std::to_string(f), 1, "1900", name));
-        write_coins(name, numbered_coins(f % 7, 1900 + f));
-    }
-    write_master(master);
-    for (cli::ExportFormat format : {cli::ExportFormat::csv, cli::ExportFormat::json}) {
-        cli::ExportOptions o;
-        o.format = format;
-        const std::string one_thread = run(o);
-        cli::Job threaded{dir.string(), *real_fs, out, err, &in, true};
-        out.str("");
-        ASSERT_EQ(cli::run_export(threaded, o), 0) << err.str();
-        EXPECT_EQ(out.str(), one_thread);
-        EXPECT_NE(
-            one_thread.find(format == cli::ExportFormat::csv ? "\nF1299,CENT,SERIES 299,1,1900,5,"
-                                                             : "\"record\":5,\"date\":\"2203\""),
-            std::string::npos);
-    }
-}
-
 TEST_F(ExportTest, LockedFolderIsRefusedWithNothingWritten) {
     auto lock = data::lock_directory(dir.string());
     ASSERT_TRUE(lock);
