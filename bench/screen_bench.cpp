@@ -79,7 +79,7 @@ void open_collection(Run& run) {
 // Everything main does after taking the folder lock, up to the first frame of the menu.
 void BM_StartupToFirstMenuFrame(benchmark::State& state) {
     InCollection here;
-    const auto functions = program_functions();
+    const auto functions = program_menu();
     int cells = 0;
     for (auto _ : state) {
         Run run;

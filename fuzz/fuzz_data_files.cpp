@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fence fence(*real);
     shell::Session s(con, printer, clock, fence);
     try {
-        shell::run_program(s, program_functions());
+        shell::run_program(s, program_menu());
     } catch (const console::ScriptExhausted&) {
         // The walk went somewhere the keys did not foresee: the run simply ends there.
     } catch (const data::Failure&) {

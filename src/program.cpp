@@ -1,4 +1,4 @@
-// The main-menu functions in the order of the menu keys "PERLACFSMDONT".
+// The main menu: each function's key, its bar and the function, written once.
 #include "program.h"
 
 #include "archive/archive_recall.h"
@@ -17,23 +17,22 @@
 
 namespace quarvel {
 
-shell::FunctionTable program_functions() {
-    shell::FunctionTable table;
-    // P E R L A C F S M D O N T
-    table[0] = reports::print_one_file;
-    table[1] = editing::edit_one_file;
-    table[2] = reports::report_value;
-    table[3] = reports::list_needed_coins;
-    table[4] = archive::archive_recall;
-    table[5] = reports::print_checklist;
-    table[6] = reports::print_file_list;
-    table[7] = maintenance::sort_one_file;
-    table[8] = maintenance::sort_master_file;
-    table[9] = maintenance::edit_file_description;
-    table[10] = maintenance::delete_one_file;
-    table[11] = maintenance::create_new_file;
-    table[12] = maintenance::merge_two_files;
-    return table;
+shell::MenuTable program_menu() {
+    return {
+        {'P', 5, 15, " Print coin files     ", reports::print_one_file},
+        {'E', 7, 15, " Edit Coin Files      ", editing::edit_one_file},
+        {'R', 9, 15, " Report Value         ", reports::report_value},
+        {'L', 11, 15, " List Needed Coins    ", reports::list_needed_coins},
+        {'A', 13, 15, " Archive/Recall File  ", archive::archive_recall},
+        {'C', 15, 15, " Print Checklist      ", reports::print_checklist},
+        {'F', 17, 15, " Print File List      ", reports::print_file_list},
+        {'S', 5, 45, " Sort One File         ", maintenance::sort_one_file},
+        {'M', 7, 45, " Sort Master File      ", maintenance::sort_master_file},
+        {'D', 9, 45, " Edit File Description ", maintenance::edit_file_description},
+        {'O', 11, 45, " Delete One File       ", maintenance::delete_one_file},
+        {'N', 13, 45, " Create New File       ", maintenance::create_new_file},
+        {'T', 15, 45, " Merge Two Files       ", maintenance::merge_two_files},
+    };
 }
 
 }  // namespace quarvel

@@ -5,6 +5,7 @@
 
 namespace quarvel {
 
-shell::FunctionTable program_functions();
+// The main menu's items with the functions they run.
+shell::MenuTable program_menu();
 
 }  // namespace quarvel

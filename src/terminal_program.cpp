@@ -50,7 +50,7 @@ int run_terminal_program(cli::Context& ctx) {
             console::Console con(*backend);
             shell::Session session(con, printer, clock, *fs, settings);
             try {
-                status = shell::run_program(session, program_functions());
+                status = shell::run_program(session, program_menu());
             } catch (const console::Interrupted& sig) {
                 status = 128 + sig.signal_number;
             }

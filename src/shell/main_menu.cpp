@@ -33,24 +33,10 @@ void frame(Session& s, int top, int left, int bottom, int right) {
     }
 }
 
-struct MenuItem {
-    int row, col;
-    std::string_view text;
-    int key_col;
-};
-
-constexpr MenuItem items[] = {
-    {5, 15, " Print coin files     ", 16},   {7, 15, " Edit Coin Files      ", 16},
-    {9, 15, " Report Value         ", 16},   {11, 15, " List Needed Coins    ", 16},
-    {13, 15, " Archive/Recall File  ", 16},  {15, 15, " Print Checklist      ", 22},
-    {17, 15, " Print File List      ", 22},  {5, 45, " Sort One File         ", 46},
-    {7, 45, " Sort Master File      ", 51},  {9, 45, " Edit File Description ", 56},
-    {11, 45, " Delete One File       ", 53}, {13, 45, " Create New File       ", 53},
-    {15, 45, " Merge Two Files       ", 52}, {17, 45, " Quit Session          ", 46},
-};
-
-// The hot-key letter of each item, in the order of the menu keys.
-constexpr std::string_view item_keys = "PERLACFSMDONTQ";
+const MenuEntry quit_entry{quit_key, 17, 45, " Quit Session          ", {}};
+// Where the key typed is echoed.
+constexpr int echo_row = 11, echo_col = 40;
+constexpr int clock_row = 22, clock_col = 26;
 
 void end_sequence(Session& s) {
     s.close_all();
@@ -79,13 +65,22 @@ void clock_line(Session& s, std::string& shown) {
     auto& c = s.con;
     int row = c.screen().row(), col = c.screen().col();
     c.colour(colour::bright_white, colour::blue);
-    c.print_at(22, 26, line);
+    c.print_at(clock_row, clock_col, line);
     c.locate(row, col);
 }
 
-// Waits for a menu key; returns its position 1 to 14. A function not built yet is refused
-// like an unknown key.
-int read_menu_key(Session& s, const FunctionTable& functions) {
+const MenuEntry* entry_for(const MenuTable& menu, std::string_view key) {
+    if (key.size() != 1) return nullptr;
+    if (key[0] == quit_key) return &quit_entry;
+    for (const MenuEntry& e : menu) {
+        if (e.key == key[0]) return e.function ? &e : nullptr;
+    }
+    return nullptr;
+}
+
+// Waits for a menu key; returns its entry. A function not built yet is refused like an
+// unknown key.
+const MenuEntry& read_menu_key(Session& s, const MenuTable& menu) {
     std::string shown;
     s.entry.clear();
     for (;;) {
@@ -95,13 +90,9 @@ int read_menu_key(Session& s, const FunctionTable& functions) {
         if (k.empty()) continue;
         s.entry = upper(k);
         s.con.colour(colour::bright_white, colour::blue);
-        s.con.print_at(11, 40, s.entry);
+        s.con.print_at(echo_row, echo_col, s.entry);
         s.con.newline();
-        std::size_t pos =
-            s.entry.size() == 1 ? text::menu_keys.find(s.entry[0]) : std::string_view::npos;
-        if (pos == 13 || (pos != std::string_view::npos && functions[pos])) {
-            return static_cast<int>(pos) + 1;
-        }
+        if (const MenuEntry* e = entry_for(menu, s.entry)) return *e;
         s.con.beep();
         s.entry.clear();
     }
@@ -109,7 +100,7 @@ int read_menu_key(Session& s, const FunctionTable& functions) {
 
 }  // namespace
 
-void draw_main_menu(Session& s) {
+void draw_main_menu(Session& s, const MenuTable& menu) {
     auto& c = s.con;
     c.colour(colour::light_grey, colour::blue);
     c.border(colour::magenta);
@@ -125,11 +116,15 @@ void draw_main_menu(Session& s) {
     c.colour(colour::yellow, colour::blue);
     c.print_at(1, 33, "QUARVEL v1.1");
     c.colour(colour::light_cyan, colour::blue);
-    for (const MenuItem& item : items) c.print_at(item.row, item.col, item.text);
+    for (const MenuEntry& e : menu) c.print_at(e.row, e.col, e.label);
+    c.print_at(quit_entry.row, quit_entry.col, quit_entry.label);
     c.colour(colour::yellow, colour::blue);
-    for (std::size_t i = 0; i < std::size(items); ++i) {
-        c.print_at(items[i].row, items[i].key_col, item_keys.substr(i, 1));
-    }
+    const auto key_letter = [&](const MenuEntry& e) {
+        const auto at = static_cast<int>(e.label.find(e.key));
+        c.print_at(e.row, e.col + at, std::string(1, e.key));
+    };
+    for (const MenuEntry& e : menu) key_letter(e);
+    key_letter(quit_entry);
     prompt_colour(s);
     c.print_at(21, 20, " ON ALL SCREENS ENTER ? TO RETURN TO MENU ");
     c.colour(colour::light_cyan, colour::blue);
@@ -203,23 +198,23 @@ void error_trap(Session& s, int number) {
     s.open_master();
 }
 
-int run_program(Session& s, const FunctionTable& functions) {
+int run_program(Session& s, const MenuTable& menu) {
     if (!open_master_at_start(s)) {
         end_sequence(s);
         return 0;
     }
     for (;;) {
         try {
-            draw_main_menu(s);
-            int position = read_menu_key(s, functions);
-            if (position == 14) {
+            draw_main_menu(s, menu);
+            const MenuEntry& chosen = read_menu_key(s, menu);
+            if (&chosen == &quit_entry) {
                 if (quit_box(s)) {
                     end_sequence(s);
                     return 0;
                 }
                 continue;
             }
-            functions[static_cast<std::size_t>(position - 1)](s);
+            chosen.function(s);
         } catch (const BackToMenu&) {
             // The screen asked for the menu directly.
         } catch (const data::Failure& f) {

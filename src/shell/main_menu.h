@@ -2,24 +2,34 @@
 // trap: the spine every function returns to.
 #pragma once
 
-#include <array>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "shell/session.h"
 
 namespace quarvel::shell {
 
 using MenuFunction = std::function<void(Session&)>;
-// The thirteen functions of the menu keys "PERLACFSMDONT", in that order; Quit is the
-// shell's own. An empty entry is a function not built, whose key beeps like any other.
-using FunctionTable = std::array<MenuFunction, 13>;
+
+// One item of the main menu: its key, where its bar stands, and what it runs.
+struct MenuEntry {
+    char key;                // the letter that runs it, shown again where it first stands
+    int row, col;            // where the bar starts
+    std::string_view label;  // a blank, then the name
+    MenuFunction function;   // empty: not built, and its key beeps like an unknown one
+};
+using MenuTable = std::vector<MenuEntry>;
+
+// Quit is the shell's own item; the table holds the others.
+inline constexpr char quit_key = 'Q';
 
 // Runs start-up and the main menu until the user quits; returns the exit status. A
 // failure before the error trap is installed propagates to the caller.
-int run_program(Session& s, const FunctionTable& functions);
+int run_program(Session& s, const MenuTable& menu);
 
 // Pieces, for tests.
-void draw_main_menu(Session& s);
+void draw_main_menu(Session& s, const MenuTable& menu);
 // Start-up steps 3 and 4: opens the master file, asking for it while it is missing.
 // Returns false when the user chose to end.
 bool open_master_at_start(Session& s);

@@ -5,7 +5,6 @@
 
 namespace quarvel::shell::text {
 
-inline constexpr std::string_view menu_keys = "PERLACFSMDONTQ";
 inline constexpr std::string_view blank_line =
     "                                                                                ";
 inline constexpr std::string_view menu_reminder = " ? = MAIN MENU";

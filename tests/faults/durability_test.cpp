@@ -21,20 +21,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum Menu {
-    print_one = 1,
-    edit_one,
-    report,
-    needed,
-    archive,
-    checklist,
-    file_list,
-    sort_one,
-    sort_master,
-    describe,
-    delete_one,
-    create,
-    merge
+// The menu keys of the functions.
+enum Menu : char {
+    print_one = 'P',
+    edit_one = 'E',
+    report = 'R',
+    needed = 'L',
+    archive = 'A',
+    checklist = 'C',
+    file_list = 'F',
+    sort_one = 'S',
+    sort_master = 'M',
+    describe = 'D',
+    delete_one = 'O',
+    create = 'N',
+    merge = 'T'
 };
 
 class Durability : public SessionTest {
@@ -50,9 +51,7 @@ class Durability : public SessionTest {
         write_coins("000025A1", numbered_coins(5, 1932));
         open_master();
     }
-    static shell::MenuFunction fn(Menu m) {
-        return program_functions()[static_cast<std::size_t>(m - 1)];
-    }
+    static shell::MenuFunction fn(Menu m) { return menu_function(m); }
     // Runs until the script is used up, for a box the function then waits on.
     std::string screen_waiting(Menu m) {
         EXPECT_THROW(run(fn(m)), console::ScriptExhausted);

@@ -22,7 +22,7 @@ namespace {
 
 struct Scenario {
     const char* name;
-    int menu_position;  // 1 to 13, as the menu keys "PERLACFSMDONT"
+    char menu_key;
     std::function<void(console::ScriptedBackend&)> script;
     // Names of coin files whose records the function may drop or change on purpose.
     std::set<std::string> may_change;
@@ -123,8 +123,7 @@ class FaultSweep : public SessionTest {
 
     Tally sweep(const Scenario& sc, int errno_value) {
         Tally t;
-        const shell::MenuFunction fn =
-            program_functions()[static_cast<std::size_t>(sc.menu_position - 1)];
+        const shell::MenuFunction fn = menu_function(sc.menu_key);
         for (long n = 1;; ++n) {
             s.close_all();
             fs.disarm();
@@ -184,7 +183,7 @@ class FaultSweep : public SessionTest {
 std::vector<Scenario> scenarios() {
     return {
         {"add entries",
-         2,
+         'E',
          [](console::ScriptedBackend& k) {
              k.line("25"), k.line("1"), k.keys("A");
              k.line("1950"), k.line("NEW"), k.line("12"), k.line("1"), k.line("1"), k.line("2");
@@ -192,7 +191,7 @@ std::vector<Scenario> scenarios() {
          },
          {}},
         {"change coin data",
-         2,
+         'E',
          [](console::ScriptedBackend& k) {
              k.line("25"), k.line("1"), k.keys("C\r");
              k.line(""), k.line("CHANGED"), k.line(""), k.line(""), k.line(""), k.line("");
@@ -200,19 +199,19 @@ std::vector<Scenario> scenarios() {
          },
          {"000025A1"}},
         {"sort one file",
-         8,
+         'S',
          [](console::ScriptedBackend& k) { k.line("25"), k.line("1"), k.keys("V"); },
          {}},
-        {"sort master file", 9, [](console::ScriptedBackend&) {}, {}},
+        {"sort master file", 'M', [](console::ScriptedBackend&) {}, {}},
         {"create new file (copy)",
-         12,
+         'N',
          [](console::ScriptedBackend& k) {
              k.line("Y"), k.line("25"), k.line("1"), k.line("Y"), k.line("Y");
              k.line("QUARTER"), k.line("COPY"), k.line("25"), k.line("1932"), k.line("Y");
          },
          {}},
         {"edit file description",
-         10,
+         'D',
          [](console::ScriptedBackend& k) {
              k.line("25"), k.line("1"), k.line("YES");
              for (int i = 0; i < 5; ++i) k.line("");
@@ -221,22 +220,22 @@ std::vector<Scenario> scenarios() {
          {},
          {{"000025A1", "RENAMED"}}},
         {"delete one file",
-         11,
+         'O',
          [](console::ScriptedBackend& k) { k.line("25"), k.line("2"), k.line("Y"); },
          {"000025A2"}},
         {"merge two files",
-         13,
+         'T',
          [](console::ScriptedBackend& k) {
              k.line("25"), k.line("1"), k.line("25"), k.line("2"), k.line("Y"), k.line("Y");
              k.line("MERGED"), k.line("");
          },
          {}},
         {"archive",
-         5,
+         'A',
          [](console::ScriptedBackend& k) { k.keys("\r\r"), k.line("25"), k.line("1"), k.line(""); },
          {}},
         {"recall",
-         5,
+         'A',
          [](console::ScriptedBackend& k) {
              k.keys("\t\r\r"), k.line(""), k.line("1"), k.line("Y");
          },
@@ -247,7 +246,7 @@ std::vector<Scenario> scenarios() {
 TEST_F(FaultSweep, NothingLostWhateverCallFails) {
     Tally total;
     for (const Scenario& sc : scenarios()) {
-        if (!program_functions()[static_cast<std::size_t>(sc.menu_position - 1)]) continue;
+        if (!menu_function(sc.menu_key)) continue;
         for (int e : {ENOSPC, EIO, EACCES}) {
             Tally t = sweep(sc, e);
             EXPECT_GT(t.points, 0) << sc.name << " reached no file-system call";

@@ -28,7 +28,7 @@ using data::FindingKind;
 
 struct Scenario {
     const char* name;
-    int menu_position;
+    char menu_key;
     std::function<void(console::ScriptedBackend&)> script;
     // What a cut may leave, as the order of this function's writes allows (see README).
     std::set<FindingKind> may_leave;
@@ -43,7 +43,7 @@ std::vector<Scenario> scenarios() {
     using K = console::ScriptedBackend;
     return {
         {"add entries",
-         2,
+         'E',
          [](K& k) {
              k.line("25"), k.line("1"), k.keys("A");
              k.line("1950"), k.line("NEW"), k.line("12"), k.line("1"), k.line("1"), k.line("2");
@@ -52,7 +52,7 @@ std::vector<Scenario> scenarios() {
          {FindingKind::data_past_count},
          {"write 000025A1", "flush 000025A1", "write COINMSTR", "flush COINMSTR"}},
         {"change coin data",
-         2,
+         'E',
          [](K& k) {
              k.line("25"), k.line("1"), k.keys("C\r");
              k.line(""), k.line("CHANGED"), k.line(""), k.line(""), k.line(""), k.line("");
@@ -62,7 +62,7 @@ std::vector<Scenario> scenarios() {
          {"write 000025A1", "flush 000025A1"},
          "000025A1"},
         {"blank the last record",
-         2,
+         'E',
          [](K& k) {
              const std::string down("\0P", 2);
              k.line("25"), k.line("2"), k.keys("C" + down + down + down + down + "\r");
@@ -73,20 +73,20 @@ std::vector<Scenario> scenarios() {
          {"write 000025A2", "flush 000025A2", "write COINMSTR", "flush COINMSTR"},
          "000025A2"},
         {"sort one file",
-         8,
+         'S',
          [](K& k) { k.line("25"), k.line("1"), k.keys("V"); },
          {},
          {"create COINSORT.NEW", "flush COINSORT.NEW", "rename COINSORT.NEW 000025A1",
           "flush-folder ."}},
         {"sort master file",
-         9,
+         'M',
          [](K&) {},
          {},
          {"create COINMSTR.NEW", "flush COINMSTR.NEW", "rename COINMSTR.NEW COINMSTR.BAK",
           "flush-folder .", "create COINMSTR.NEW", "flush COINMSTR.NEW",
           "rename COINMSTR.NEW COINMSTR", "flush-folder ."}},
         {"create new file (copy)",
-         12,
+         'N',
          [](K& k) {
              k.line("Y"), k.line("25"), k.line("1"), k.line("Y"), k.line("Y");
              k.line("QUARTER"), k.line("COPY"), k.line("25"), k.line("1932"), k.line("Y");
@@ -95,7 +95,7 @@ std::vector<Scenario> scenarios() {
          {"write COINMSTR", "write 000025A3", "flush 000025A3", "flush-folder .",
           "flush COINMSTR"}},
         {"create new file",
-         12,
+         'N',
          [](K& k) {
              k.line("N"), k.line("HALF CENT"), k.line("LIBERTY CAP"), k.line(".5");
              k.line("1793"), k.line("Y");
@@ -104,7 +104,7 @@ std::vector<Scenario> scenarios() {
          {"write COINMSTR", "write 0000005A", "flush 0000005A", "flush-folder .",
           "flush COINMSTR"}},
         {"edit file description",
-         10,
+         'D',
          [](K& k) {
              k.line("25"), k.line("1"), k.line("YES");
              for (int i = 0; i < 5; ++i) k.line("");
@@ -113,14 +113,14 @@ std::vector<Scenario> scenarios() {
          {FindingKind::missing_file, FindingKind::orphan_file},
          {"write COINMSTR", "flush COINMSTR", "rename 000025A1 RENAMED", "flush-folder ."}},
         {"delete one file",
-         11,
+         'O',
          [](K& k) { k.line("25"), k.line("2"), k.line("Y"); },
          {FindingKind::orphan_file},
          {"create COINMSTR.NEW", "flush COINMSTR.NEW", "rename COINMSTR.NEW COINMSTR",
           "flush-folder .", "remove 000025A2", "flush-folder ."},
          "000025A2"},
         {"merge two files",
-         13,
+         'T',
          [](K& k) {
              k.line("25"), k.line("1"), k.line("25"), k.line("2"), k.line("Y"), k.line("Y");
              k.line("MERGED"), k.line("");
@@ -129,14 +129,14 @@ std::vector<Scenario> scenarios() {
          {"write COINMSTR", "write 000025A3", "flush 000025A3", "flush-folder .",
           "flush COINMSTR"}},
         {"archive",
-         5,
+         'A',
          [](K& k) { k.keys("\r\r"), k.line("25"), k.line("1"), k.line(""); },
          {FindingKind::orphan_file, FindingKind::count_past_file},
          {"flush-folder A", "write A/000025A1.NDX", "flush A/000025A1.NDX", "flush A/COINMSTR.NDX",
           "flush-folder A", "rename COINMSTR.NEW COINMSTR", "flush-folder .", "remove 000025A1",
           "flush-folder ."}},
         {"recall",
-         5,
+         'A',
          [](K& k) { k.keys("\t\r\r"), k.line(""), k.line("1"), k.line("Y"); },
          {FindingKind::count_past_file, FindingKind::missing_file, FindingKind::orphan_file,
           FindingKind::missing_archive_copy},
@@ -176,9 +176,7 @@ class Proofs : public SessionTest {
         keys.watch(&con.screen());
         sc.script(keys);
     }
-    static shell::MenuFunction fn(const Scenario& sc) {
-        return program_functions()[static_cast<std::size_t>(sc.menu_position - 1)];
-    }
+    static shell::MenuFunction fn(const Scenario& sc) { return menu_function(sc.menu_key); }
 
     // Every non-blank record of the fixture, wherever a file may hold it afterwards.
     std::multiset<std::string> records_anywhere() const {

@@ -3,9 +3,9 @@
 // the number of keys (a short run by default) and QUARVEL_MONKEY_SEED the seed.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 
 #include "console/backend.h"
@@ -177,21 +177,21 @@ TEST_F(MonkeyTest, RandomKeysNeverCrashAndQuitEndsTheProgram) {
     FencedFileSystem fenced(*real_fs);
     shell::Session session(monkey_console, monkey_printer, clock, fenced);
     // Count how often each function is entered, so a run that never reaches them shows.
-    std::array<long, 13> entered{};
-    shell::FunctionTable table = program_functions();
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (!table[i]) continue;
-        table[i] = [inner = table[i], &count = entered[i]](shell::Session& ses) {
+    shell::MenuTable table = program_menu();
+    std::map<char, long> entered;
+    for (shell::MenuEntry& e : table) {
+        if (!e.function) continue;
+        e.function = [inner = e.function, &count = entered[e.key]](shell::Session& ses) {
             ++count;
             inner(ses);
         };
     }
     int status = shell::run_program(session, table);
     std::string counts;
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        counts += std::string(1, "PERLACFSMDONT"[i]) + "=" + std::to_string(entered[i]) + " ";
-        if (table[i]) {
-            EXPECT_GT(entered[i], 0) << "PERLACFSMDONT"[i];
+    for (const shell::MenuEntry& e : table) {
+        counts += std::string(1, e.key) + "=" + std::to_string(entered[e.key]) + " ";
+        if (e.function) {
+            EXPECT_GT(entered[e.key], 0) << e.key;
         }
     }
     std::printf("monkey: %ld keys, functions entered: %s\n", monkey.delivered, counts.c_str());

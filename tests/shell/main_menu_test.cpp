@@ -31,10 +31,10 @@ class MainMenuTest : public SessionTest {
 };
 
 TEST_F(MainMenuTest, DrawsFrameTextsAndClock) {
-    shell::FunctionTable none;
+    shell::MenuTable none = menu_with({});
     std::string seen;
     // The function sees the menu as it was when its key came.
-    none[0] = [&](shell::Session& ses) { seen = ses.con.screen().to_text(); };
+    function_of(none, 'P') = [&](shell::Session& ses) { seen = ses.con.screen().to_text(); };
     keys.idle();
     keys.keys("p");
     quit();
@@ -57,9 +57,9 @@ TEST_F(MainMenuTest, DrawsFrameTextsAndClock) {
 
 // The waiting menu sleeps until its clock shows the next second, not a fixed short while.
 TEST_F(MainMenuTest, WaitsUntilTheClockShowsTheNextSecond) {
-    shell::FunctionTable none;
+    shell::MenuTable none = menu_with({});
     int waited = -2;
-    none[0] = [&](shell::Session&) { waited = keys.last_timeout(); };
+    function_of(none, 'P') = [&](shell::Session&) { waited = keys.last_timeout(); };
     keys.idle();
     keys.keys("p");
     quit();
@@ -130,10 +130,10 @@ std::string differences(const console::ScreenBuffer::Grid& got,
 }
 
 TEST_F(MainMenuTest, EveryCellAndColour) {
-    shell::FunctionTable table;
+    shell::MenuTable table = menu_with({});
     console::ScreenBuffer::Grid first{}, after_keys{};
     int runs = 0;
-    table[0] = [&](shell::Session& ses) {
+    function_of(table, 'P') = [&](shell::Session& ses) {
         (++runs == 1 ? first : after_keys) = ses.con.screen().grid();
         // A function leaves its own screen behind; the menu must draw itself anew.
         ses.con.colour(4, 2);
@@ -159,7 +159,7 @@ TEST_F(MainMenuTest, EveryCellAndColour) {
 
 TEST_F(MainMenuTest, FrameCharactersAndColours) {
     open_master();
-    shell::draw_main_menu(s);
+    shell::draw_main_menu(s, menu_with({}));
     const auto& scr = con.screen();
     EXPECT_EQ(scr.cell(2, 5).ch, 201);
     EXPECT_EQ(scr.cell(2, 75).ch, 187);
@@ -188,8 +188,8 @@ TEST_F(MainMenuTest, FrameCharactersAndColours) {
 
 TEST_F(MainMenuTest, LowerCaseKeysDispatchAndOthersBeep) {
     int ran = 0;
-    shell::FunctionTable table;
-    table[0] = [&](shell::Session&) { ++ran; };
+    shell::MenuTable table = menu_with({});
+    function_of(table, 'P') = [&](shell::Session&) { ++ran; };
     keys.keys("x\r\x1b");
     keys.extended(console::key::scan_f1);
     keys.keys("e");  // not built: beeps like an unknown key
@@ -201,7 +201,7 @@ TEST_F(MainMenuTest, LowerCaseKeysDispatchAndOthersBeep) {
 }
 
 TEST_F(MainMenuTest, QuitBoxContinueAndEscape) {
-    shell::FunctionTable table;
+    shell::MenuTable table = menu_with({});
     keys.keys("Q\r");    // CONTINUE has the focus
     keys.keys("Q\x1b");  // no CANCEL button: Escape ends
     EXPECT_EQ(run_program(table), 0);
@@ -214,7 +214,7 @@ TEST_F(MainMenuTest, MissingMasterDialogue) {
     keys.line(" 1");
     keys.line("1");  // still missing: asked again
     keys.line("2");
-    EXPECT_EQ(run_program({}), 0);
+    EXPECT_EQ(run_program(menu_with({})), 0);
     EXPECT_FALSE(exists(shell::master_file_name));
     EXPECT_EQ(at(1, 1, 54), "MASTER FILE NOT FOUND. IF YOU ARE USING A SINGLE DRIVE");
     EXPECT_EQ(at(2, 1, 59), "SYSTEM, PLACE THE FILES DISK IN DRIVE A. PRESS 1 AND ENTER.");
@@ -230,13 +230,13 @@ TEST_F(MainMenuTest, MissingMasterDialogue) {
 }
 
 TEST_F(MainMenuTest, ErrorTrapReportsAndReturnsToMenu) {
-    shell::FunctionTable table;
+    shell::MenuTable table = menu_with({});
     bool reopened = false;
-    table[0] = [](shell::Session& ses) {
+    function_of(table, 'P') = [](shell::Session& ses) {
         ses.close_all();
         throw data::Failure{71};
     };
-    table[1] = [&](shell::Session& ses) { reopened = ses.is_open(1); };
+    function_of(table, 'E') = [&](shell::Session& ses) { reopened = ses.is_open(1); };
     keys.keys("p");
     keys.line("");  // PRESS ENTER
     keys.keys("e");
@@ -253,10 +253,10 @@ TEST_F(MainMenuTest, LibraryFailuresAlsoGoToTheTrap) {
     for (const Case& c : {Case{[] { throw std::bad_alloc(); }, "# 7 "},
                           Case{[] { (void)std::string("AB").substr(5); }, "# 9 "},
                           Case{[] { throw std::length_error("long"); }, "# 14 "}}) {
-        shell::FunctionTable table;
-        table[0] = [&](shell::Session&) { c.fail(); };
+        shell::MenuTable table = menu_with({});
+        function_of(table, 'P') = [&](shell::Session&) { c.fail(); };
         bool reopened = false;
-        table[1] = [&](shell::Session& ses) { reopened = ses.is_open(1); };
+        function_of(table, 'E') = [&](shell::Session& ses) { reopened = ses.is_open(1); };
         keys = {};
         keys.watch(&con.screen());
         keys.keys("p");
@@ -293,8 +293,8 @@ TEST_F(MainMenuTest, PrinterFailureGoesToTrap) {
         paper_sink.lines.clear();
         paper_sink.fail_after = 2;
         paper_sink.fail_errno = c.errno_value;
-        shell::FunctionTable table;
-        table[0] = [](shell::Session& ses) {
+        shell::MenuTable table = menu_with({});
+        function_of(table, 'P') = [](shell::Session& ses) {
             for (int i = 0; i < 5; ++i) ses.printer.newline();
         };
         keys = {};

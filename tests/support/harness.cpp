@@ -6,6 +6,7 @@
 #include <random>
 
 #include "data/record_file.h"
+#include "program.h"
 #include "shell/control.h"
 
 namespace quarvel::testing {
@@ -42,6 +43,31 @@ std::vector<data::CoinRecord> numbered_coins(int n, int first_year) {
                          1 + i % 3, 1.25f + static_cast<float>(i), 0.5f + static_cast<float>(i)));
     }
     return v;
+}
+
+shell::MenuTable menu_with(std::initializer_list<std::pair<char, shell::MenuFunction>> functions) {
+    shell::MenuTable menu = program_menu();
+    for (shell::MenuEntry& e : menu) {
+        e.function = nullptr;
+        for (const auto& [key, fn] : functions) {
+            if (key == e.key) e.function = fn;
+        }
+    }
+    return menu;
+}
+
+shell::MenuFunction& function_of(shell::MenuTable& menu, char key) {
+    for (shell::MenuEntry& e : menu) {
+        if (e.key == key) return e.function;
+    }
+    throw std::out_of_range(std::string("no menu item for ") + key);
+}
+
+shell::MenuFunction menu_function(char key) {
+    for (const shell::MenuEntry& e : program_menu()) {
+        if (e.key == key) return e.function;
+    }
+    return nullptr;
 }
 
 namespace {
@@ -157,8 +183,8 @@ int SessionTest::run_trapped(const shell::MenuFunction& fn) {
     return 0;
 }
 
-int SessionTest::run_program(const shell::FunctionTable& functions) {
-    return shell::run_program(s, functions);
+int SessionTest::run_program(const shell::MenuTable& menu) {
+    return shell::run_program(s, menu);
 }
 
 }  // namespace quarvel::testing

@@ -27,6 +27,12 @@ data::FileDescription description(int count, std::string_view denomination,
                                   std::string_view first_year, std::string_view file_name);
 data::CoinRecord coin(std::string_view date, std::string_view variety, std::string_view grade,
                       int quantity, float value, float cost);
+// The program's menu with only `functions` built, each given by its key.
+shell::MenuTable menu_with(std::initializer_list<std::pair<char, shell::MenuFunction>> functions);
+// The function slot of `key` in `menu`.
+shell::MenuFunction& function_of(shell::MenuTable& menu, char key);
+// What the program's menu runs for `key`.
+shell::MenuFunction menu_function(char key);
 // `n` records with dates 1901, 1902, ... and otherwise plain contents.
 std::vector<data::CoinRecord> numbered_coins(int n, int first_year = 1901);
 
@@ -54,7 +60,7 @@ class SessionTest : public ::testing::Test {
     // returns the error number, 0 when none.
     int run_trapped(const shell::MenuFunction& fn);
     // Runs the whole program with `functions` until it ends; the script must end it.
-    int run_program(const shell::FunctionTable& functions);
+    int run_program(const shell::MenuTable& menu);
 
     std::string screen() const { return con.screen().to_text(); }
     std::string row(int r) const { return con.screen().row_text(r); }
