@@ -123,14 +123,15 @@ void finish_index_rewrite(Session& s, const Drive& drive) {
 }
 
 void archive(Session& s, const Drive& drive) {
-    if (!shell::select_coin_file(s)) return;
+    const std::optional<int> selected = shell::select_coin_file(s, title);
+    if (!selected) return;
     s.con.clear();
     diskette_prompt(s, drive, " -  PRESS ENTER WHEN READY");
 
-    s.read_description(s.selected);
-    const data::FixedText<8> field = s.fd.file_name;
+    const data::FileDescription first_look = s.read_description(*selected);
+    const data::FixedText<8> field = first_look.file_name;
     const std::string name = usable_name(field);
-    if (s.fd.record_count < 0) {
+    if (first_look.record_count < 0) {
         shell::message_box(s, shell::text::count_below_0_nothing_written);
         return;
     }
@@ -145,7 +146,7 @@ void archive(Session& s, const Drive& drive) {
 
     // The entry of this name is rewritten even when its copy is empty (an archive cut short
     // at its first record), so one name never has two entries.
-    s.read_description(s.selected);
+    const data::FileDescription fd = s.read_description(*selected);
     int place = whole_records(index) + 1;
     std::optional<data::FileDescription> archived;
     for (int i = 1; i < place; ++i) {
@@ -156,14 +157,15 @@ void archive(Session& s, const Drive& drive) {
             break;
         }
     }
-    if (copy.length() > 0 && shell::choice_12_17(s, already_archived_message(s.fd, archived),
-                                                 "CONTINUE", "CANCEL", "") == 2) {
+    if (copy.length() > 0 &&
+        shell::choice_12_17(s, already_archived_message(fd, archived), "CONTINUE", "CANCEL", "") ==
+            shell::Button::second) {
         for (int n = 2; n <= 4; ++n) s.close(n);
         return;
     }
-    data::write_description(index, place, s.fd);
+    data::write_description(index, place, fd);
 
-    const int count = s.fd.record_count;
+    const int count = fd.record_count;
     copy_records(s.file(2), copy, count);
     // A copy replaced by a shorter file keeps no records of the old one: the recall copies
     // by length and would bring them back behind the record count.
@@ -175,7 +177,7 @@ void archive(Session& s, const Drive& drive) {
     index.flush();
     s.fs.flush_folder(drive.folder);  // the copy's name, on a stick, before the original goes
 
-    s.remove_description(s.selected);
+    s.remove_description(*selected);
     s.close(2);
     // A description left twice by a crash must not lose the file the other one still names.
     if (!s.is_named(name)) data::remove_durably(s.fs, data::path_in("", name));
@@ -184,35 +186,34 @@ void archive(Session& s, const Drive& drive) {
     maintenance::sort_master_file(s);
 }
 
-void entry_line(Session& s, int number) {
+void entry_line(Session& s, int number, const data::FileDescription& fd) {
     auto& c = s.con;
     shell::entry_colour(s);
     c.print(shell::list_form(number));
     shell::prompt_colour(s);
     c.tab(6);
-    c.print(s.fd.denomination.view());
+    c.print(fd.denomination.view());
     c.print(" ");
-    c.print(s.fd.variety.view());
+    c.print(fd.variety.view());
     c.print(" ");
-    c.print(shell::list_form(s.fd.face_value));
+    c.print(shell::list_form(fd.face_value));
     c.tab(66);
-    c.print(s.fd.first_year.view());
+    c.print(fd.first_year.view());
     c.print(" ");
-    c.print(s.fd.file_name.view());
+    c.print(fd.file_name.view());
     c.newline();
 }
 
 // The coin file's name on the working disk: the archived name or its first successor that
 // neither a FileDescription of the master file nor a non-empty file on the disk holds.
-// Leaves it open as file #2 and in the current FileDescription; false for "TOO MANY FILES".
-bool take_free_name(Session& s) {
-    data::FixedText<8> candidate = s.fd.file_name;
+// Leaves it open as file #2 and in `fd`; false for "TOO MANY FILES".
+bool take_free_name(Session& s, data::FileDescription& fd) {
+    data::FixedText<8> candidate = fd.file_name;
     for (;;) {
         // An empty master file (everything archived) would pass for a free coin file.
         bool taken = candidate.trimmed() == shell::master_file_name;
         for (int i = 1; i <= s.master_count && !taken; ++i) {
-            taken =
-                data::read_description(s.master(), i).file_name.trimmed() == candidate.trimmed();
+            taken = s.read_description(i).file_name.trimmed() == candidate.trimmed();
         }
         if (!taken) {
             taken = s.open_coin_file(2, candidate).length() > 0;
@@ -222,11 +223,123 @@ bool take_free_name(Session& s) {
         std::optional<std::string> next = rules::successor_name(candidate.view());
         if (!next) return false;
         candidate.assign(*next);
-        s.fd.file_name = candidate;
+        fd.file_name = candidate;
     }
 }
 
 enum class RecallEnd { done, start_again };
+
+// The index in pages of 20 with the page question after each full page. The number chosen
+// on a page, 0 when every page went by, or nullopt for "?".
+std::optional<double> list_index(Session& s, data::RecordFile& index, int entries) {
+    auto& c = s.con;
+    constexpr std::string_view page_question =
+        "SELECT FILE NUMBER FOR RECALL OR PRESS ENTER TO DISPLAY MORE";
+    int lines = 0;
+    double chosen = 0;
+    for (int i = 1; i <= entries; ++i) {
+        if (lines == 0) shell::archive_listing_heading(s);
+        ++lines;
+        entry_line(s, i, data::read_description(index, i));
+        if (lines != page_size) continue;
+        for (;;) {
+            // Asked again, the question must not show the refused entry behind it.
+            c.print_at(22, 10 + static_cast<int>(page_question.size()),
+                       std::string(71 - page_question.size(), ' '));
+            std::string answer = shell::ask_prompted(s, 22, 10, page_question);
+            if (answer == "?") return std::nullopt;
+            if (answer.empty()) {
+                lines = 0;
+                chosen = 0;
+                c.clear();
+                break;
+            }
+            if (!shell::numeric_entry_check(answer)) {
+                shell::message_box(s, shell::text::non_numeric);
+                continue;
+            }
+            const double typed = shell::read_number(answer);
+            if (typed > i || typed < i - (page_size - 1)) {
+                shell::message_box(s, "ENTRY MUST BE >" + shell::number_text(i - (page_size - 1)) +
+                                          "AND <" + shell::number_text(i));
+                continue;
+            }
+            chosen = typed;
+            break;
+        }
+    }
+    return chosen;
+}
+
+// The question after the last page: the entry's number, or nullopt with `end` saying where
+// to go.
+std::optional<int> ask_last_page(Session& s, int entries, RecallEnd& end) {
+    std::string answer =
+        shell::ask_prompted(s, 22, 10, "SELECT FILE NUMBER OR PRESS ENTER TO CANCEL RECALL ");
+    end = RecallEnd::start_again;
+    if (shell::wants_menu(answer)) {
+        end = RecallEnd::done;
+        return std::nullopt;
+    }
+    if (!shell::numeric_entry_check(answer)) {
+        shell::message_box(s, shell::text::non_numeric);
+        return std::nullopt;
+    }
+    // A number that rounds to no entry (0, or one past the last) is out of range too.
+    const double rounded = shell::round_half_even(shell::read_number(answer));
+    if (rounded < 1 || rounded > entries) {
+        shell::message_box(s, "ENTRY MUST BE LESS THAN" + shell::number_text(entries + 1));
+        return std::nullopt;
+    }
+    return static_cast<int>(rounded);
+}
+
+// Copies the archived file back under a free name and adds its description; false for
+// "TOO MANY FILES". The working disk holds the file for good before the diskette lets go
+// of it.
+bool bring_back(Session& s, const Drive& drive, data::FileDescription fd) {
+    const std::string old_name = usable_name(fd.file_name);
+    if (!take_free_name(s, fd)) {
+        shell::message_box(s, shell::text::too_many_files);
+        return false;
+    }
+    const std::string copy_path = drive.path(copy_name(old_name));
+    auto& copy = s.open_file(4, copy_path, data::coin_record_size);
+    const int records = whole_records(copy);
+    s.append_description(fd);
+    copy_records(copy, s.file(2), records);
+    s.file(2).flush();
+    s.fs.flush_folder("");
+    s.master().flush();
+    s.close(2);
+    s.close(4);
+    data::remove_durably(s.fs, copy_path);
+    return true;
+}
+
+// The last entry takes the recalled one's place, and the index is written again one entry
+// shorter through the scratch index (which finish_index_rewrite completes after a cut).
+void drop_from_index(Session& s, const Drive& drive, int number, int entries) {
+    auto& index = s.file(3);
+    data::write_description(index, number, data::read_description(index, entries));
+    index.flush();
+    const std::string index_path = drive.path(index_name);
+    s.close(3);
+    if (entries <= 1) {
+        data::remove_durably(s.fs, index_path);
+        return;
+    }
+    const std::string scratch_path = drive.path(scratch_name);
+    s.fs.rename(index_path, scratch_path);
+    auto& fresh = s.open_file(3, index_path, data::description_size);
+    auto& scratch = s.open_file(4, scratch_path, data::description_size);
+    copy_records(scratch, fresh, whole_records(scratch) - 1);
+    fresh.flush();
+    s.fs.flush_folder(drive.folder);
+    s.close(4);
+    data::remove_durably(s.fs, scratch_path);
+    s.close(3);
+}
 
 RecallEnd recall(Session& s, const Drive& drive) {
     auto& c = s.con;
@@ -245,115 +358,38 @@ RecallEnd recall(Session& s, const Drive& drive) {
         return RecallEnd::done;
     }
 
-    int lines = 0;
-    double chosen = 0;
-    for (int i = 1; i <= entries; ++i) {
-        if (lines == 0) shell::archive_listing_heading(s);
-        s.fd = data::read_description(index, i);
-        ++lines;
-        entry_line(s, i);
-        if (lines != page_size) continue;
-        constexpr std::string_view page_question =
-            "SELECT FILE NUMBER FOR RECALL OR PRESS ENTER TO DISPLAY MORE";
-        for (;;) {
-            // Asked again, the question must not show the refused entry behind it.
-            c.print_at(22, 10 + static_cast<int>(page_question.size()),
-                       std::string(71 - page_question.size(), ' '));
-            shell::ask_prompted(s, 22, 10, page_question);
-            if (s.entry == "?") {
-                s.close(3);
-                return RecallEnd::done;
-            }
-            if (s.entry.empty()) {
-                lines = 0;
-                chosen = 0;
-                c.clear();
-                break;
-            }
-            if (!shell::numeric_entry_check(s.entry)) {
-                shell::message_box(s, shell::text::non_numeric);
-                continue;
-            }
-            const double typed = shell::read_number(s.entry);
-            if (typed > i || typed < i - (page_size - 1)) {
-                shell::message_box(s, "ENTRY MUST BE >" + shell::number_text(i - (page_size - 1)) +
-                                          "AND <" + shell::number_text(i));
-                continue;
-            }
-            chosen = typed;
-            break;
+    const std::optional<double> on_a_page = list_index(s, index, entries);
+    if (!on_a_page) {
+        s.close(3);
+        return RecallEnd::done;
+    }
+    int number = static_cast<int>(shell::round_half_even(*on_a_page));
+    if (*on_a_page == 0) {
+        RecallEnd end = RecallEnd::done;
+        const std::optional<int> typed = ask_last_page(s, entries, end);
+        if (!typed) {
+            if (end == RecallEnd::done) s.close(3);
+            return end;
         }
+        number = *typed;
     }
 
-    if (chosen == 0) {
-        shell::ask_prompted(s, 22, 10, "SELECT FILE NUMBER OR PRESS ENTER TO CANCEL RECALL ");
-        if (shell::wants_menu(s.entry)) {
-            s.close(3);
-            return RecallEnd::done;
-        }
-        if (!shell::numeric_entry_check(s.entry)) {
-            shell::message_box(s, shell::text::non_numeric);
-            return RecallEnd::start_again;
-        }
-        chosen = shell::read_number(s.entry);
-        // A number that rounds to no entry (0, or one past the last) is out of range too.
-        const double rounded = shell::round_half_even(chosen);
-        if (rounded < 1 || rounded > entries) {
-            shell::message_box(s, "ENTRY MUST BE LESS THAN" + shell::number_text(entries + 1));
-            return RecallEnd::start_again;
-        }
-    }
-
-    const int number = static_cast<int>(shell::round_half_even(chosen));
-    s.fd = data::read_description(index, number);
-    const std::string old_name = usable_name(s.fd.file_name);
-
+    const data::FileDescription fd = data::read_description(index, number);
+    usable_name(fd.file_name);
     shell::archive_listing_heading(s);
-    entry_line(s, number);
-    shell::ask_prompted(s, 15, 10, "RECALL THIS FILE (Y/N) ");
-    if (shell::upper(s.entry) != "Y") return RecallEnd::start_again;
+    entry_line(s, number, fd);
+    if (shell::upper(shell::ask_prompted(s, 15, 10, "RECALL THIS FILE (Y/N) ")) != "Y") {
+        return RecallEnd::start_again;
+    }
     // A missing copy would come back as an empty file under a description that counts its
     // records: refused before anything is written.
-    data::require_regular_file(s.fs, drive.path(copy_name(old_name)));
-
-    if (!take_free_name(s)) {
-        shell::message_box(s, shell::text::too_many_files);
+    data::require_regular_file(s.fs, drive.path(copy_name(usable_name(fd.file_name))));
+    if (!bring_back(s, drive, fd)) {
         s.close(2);
         s.close(3);
         return RecallEnd::done;
     }
-    const std::string copy_path = drive.path(copy_name(old_name));
-    auto& copy = s.open_file(4, copy_path, data::coin_record_size);
-    const int records = whole_records(copy);
-    s.append_description();
-    copy_records(copy, s.file(2), records);
-    // The working disk holds the file for good before the diskette lets go of it.
-    s.file(2).flush();
-    s.fs.flush_folder("");
-    s.master().flush();
-    s.close(2);
-    s.close(4);
-    data::remove_durably(s.fs, copy_path);
-
-    data::write_description(index, number, data::read_description(index, entries));
-    index.flush();
-    const std::string index_path = drive.path(index_name);
-    if (entries <= 1) {
-        s.close(3);
-        data::remove_durably(s.fs, index_path);
-    } else {
-        const std::string scratch_path = drive.path(scratch_name);
-        s.close(3);
-        s.fs.rename(index_path, scratch_path);
-        auto& fresh = s.open_file(3, index_path, data::description_size);
-        auto& scratch = s.open_file(4, scratch_path, data::description_size);
-        copy_records(scratch, fresh, whole_records(scratch) - 1);
-        fresh.flush();
-        s.fs.flush_folder(drive.folder);
-        s.close(4);
-        data::remove_durably(s.fs, scratch_path);
-        s.close(3);
-    }
+    drop_from_index(s, drive, number, entries);
     maintenance::sort_master_file(s);
     return RecallEnd::done;
 }
@@ -364,19 +400,20 @@ void archive_recall(Session& s) {
     auto& c = s.con;
     for (;;) {  // starting again shows the title screen and the task box afresh
         for (int n = 2; n <= 4; ++n) s.close(n);
-        s.title = std::string(title);
         shell::standard_colour(s);
         c.clear();
-        shell::show_title(s);
+        shell::show_title(s, title);
 
-        const int task = shell::choice_12_17(s, "ARCHIVE/RECALL|", "ARCHIVE", "RECALL", "CANCEL");
-        if (task != 1 && task != 2) return;
-        const int which = shell::choice_12_17(s, "SELECT ARCHIVE DRIVE", "A", "B", "CANCEL");
-        if (which != 1 && which != 2) return;
-        const Drive drive =
-            which == 1 ? Drive{"A:", s.settings.drive_a} : Drive{"B:", s.settings.drive_b};
+        using shell::Button;
+        const Button task =
+            shell::choice_12_17(s, "ARCHIVE/RECALL|", "ARCHIVE", "RECALL", "CANCEL");
+        if (task != Button::first && task != Button::second) return;
+        const Button which = shell::choice_12_17(s, "SELECT ARCHIVE DRIVE", "A", "B", "CANCEL");
+        if (which != Button::first && which != Button::second) return;
+        const Drive drive = which == Button::first ? Drive{"A:", s.settings.drive_a}
+                                                   : Drive{"B:", s.settings.drive_b};
 
-        if (task == 1) {
+        if (task == Button::first) {
             archive(s, drive);
             return;
         }

@@ -3,6 +3,7 @@
 #include "editing/add_entries.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "data/record_file.h"
@@ -25,11 +26,10 @@ constexpr std::string_view full_prompt = "FILE AT MAXIMUM SIZE OF 1000 RECORDS -
 constexpr std::string_view new_item = "ENTER NEW ITEM";
 constexpr std::string_view seven_blanks = "       ";
 
-std::string& read_at(Session& s, int col) {
+std::string read_at(Session& s, int col) {
     shell::entry_colour(s);
     s.con.locate(entry_row, col);
-    s.entry = s.con.read_line();
-    return s.entry;
+    return s.con.read_line();
 }
 
 void show_at(Session& s, int col, const std::string& text) {
@@ -37,109 +37,100 @@ void show_at(Session& s, int col, const std::string& text) {
     s.con.print_at(entry_row, col, text);
 }
 
-void list_last_records(Session& s) {
-    const int count = s.head_count;
+void list_last_records(Session& s, shell::OpenCoinFile& f) {
+    const int count = f.headings.count;
     if (count <= 0) return;
     for (int n = std::max(1, count - 10); n <= count; ++n) {
-        s.rec = data::read_coin(s.file(2), n);
-        shell::screen_record_line(s);
+        shell::screen_record_line(s, data::read_coin(f.file(), n));
+    }
+}
+
+// A field before the one being asked, shown again in its list form before each asking.
+struct Shown {
+    int col = 0;
+    std::string text;
+};
+
+// Quantity, cost and value: ENTER alone is 0, a non-numeric entry is blanked and asked
+// again; nullopt for "?".
+std::optional<double> numeric_field(Session& s, int col, std::string_view blanks,
+                                    const std::optional<Shown>& before) {
+    for (;;) {
+        if (before) show_at(s, before->col, before->text);
+        std::string entry = read_at(s, col);
+        if (entry.empty()) return 0.0;
+        if (entry == "?") return std::nullopt;
+        if (shell::numeric_entry_check(entry)) return shell::read_number(entry);
+        shell::message_box(s, text::non_numeric);
+        s.con.print_at(entry_row, col, blanks);
+    }
+}
+
+// A text field asked until `fits` accepts it; nullopt for "?".
+template <typename Fits>
+std::optional<std::string> text_field(Session& s, int col, std::string_view refusal, int blanks,
+                                      Fits fits) {
+    for (;;) {
+        std::string entry = read_at(s, col);
+        if (entry == "?") return std::nullopt;
+        if (fits(entry)) return entry;
+        shell::message_box(s, refusal);
+        s.con.print_at(entry_row, col, std::string(static_cast<std::size_t>(blanks), ' '));
     }
 }
 
 enum class Entry { ok, leave, redraw };
 
 Entry ask_record(Session& s, data::CoinRecord& r) {
-    auto& c = s.con;
-    read_at(s, date_col);
-    if (shell::wants_menu(s.entry)) return Entry::leave;
-    if (s.entry.size() > date_width) {
+    const std::string date = read_at(s, date_col);
+    if (shell::wants_menu(date)) return Entry::leave;
+    if (date.size() > date_width) {
         shell::message_box(s, text::too_long);
         return Entry::redraw;
     }
-    r.date.assign(s.entry);
+    r.date.assign(date);
 
-    for (;;) {
-        read_at(s, variety_col);
-        if (s.entry == "?") return Entry::leave;
-        if (s.entry.size() <= variety_width) break;
-        shell::message_box(s, text::too_long);
-        c.print_at(entry_row, variety_col, std::string(55, ' '));
-    }
-    r.variety.assign(s.entry);
+    const auto variety = text_field(s, variety_col, text::too_long, 55,
+                                    [](const std::string& e) { return e.size() <= variety_width; });
+    if (!variety) return Entry::leave;
+    r.variety.assign(*variety);
 
-    for (;;) {
-        read_at(s, grade_col);
-        if (s.entry == "?") return Entry::leave;
-        if (s.entry.empty() || s.entry.size() == 2) break;
-        shell::message_box(s, text::two_characters);
-        c.print_at(entry_row, grade_col, std::string(35, ' '));
-    }
-    r.grade.assign(s.entry);
+    const auto grade = text_field(s, grade_col, text::two_characters, 35,
+                                  [](const std::string& e) { return e.empty() || e.size() == 2; });
+    if (!grade) return Entry::leave;
+    r.grade.assign(*grade);
 
-    for (;;) {
-        read_at(s, quantity_col);
-        if (s.entry.empty()) {
-            r.quantity = 0;
-            break;
-        }
-        if (s.entry == "?") return Entry::leave;
-        if (shell::numeric_entry_check(s.entry)) {
-            r.quantity = shell::to_int16(shell::read_number(s.entry));
-            break;
-        }
-        shell::message_box(s, text::non_numeric);
-        c.print_at(entry_row, quantity_col, text::five_blanks);
-    }
+    const auto quantity = numeric_field(s, quantity_col, text::five_blanks, std::nullopt);
+    if (!quantity) return Entry::leave;
+    r.quantity = shell::to_int16(*quantity);
 
-    for (;;) {
-        show_at(s, quantity_col, shell::list_form(r.quantity));
-        read_at(s, cost_col);
-        if (s.entry.empty()) {
-            r.cost = 0;
-            break;
-        }
-        if (s.entry == "?") return Entry::leave;
-        if (shell::numeric_entry_check(s.entry)) {
-            r.cost = shell::to_single(shell::read_number(s.entry));
-            break;
-        }
-        shell::message_box(s, text::non_numeric);
-        c.print_at(entry_row, cost_col, seven_blanks);
-    }
+    const auto cost =
+        numeric_field(s, cost_col, seven_blanks, Shown{quantity_col, shell::list_form(r.quantity)});
+    if (!cost) return Entry::leave;
+    r.cost = shell::to_single(*cost);
 
-    for (;;) {
-        show_at(s, cost_col, shell::list_form(r.cost));
-        read_at(s, value_col);
-        if (s.entry.empty()) {
-            r.value = 0;
-            break;
-        }
-        if (s.entry == "?") return Entry::leave;
-        if (shell::numeric_entry_check(s.entry)) {
-            r.value = shell::to_single(shell::read_number(s.entry));
-            break;
-        }
-        shell::message_box(s, text::non_numeric);
-        c.print_at(entry_row, value_col, seven_blanks);
-    }
+    const auto value =
+        numeric_field(s, value_col, seven_blanks, Shown{cost_col, shell::list_form(r.cost)});
+    if (!value) return Entry::leave;
+    r.value = shell::to_single(*value);
     show_at(s, value_col, shell::list_form(r.value));
     return Entry::ok;
 }
 
 }  // namespace
 
-AddEnd add_entries(Session& s) {
+AddEnd add_entries(Session& s, shell::OpenCoinFile& f) {
     auto& c = s.con;
     for (;;) {  // one pass per new record; a too-long date starts the pass again
         shell::standard_colour(s);
-        shell::coin_screen_heading(s);
+        shell::coin_screen_heading(s, f.headings);
         // A count above the limit (a damaged master file) is full too: never write past it.
-        if (s.head_count >= data::max_coin_records) {
+        if (f.headings.count >= data::max_coin_records) {
             shell::prompt_colour(s);
             shell::ask(s, 20, 10, full_prompt);
             return AddEnd::menu;
         }
-        list_last_records(s);
+        list_last_records(s, f);
         c.locate(19, 1);
         shell::coin_column_headings(s);
         c.fg(colour::bright_white);
@@ -150,14 +141,13 @@ AddEnd add_entries(Session& s) {
         if (e == Entry::leave) return AddEnd::browser;
         if (e == Entry::redraw) continue;
 
-        const int n = s.head_count + 1;
-        s.rec = r;
-        data::write_coin(s.file(2), n, s.rec);
         // The record is on the disk before the count that covers it.
-        s.file(2).flush();
-        s.head_count = static_cast<std::int16_t>(n);
-        s.fd.record_count = s.head_count;
-        s.write_description(s.selected);
+        const int n = f.headings.count + 1;
+        data::write_coin(f.file(), n, r);
+        f.file().flush();
+        f.headings.count = static_cast<std::int16_t>(n);
+        f.fd.record_count = f.headings.count;
+        f.write_description();
         s.master().flush();
     }
 }

@@ -1,6 +1,7 @@
 // The add screen: appends records to the open coin file, one per pass.
 #pragma once
 
+#include "shell/coin_file.h"
 #include "shell/session.h"
 
 namespace quarvel::editing {
@@ -10,6 +11,6 @@ enum class AddEnd {
     menu,     // the file is full
 };
 
-AddEnd add_entries(shell::Session& s);
+AddEnd add_entries(shell::Session& s, shell::OpenCoinFile& f);
 
 }  // namespace quarvel::editing

@@ -3,6 +3,7 @@
 #include "editing/change_coin_data.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "data/record_file.h"
@@ -45,13 +46,12 @@ void pointer_marks(Session& s, int row, bool shown) {
     s.con.print_at(row, close_mark_col, shown ? "<" : " ");
 }
 
-std::string& ask_field(Session& s, int col, std::string_view hint) {
+std::string ask_field(Session& s, int col, std::string_view hint) {
     shell::prompt_colour(s);
     s.con.print_at(hint_row, hint_col, hint);
     shell::entry_colour(s);
     s.con.locate(entry_row, col);
-    s.entry = s.con.read_line();
-    return s.entry;
+    return s.con.read_line();
 }
 
 // A kept real goes through its list form, so it comes back at 7 significant digits. The
@@ -62,27 +62,28 @@ float kept_real(float value) {
 
 enum class Field { stored, terminated };
 
-// Quantity, cost and value: ENTER keeps, a non-numeric entry is asked again.
+// Quantity, cost and value: ENTER keeps (`on_entry` gets nullopt), a non-numeric entry
+// is asked again; otherwise `on_entry` gets the number read.
 template <typename Read>
 Field numeric_field(Session& s, int col, std::string_view hint, Read on_entry) {
     for (;;) {
-        ask_field(s, col, hint);
-        if (s.entry == "?") return Field::terminated;
-        if (s.entry.empty()) {
-            on_entry(false);
+        std::string entry = ask_field(s, col, hint);
+        if (entry == "?") return Field::terminated;
+        if (entry.empty()) {
+            on_entry(std::optional<double>());
             return Field::stored;
         }
-        if (!shell::numeric_entry_check(s.entry)) {
+        if (!shell::numeric_entry_check(entry)) {
             shell::message_box(s, text::non_numeric);
             s.con.print_at(entry_row, col, text::five_blanks);
             continue;
         }
-        on_entry(true);
+        on_entry(std::optional<double>(shell::read_number(entry)));
         return Field::stored;
     }
 }
 
-ChangeEnd change_entry(Session& s, int chosen) {
+ChangeEnd change_entry(Session& s, shell::OpenCoinFile& f, int chosen, data::CoinRecord r) {
     auto& c = s.con;
     c.print_at(entry_row, 1, text::blank_line);
     c.fg(colour::light_cyan);
@@ -93,47 +94,45 @@ ChangeEnd change_entry(Session& s, int chosen) {
     shell::coin_column_headings(s);
     c.fg(colour::bright_white);
     c.locate(20, 1);
-    shell::screen_record_line(s);
+    shell::screen_record_line(s, r);
 
-    data::CoinRecord r = s.rec;
     const std::string hint_grade = std::string(text::hint_00) + "      ";
     const std::string hint_quantity = std::string(text::hint_0) + "  ";
 
-    ask_field(s, date_col, text::hint_space);
-    if (s.entry == "?") return ChangeEnd::redraw;
-    const std::string date_entry = s.entry;
-    if (s.entry.empty()) {
+    const std::string date_entry = ask_field(s, date_col, text::hint_space);
+    if (date_entry == "?") return ChangeEnd::redraw;
+    if (date_entry.empty()) {
         c.print_at(entry_row, date_col, r.date.view());
     } else {
-        r.date.assign(s.entry);
+        r.date.assign(date_entry);
     }
 
-    ask_field(s, variety_col, text::hint_space);
-    if (s.entry == "?") return ChangeEnd::redraw;
-    if (s.entry.empty()) {
+    const std::string variety = ask_field(s, variety_col, text::hint_space);
+    if (variety == "?") return ChangeEnd::redraw;
+    if (variety.empty()) {
         c.print_at(entry_row, variety_col, r.variety.view());
     } else {
-        r.variety.assign(s.entry);
+        r.variety.assign(variety);
     }
 
     for (;;) {
-        ask_field(s, grade_col, hint_grade);
-        if (s.entry == "?") return ChangeEnd::redraw;
-        if (s.entry.empty()) {
+        const std::string typed = ask_field(s, grade_col, hint_grade);
+        if (typed == "?") return ChangeEnd::redraw;
+        if (typed.empty()) {
             c.print_at(entry_row, grade_shown_col, r.grade.view());
             break;
         }
-        if (s.entry.size() != 2) {
+        if (typed.size() != 2) {
             shell::message_box(s, text::two_characters);
             c.print_at(entry_row, grade_col, text::five_blanks);
             continue;
         }
-        const std::string typed = s.entry;
-        if (!shell::numeric_entry_check(s.entry)) {
+        std::string checked = typed;
+        if (!shell::numeric_entry_check(checked)) {
             shell::message_box(s, text::non_numeric);
             continue;
         }
-        if (shell::read_number(s.entry) > 70) {
+        if (shell::read_number(checked) > 70) {
             shell::message_box(s, text::too_high);
             continue;
         }
@@ -142,38 +141,37 @@ ChangeEnd change_entry(Session& s, int chosen) {
         break;
     }
 
-    if (numeric_field(s, quantity_col, hint_quantity, [&](bool typed) {
-            if (typed) r.quantity = shell::to_int16(shell::read_number(s.entry));
+    if (numeric_field(s, quantity_col, hint_quantity, [&](std::optional<double> typed) {
+            if (typed) r.quantity = shell::to_int16(*typed);
         }) == Field::terminated) {
         return ChangeEnd::redraw;
     }
     shell::entry_colour(s);
     c.print_at(entry_row, quantity_col, shell::list_form(r.quantity));
 
-    if (numeric_field(s, cost_col, text::hint_0, [&](bool typed) {
-            r.cost = typed ? shell::to_single(shell::read_number(s.entry)) : kept_real(r.cost);
+    if (numeric_field(s, cost_col, text::hint_0, [&](std::optional<double> typed) {
+            r.cost = typed ? shell::to_single(*typed) : kept_real(r.cost);
         }) == Field::terminated) {
         return ChangeEnd::redraw;
     }
     shell::entry_colour(s);
     c.print_at(entry_row, cost_col, shell::list_form(r.cost));
 
-    if (numeric_field(s, value_col, text::hint_0, [&](bool typed) {
-            r.value = typed ? shell::to_single(shell::read_number(s.entry)) : kept_real(r.value);
+    if (numeric_field(s, value_col, text::hint_0, [&](std::optional<double> typed) {
+            r.value = typed ? shell::to_single(*typed) : kept_real(r.value);
         }) == Field::terminated) {
         return ChangeEnd::redraw;
     }
     shell::entry_colour(s);
     c.print_at(entry_row, value_col, shell::list_form(r.value));
 
-    s.rec = r;
-    data::write_coin(s.file(2), chosen, s.rec);
-    s.file(2).flush();
+    data::write_coin(f.file(), chosen, r);
+    f.file().flush();
     // A blanked last record leaves the file at once; any other stays counted until a sort.
-    if (!date_entry.empty() && date_entry[0] == ' ' && chosen == s.head_count) {
-        --s.head_count;
-        s.fd.record_count = s.head_count;
-        s.write_description(s.selected);
+    if (!date_entry.empty() && date_entry[0] == ' ' && chosen == f.headings.count) {
+        --f.headings.count;
+        f.fd.record_count = f.headings.count;
+        f.write_description();
         s.master().flush();
     }
     shell::standard_colour(s);
@@ -182,7 +180,7 @@ ChangeEnd change_entry(Session& s, int chosen) {
 
 }  // namespace
 
-ChangeEnd change_coin_data(Session& s, int first_record) {
+ChangeEnd change_coin_data(Session& s, shell::OpenCoinFile& f, int first_record) {
     auto& c = s.con;
     c.print_at(20, 1, text::blank_line);
     c.print_at(21, 1, text::blank_line);
@@ -195,9 +193,9 @@ ChangeEnd change_coin_data(Session& s, int first_record) {
     pointer_marks(s, row, true);
     for (;;) {
         const int chosen = first_record + row - first_row;
-        s.rec = data::read_coin(s.file(2), chosen);
+        const data::CoinRecord r = data::read_coin(f.file(), chosen);
         c.locate(20, 1);
-        shell::screen_record_line(s);
+        shell::screen_record_line(s, r);
         c.print_at(21, 1, ten_blanks);
 
         const std::string k = c.read_key(pointer_poll_ms);
@@ -205,7 +203,7 @@ ChangeEnd change_coin_data(Session& s, int first_record) {
         if (k == "?") return ChangeEnd::menu;
         const int code = key_code(k);
         if (code == 13) {
-            const ChangeEnd end = change_entry(s, chosen);
+            const ChangeEnd end = change_entry(s, f, chosen, r);
             shell::standard_colour(s);
             return end;
         }

@@ -1,6 +1,7 @@
 // Changing one record of the browser's screen: pointer mode, then the six fields.
 #pragma once
 
+#include "shell/coin_file.h"
 #include "shell/session.h"
 
 namespace quarvel::editing {
@@ -10,8 +11,8 @@ enum class ChangeEnd {
     menu,    // "?" in pointer mode
 };
 
-// `first_record` is the number of the record on the screen's first line (row 4). The coin
-// file is open as #2; the heading record count is the file's record count.
-ChangeEnd change_coin_data(shell::Session& s, int first_record);
+// `first_record` is the number of the record on the screen's first line (row 4); the
+// heading record count is the file's record count.
+ChangeEnd change_coin_data(shell::Session& s, shell::OpenCoinFile& f, int first_record);
 
 }  // namespace quarvel::editing

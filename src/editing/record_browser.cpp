@@ -7,7 +7,6 @@
 #include "editing/change_coin_data.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
-#include "shell/selection.h"
 #include "shell/texts.h"
 
 namespace quarvel::editing {
@@ -48,9 +47,9 @@ std::string wait_key(Session& s) {
 
 // A change ends by drawing the screen that holds the changed record, or the file's last
 // records when it was made at the end.
-void redraw_after_change(Session& s, Browser& b) {
-    if (s.head_count < b.position) --b.position;
-    if (s.head_count > lines_per_screen) {
+void redraw_after_change(const shell::OpenCoinFile& f, Browser& b) {
+    if (f.headings.count < b.position) --b.position;
+    if (f.headings.count > lines_per_screen) {
         b.position -= lines_per_screen - 1;
     } else {
         b.position = 1;
@@ -58,7 +57,7 @@ void redraw_after_change(Session& s, Browser& b) {
     b.lines = 0;
 }
 
-Step page_wait(Session& s, Browser& b) {
+Step page_wait(Session& s, shell::OpenCoinFile& f, Browser& b) {
     const int first = b.position - (lines_per_screen - 1);
     command_lines(s);
     s.con.fg(colour::yellow);
@@ -66,13 +65,13 @@ Step page_wait(Session& s, Browser& b) {
     for (;;) {
         const std::string k = wait_key(s);
         if (k == "C") {
-            if (change_coin_data(s, first) == ChangeEnd::menu) return Step::leave;
-            redraw_after_change(s, b);
+            if (change_coin_data(s, f, first) == ChangeEnd::menu) return Step::leave;
+            redraw_after_change(f, b);
             return Step::draw;
         }
         if (k == "A") {
             b.resume = first;
-            return add_entries(s) == AddEnd::menu ? Step::leave : Step::empty_check;
+            return add_entries(s, f) == AddEnd::menu ? Step::leave : Step::empty_check;
         }
         if (k == "?") return Step::leave;
         if (k == "X") {
@@ -83,7 +82,7 @@ Step page_wait(Session& s, Browser& b) {
     }
 }
 
-Step end_wait(Session& s, Browser& b) {
+Step end_wait(Session& s, shell::OpenCoinFile& f, Browser& b) {
     const int first = b.position - b.lines;
     shell::prompt_colour(s);
     s.con.print_at(1, 1, shell::list_form(first));
@@ -93,17 +92,17 @@ Step end_wait(Session& s, Browser& b) {
     for (;;) {
         const std::string k = wait_key(s);
         if (k == "C") {
-            if (change_coin_data(s, first) == ChangeEnd::menu) return Step::leave;
-            redraw_after_change(s, b);
+            if (change_coin_data(s, f, first) == ChangeEnd::menu) return Step::leave;
+            redraw_after_change(f, b);
             return Step::draw;
         }
         if (k == "A") {
             if (b.position > lines_per_screen - 1) b.resume = b.position - (lines_per_screen - 1);
-            return add_entries(s) == AddEnd::menu ? Step::leave : Step::empty_check;
+            return add_entries(s, f) == AddEnd::menu ? Step::leave : Step::empty_check;
         }
         if (k == "?" || k == "\r") return Step::leave;
         if (k == "X") {
-            const int count = s.head_count;
+            const int count = f.headings.count;
             if (count >= 16 && count <= 29) {
                 b.position = 0;
                 b.lines = 0;
@@ -119,27 +118,30 @@ Step end_wait(Session& s, Browser& b) {
     }
 }
 
-void run_browser(Session& s, Browser& b) {
+}  // namespace
+
+void browse(Session& s, shell::OpenCoinFile& f) {
+    Browser b;
+    const std::int16_t& count = f.headings.count;  // an add or a blanked last record moves it
     Step step = Step::empty_check;
     for (;;) {
         switch (step) {
             case Step::empty_check:
-                if (s.head_count == 0) {
+                if (count == 0) {
                     shell::message_box(s, no_records);
                     step = Step::leave;
                     break;
                 }
                 b.lines = 0;
                 b.position = b.resume;
-                step = b.position > s.head_count ? Step::end_wait : Step::draw;
+                step = b.position > count ? Step::end_wait : Step::draw;
                 break;
             case Step::draw:
                 shell::standard_colour(s);
-                if (b.lines == 0) shell::coin_screen_heading(s);
-                s.rec = data::read_coin(s.file(2), b.position);
-                shell::screen_record_line(s);
+                if (b.lines == 0) shell::coin_screen_heading(s, f.headings);
+                shell::screen_record_line(s, data::read_coin(f.file(), b.position));
                 ++b.lines;
-                if (b.lines == lines_per_screen && b.position != s.head_count) {
+                if (b.lines == lines_per_screen && b.position != count) {
                     b.lines = 0;
                     step = Step::page_wait;
                 } else {
@@ -148,38 +150,26 @@ void run_browser(Session& s, Browser& b) {
                 break;
             case Step::advance:
                 ++b.position;
-                step = b.position <= s.head_count ? Step::draw : Step::end_wait;
+                step = b.position <= count ? Step::draw : Step::end_wait;
                 break;
             case Step::page_wait:
-                step = page_wait(s, b);
+                step = page_wait(s, f, b);
                 break;
             case Step::end_wait:
-                step = end_wait(s, b);
+                step = end_wait(s, f, b);
                 break;
             case Step::leave:
-                s.close(2);
                 return;
         }
     }
 }
 
-}  // namespace
-
 void edit_one_file(Session& s) {
-    s.title = edit_one_file_title;
-    if (!shell::select_coin_file(s)) return;
-    s.read_description(s.selected);
-    s.open_coin_file(2, s.fd.file_name);
+    std::optional<shell::OpenCoinFile> chosen = shell::choose_coin_file(s, edit_one_file_title);
+    if (!chosen) return;
     s.con.clear();
     shell::standard_colour(s);
-    s.take_headings();
-    Browser b;
-    run_browser(s, b);
-}
-
-void browse_open_file(Session& s) {
-    Browser b;
-    run_browser(s, b);
+    browse(s, *chosen);
 }
 
 }  // namespace quarvel::editing

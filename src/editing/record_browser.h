@@ -2,6 +2,7 @@
 // back with X, handing over to change (C) and add (A) and taking the screen back after.
 #pragma once
 
+#include "shell/coin_file.h"
 #include "shell/session.h"
 
 namespace quarvel::editing {
@@ -11,8 +12,7 @@ inline constexpr const char* edit_one_file_title = "        EDIT ONE FILE       
 // Main-menu key E: select a coin file and browse it.
 void edit_one_file(shell::Session& s);
 
-// The screen destination of print one file: the coin file is open as #2 and the headings
-// are taken from the current FileDescription; browsing starts at record 1.
-void browse_open_file(shell::Session& s);
+// Browses a coin file from its first record; the screen destination of print one file.
+void browse(shell::Session& s, shell::OpenCoinFile& f);
 
 }  // namespace quarvel::editing

@@ -17,6 +17,7 @@ namespace {
 
 using namespace shell;
 
+constexpr std::string_view function_title = "       CREATE NEW FILE        ";
 constexpr std::string_view reminder = "MASTER FILE MUST BE SORTED BEFORE CREATING NEW FILES ";
 constexpr std::string_view invalid_entry = "INVALID ENTRY";
 const std::string blanks_65(65, ' ');
@@ -34,7 +35,7 @@ struct Plan {
 
 void title_screen(Session& s) {
     s.con.clear();
-    show_title(s);
+    show_title(s, function_title);
 }
 
 void description_headings(Session& s) {
@@ -47,9 +48,9 @@ void description_headings(Session& s) {
 
 // A Y/N answer upper-cased; an empty one or "?" leaves for the menu.
 std::string yes_no(Session& s, int row, int col, std::string_view prompt) {
-    ask_prompted(s, row, col, prompt);
-    if (wants_menu(s.entry)) throw BackToMenu{};
-    return upper(s.entry);
+    const std::string answer = ask_prompted(s, row, col, prompt);
+    if (wants_menu(answer)) throw BackToMenu{};
+    return upper(answer);
 }
 
 // Step 1; true when records are to be copied.
@@ -72,13 +73,13 @@ std::int16_t ask_record(Session& s, int row, std::string_view prompt, int lowest
     for (;;) {
         prompt_colour(s);
         s.con.print_at(row, 10, blanks_65);
-        ask_prompted(s, row, 10, prompt);
-        if (wants_menu(s.entry)) throw BackToMenu{};
-        if (!numeric_entry_check(s.entry)) {
+        std::string entry = ask_prompted(s, row, 10, prompt);
+        if (wants_menu(entry)) throw BackToMenu{};
+        if (!numeric_entry_check(entry)) {
             message_box(s, text::non_numeric);
             continue;
         }
-        const std::int16_t n = to_int16(read_number(s.entry));
+        const std::int16_t n = to_int16(read_number(entry));
         // A last record below the first would copy nothing under a count of 0 or less.
         if (n < 1 || n > highest || n < lowest) {
             message_box(s, invalid_entry);
@@ -91,9 +92,9 @@ std::int16_t ask_record(Session& s, int row, std::string_view prompt, int lowest
 // Steps 2 to 5: the source file, the range, the holdings question.
 void ask_source(Session& s, Plan& plan) {
     auto& c = s.con;
-    if (!select_coin_file(s)) throw BackToMenu{};
-    s.read_description(s.selected);
-    const data::FileDescription source = s.fd;
+    const std::optional<int> selected = select_coin_file(s, function_title);
+    if (!selected) throw BackToMenu{};
+    const data::FileDescription source = s.read_description(*selected);
     plan.source_name = source.file_name;
     // Found unusable only at the copy, the name would leave an appended description
     // counting records no file holds.
@@ -179,22 +180,22 @@ std::string ask_field(Session& s, const Field& f) {
         c.colour(colour::bright_white, colour::red);
         c.print_at(19, 15, std::string(f.width, ' '));
         c.locate(19, 15);
-        s.entry = c.read_line();
-        if (wants_menu(s.entry)) throw BackToMenu{};
+        std::string entry = c.read_line();
+        if (wants_menu(entry)) throw BackToMenu{};
         std::string_view refusal;
-        if (f.numeric && !numeric_entry_check(s.entry)) {
+        if (f.numeric && !numeric_entry_check(entry)) {
             refusal = text::non_numeric;
-        } else if (s.entry.size() > f.width) {
+        } else if (entry.size() > f.width) {
             refusal = text::too_long;
-        } else if (f.above_0 && !(to_single(read_number(s.entry)) > 0.0f)) {
+        } else if (f.above_0 && !(to_single(read_number(entry)) > 0.0f)) {
             refusal = text::more_than_0;
         }
         if (refusal.empty()) {
             c.colour(colour::bright_white, colour::blue);
-            c.print_at(4, f.column, s.entry);
+            c.print_at(4, f.column, entry);
             standard_colour(s);
             blank_rows(s, 15, 20);
-            return s.entry;
+            return entry;
         }
         message_box(s, refusal);
         standard_colour(s);
@@ -229,27 +230,27 @@ void make_durable(Session& s, data::RecordFile& target) {
 }
 
 void make_file(Session& s, const Plan& plan, const std::string& name) {
-    s.fd = data::FileDescription{};
-    s.fd.record_count = plan.count;
-    s.fd.denomination.assign(plan.denomination);
-    s.fd.variety.assign(plan.variety);
-    s.fd.face_value = plan.face_value;
-    s.fd.first_year.assign(plan.first_year);
-    s.fd.file_name.assign(name);
+    data::FileDescription fd;
+    fd.record_count = plan.count;
+    fd.denomination.assign(plan.denomination);
+    fd.variety.assign(plan.variety);
+    fd.face_value = plan.face_value;
+    fd.first_year.assign(plan.first_year);
+    fd.file_name.assign(name);
     // A link of the new name, dangling or not, is never written through: refused before
     // the description is appended.
     data::require_no_link(s.fs, data::path_in("", name));
     // The description goes first: a failure later leaves it pointing at a short file,
     // never a file no description knows.
-    s.append_description();
-    auto& target = s.open_coin_file(2, s.fd.file_name);
+    s.append_description(fd);
+    auto& target = s.open_coin_file(2, fd.file_name);
     // The rule looks at the master file only; a file of that name left on the disk must not
     // lend its records to the new one.
     target.truncate_records(0);
     if (!plan.copy) {
-        s.rec = data::CoinRecord::zero();
-        s.rec.date.assign(plan.first_year);
-        data::write_coin(target, 1, s.rec);
+        data::CoinRecord first = data::CoinRecord::zero();
+        first.date.assign(plan.first_year);
+        data::write_coin(target, 1, first);
         make_durable(s, target);
         s.close(2);
         return;
@@ -257,15 +258,15 @@ void make_file(Session& s, const Plan& plan, const std::string& name) {
     auto& source = s.open_coin_file(3, plan.source_name);
     int to = 1;
     for (int from = plan.first; from <= plan.last; ++from, ++to) {
-        s.rec = data::read_coin(source, from);
+        data::CoinRecord r = data::read_coin(source, from);
         if (!plan.holdings) {
-            s.rec.grade.assign("");
-            s.rec.quantity = 0;
-            s.rec.value = 0.0f;
-            s.rec.cost = 0.0f;
+            r.grade.assign("");
+            r.quantity = 0;
+            r.value = 0.0f;
+            r.cost = 0.0f;
         }
-        data::write_coin(target, to, s.rec);
-        screen_record_line(s);
+        data::write_coin(target, to, r);
+        screen_record_line(s, r);
     }
     make_durable(s, target);
     s.close(2);
@@ -276,7 +277,6 @@ void make_file(Session& s, const Plan& plan, const std::string& name) {
 
 void create_new_file(shell::Session& s) {
     auto& c = s.con;
-    s.title = "       CREATE NEW FILE        ";
     Plan plan;
     plan.copy = ask_copy(s);
     if (plan.copy) ask_source(s, plan);
@@ -296,8 +296,7 @@ void create_new_file(shell::Session& s) {
     c.fg(colour::light_cyan);
     c.print(*name);
     prompt_colour(s);
-    ask(s, 16, 20, "CREATE THIS FILE (Y/N) ");
-    if (s.entry != "Y") return;
+    if (ask(s, 16, 20, "CREATE THIS FILE (Y/N) ") != "Y") return;
     make_file(s, plan, *name);
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "data/replace_file.h"
+#include "shell/coin_file.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
-#include "shell/selection.h"
 
 namespace quarvel::maintenance {
 namespace {
@@ -17,15 +17,15 @@ namespace colour = shell::colour;
 
 constexpr std::string_view function_title = "       DELETE ONE FILE        ";
 
-float total_value(Session& s) {
+float total_value(shell::OpenCoinFile& f) {
     float total = 0;
-    for (const data::CoinRecord& r : data::read_coins(s.file(2), s.fd.record_count)) {
+    for (const data::CoinRecord& r : data::read_coins(f.file(), f.fd.record_count)) {
         total = shell::add_product(total, r.quantity, r.value);
     }
     return total;
 }
 
-void show_file(Session& s, float total) {
+void show_file(Session& s, const data::FileDescription& fd, float total) {
     auto& c = s.con;
     c.fg(colour::light_cyan);
     c.print_at(1, 5, "DENOMINATION");
@@ -34,11 +34,11 @@ void show_file(Session& s, float total) {
     c.tab(67);
     c.print("RECORDS");
     shell::prompt_colour(s);
-    c.print_at(3, 5, s.fd.denomination.view());
+    c.print_at(3, 5, fd.denomination.view());
     c.tab(35);
-    c.print(s.fd.variety.view());
+    c.print(fd.variety.view());
     c.tab(67);
-    c.print(shell::list_form(s.fd.record_count));
+    c.print(shell::list_form(fd.record_count));
     c.print_at(6, 25, "TOTAL VALUE = ");
     shell::entry_colour(s);
     c.print(shell::fixed2(total, 9));
@@ -56,26 +56,19 @@ void show_warning(Session& s) {
 }  // namespace
 
 void delete_one_file(Session& s) {
-    s.title = std::string(function_title);
-    if (!shell::select_coin_file(s)) return;
-
-    s.read_description(s.selected);
-    const std::string name = s.fd.file_name.trimmed();
+    std::optional<shell::OpenCoinFile> chosen = shell::choose_coin_file(s, function_title);
+    if (!chosen) return;
+    const std::string name = chosen->fd.file_name.trimmed();
     s.con.clear();
     shell::standard_colour(s);
-    s.open_coin_file(2, s.fd.file_name);
-    show_file(s, total_value(s));
+    show_file(s, chosen->fd, total_value(*chosen));
     show_warning(s);
 
-    shell::ask_prompted(s, 16, 20, "DELETE THIS FILE (Y/N) ");
-    if (shell::upper(s.entry) != "Y") {
-        s.close(2);
-        return;
-    }
+    if (shell::upper(shell::ask_prompted(s, 16, 20, "DELETE THIS FILE (Y/N) ")) != "Y") return;
     // The description goes first: a failure after it leaves a coin file that nothing
     // names, never a description naming a file that is gone.
-    s.remove_description(s.selected);
-    s.close(2);
+    s.remove_description(chosen->selected);
+    chosen.reset();
     // A description left twice by a crash must not lose the file the other one still names.
     if (!s.is_named(name)) data::remove_durably(s.fs, data::path_in("", name));
 }

@@ -41,14 +41,14 @@ using Accept = std::function<std::optional<std::string>(const std::string&)>;
 bool ask_field(Session& s, int row, std::string_view label, int column, std::string_view kept,
                const Accept& accept) {
     for (;;) {
-        shell::ask_prompted(s, row, label_col, label);
-        if (s.entry == "?") return false;
-        if (s.entry.empty()) {
+        const std::string entry = shell::ask_prompted(s, row, label_col, label);
+        if (entry == "?") return false;
+        if (entry.empty()) {
             s.con.print_at(new_row, column, kept);
             s.con.print_at(row, kept_col, kept);
             return true;
         }
-        if (auto shown = accept(s.entry)) {
+        if (auto shown = accept(entry)) {
             shell::entry_colour(s);
             s.con.print_at(new_row, column, *shown);
             return true;
@@ -73,10 +73,10 @@ Accept text_field(Session& s, std::string& target, std::size_t width) {
 // Whether another FileDescription names `name`: two descriptions sharing one coin file would
 // let a later delete or archive of one take the other's records. Reads past the current
 // FileDescription.
-bool held_by_another_description(Session& s, const std::string& name) {
+bool held_by_another_description(Session& s, int selected, const std::string& name) {
     const data::FixedText<8> field(name);
     for (int i = 1; i <= s.master_count; ++i) {
-        if (i != s.selected && data::read_description(s.master(), i).file_name == field) {
+        if (i != selected && s.read_description(i).file_name == field) {
             return true;
         }
     }
@@ -85,9 +85,9 @@ bool held_by_another_description(Session& s, const std::string& name) {
 
 // A typed name must be free: one another description holds, or an existing file that holds
 // anything, leaves the function; an empty file is deleted so the coin file can take its name.
-void require_free_name(Session& s, const std::string& name) {
+void require_free_name(Session& s, int selected, const std::string& name) {
     const std::string path = data::path_in("", name);
-    bool taken = name == data::master_file_name || held_by_another_description(s, name);
+    bool taken = name == data::master_file_name || held_by_another_description(s, selected, name);
     // Looked at without creating it: a file made here would outlast a power cut.
     if (!taken && s.fs.kind(path) == data::FileKind::regular) {
         taken =
@@ -102,45 +102,42 @@ void require_free_name(Session& s, const std::string& name) {
     if (s.fs.kind(path) != data::FileKind::missing) s.fs.remove(path);
 }
 
-void show_current(Session& s) {
+void show_current(Session& s, const data::FileDescription& fd) {
     auto& c = s.con;
     c.fg(shell::colour::light_cyan);
     c.locate(2, 1);
-    c.print(std::to_string(s.fd.record_count));
+    c.print(std::to_string(fd.record_count));
     c.tab(5);
-    c.print(s.fd.denomination.view());
+    c.print(fd.denomination.view());
     c.tab(25);
-    c.print(s.fd.variety.view());
+    c.print(fd.variety.view());
     c.tab(56);
-    c.print(shell::list_form(s.fd.face_value));
+    c.print(shell::list_form(fd.face_value));
     c.tab(66);
-    c.print(s.fd.first_year.view());
+    c.print(fd.first_year.view());
     c.tab(71);
-    c.print(s.fd.file_name.view());
+    c.print(fd.file_name.view());
 }
 
-}  // namespace
-
-void edit_file_description(Session& s) {
+// The description as it stands under the warning; true when the user typed YES.
+bool proceed_past_warning(Session& s, const data::FileDescription& fd) {
     auto& c = s.con;
-    s.title = std::string(function_title);
-    if (!shell::select_coin_file(s)) return;
-
     shell::standard_colour(s);
     c.clear();
     shell::master_listing_screen_heading(s);
-    s.read_description(s.selected);
-    show_current(s);
+    show_current(s, fd);
 
     shell::prompt_colour(s);
     c.print_at(8, 20, "CHANGES CAN CAUSE INCORRECT FILE DATA");
     c.print_at(9, 23, "BE SURE YOU UNDERSTAND THE MANUAL");
-    shell::ask(s, 11, 30, "PROCEDE (YES/NO) ");
-    if (s.entry != "YES") return;
+    if (shell::ask(s, 11, 30, "PROCEDE (YES/NO) ") != "YES") return false;
     for (int row = 8; row <= 12; ++row) c.print_at(row, 1, text::blank_line);
     shell::standard_colour(s);
+    return true;
+}
 
-    const data::FileDescription old = s.fd;
+// The six fields under the old description; nullopt when the user asked for the menu.
+std::optional<Working> ask_new_fields(Session& s, int selected, const data::FileDescription& old) {
     Working w{static_cast<double>(old.record_count),
               old.denomination.str(),
               old.variety.str(),
@@ -172,7 +169,7 @@ void edit_file_description(Session& s) {
         // The master file's name has always been refused as an existing file; the scratch
         // and backup names are no coin-file names at all.
         if (name != data::master_file_name) data::require_plain_name(name);
-        require_free_name(s, name);
+        require_free_name(s, selected, name);
         w.file_name = entry;
         return entry;
     };
@@ -185,40 +182,56 @@ void edit_file_description(Session& s) {
         !ask_field(s, 12, "FIRST YEAR  ", 66, old.first_year.view(),
                    text_field(s, w.first_year, 4)) ||
         !ask_field(s, 13, "FILENAME  ", 71, old.file_name.view(), file_name)) {
-        return;
+        return std::nullopt;
     }
+    return w;
+}
 
-    shell::ask_prompted(s, 6, 20, "IS THIS NEW DATA CORRECT ");
-    if (s.entry != "Y") return;
-
-    s.fd.record_count = shell::to_int16(shell::round_half_even(w.count));
-    s.fd.denomination.assign(w.denomination);
-    s.fd.variety.assign(w.variety);
-    s.fd.face_value = w.face_value;
-    s.fd.first_year.assign(w.first_year);
-    s.fd.file_name.assign(w.file_name);
-    const bool renamed = s.fd.file_name != old.file_name;
+// Writes the new description, then renames the coin file when its name changed; a failed
+// rename puts the old description back.
+void save(Session& s, int selected, const data::FileDescription& old, const Working& w) {
+    data::FileDescription fd = old;
+    fd.record_count = shell::to_int16(shell::round_half_even(w.count));
+    fd.denomination.assign(w.denomination);
+    fd.variety.assign(w.variety);
+    fd.face_value = w.face_value;
+    fd.first_year.assign(w.first_year);
+    fd.file_name.assign(w.file_name);
+    const bool renamed = fd.file_name != old.file_name;
     // A name read from the master file is used on disk only when plain, checked before the
     // description is written so a refusal changes nothing.
     if (renamed) data::require_plain_name(old.file_name.trimmed());
-    s.write_description(s.selected);
+    s.write_description(selected, fd);
     bool moved = false;
     try {
         s.master().flush();
         if (!renamed) return;
         s.fs.rename(data::path_in("", old.file_name.trimmed()),
-                    data::path_in("", s.fd.file_name.trimmed()));
+                    data::path_in("", fd.file_name.trimmed()));
         moved = true;
         s.fs.flush_folder("");
     } catch (const data::Failure&) {
         // The description must not name a file that never got its records: put the old
         // one back, then report the failure.
         if (renamed && !moved) {
-            data::write_description(s.master(), s.selected, old);
+            s.write_description(selected, old);
             s.master().flush();
         }
         throw;
     }
+}
+
+}  // namespace
+
+void edit_file_description(Session& s) {
+    const std::optional<int> selected = shell::select_coin_file(s, function_title);
+    if (!selected) return;
+    const data::FileDescription old = s.read_description(*selected);
+    if (!proceed_past_warning(s, old)) return;
+    const std::optional<Working> w = ask_new_fields(s, *selected, old);
+    if (!w) return;
+    if (shell::ask_prompted(s, 6, 20, "IS THIS NEW DATA CORRECT ") != "Y") return;
+    save(s, *selected, old, *w);
 }
 
 }  // namespace quarvel::maintenance

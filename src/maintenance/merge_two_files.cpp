@@ -34,14 +34,12 @@ void show_file_line(Session& s, int row, std::string_view label, const data::Fil
 bool choose_files(Session& s, data::FileDescription& first, data::FileDescription& second) {
     auto& c = s.con;
     for (;;) {
-        s.title = std::string(first_title);
-        if (!shell::select_coin_file(s)) return false;
-        s.read_description(s.selected);
-        first = s.fd;
-        s.title = std::string(second_title);
-        if (!shell::select_coin_file(s)) return false;
-        s.read_description(s.selected);
-        second = s.fd;
+        const std::optional<int> first_selected = shell::select_coin_file(s, first_title);
+        if (!first_selected) return false;
+        first = s.read_description(*first_selected);
+        const std::optional<int> second_selected = shell::select_coin_file(s, second_title);
+        if (!second_selected) return false;
+        second = s.read_description(*second_selected);
 
         c.clear();
         c.fg(colour::light_cyan);
@@ -52,8 +50,10 @@ bool choose_files(Session& s, data::FileDescription& first, data::FileDescriptio
         c.print("FILENAME");
         show_file_line(s, 10, "FILE #1 = ", first);
         show_file_line(s, 11, "FILE #2 = ", second);
-        shell::ask_prompted(s, 13, 1, "DO YOU WISH TO MERGE THESE TWO FILES (Y/N) ");
-        if (shell::upper(s.entry) == "Y") return true;
+        if (shell::upper(shell::ask_prompted(
+                s, 13, 1, "DO YOU WISH TO MERGE THESE TWO FILES (Y/N) ")) == "Y") {
+            return true;
+        }
     }
 }
 
@@ -113,21 +113,20 @@ void merge_two_files(Session& s) {
     c.print_at(4, 10, "NEW FILENAME = ");
     shell::entry_colour(s);
     c.print(new_name.view());
-    shell::ask_prompted(s, 6, 10, "CREATE THIS FILE (Y/N) ");
-    if (shell::upper(s.entry) != "Y") return;
+    if (shell::upper(shell::ask_prompted(s, 6, 10, "CREATE THIS FILE (Y/N) ")) != "Y") return;
     const std::string variety =
         shell::ask_prompted(s, 7, 10, "ENTER NEW VARIETY FOR THIS NEW FILE ");
 
     // The description first, then the records: the order the error trap's report rests on.
-    s.fd = data::FileDescription{};
-    s.fd.record_count = shell::to_int16(total);
-    s.fd.denomination = first.denomination;
-    s.fd.variety.assign(variety);
-    s.fd.face_value = first.face_value;
-    s.fd.first_year = first.first_year;
-    s.fd.file_name = new_name;
+    data::FileDescription merged;
+    merged.record_count = shell::to_int16(total);
+    merged.denomination = first.denomination;
+    merged.variety.assign(variety);
+    merged.face_value = first.face_value;
+    merged.first_year = first.first_year;
+    merged.file_name = new_name;
     data::require_no_link(s.fs, data::path_in("", new_name.trimmed()));
-    s.append_description();
+    s.append_description(merged);
     s.open_coin_file(2, new_name);
     copy_records(s, first, 0);
     copy_records(s, second, first.record_count);

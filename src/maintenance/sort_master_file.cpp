@@ -49,8 +49,7 @@ void sort_master_file(shell::Session& s) {
     auto& c = s.con;
     shell::standard_colour(s);
     c.clear();
-    s.title = "       MASTER FILE SORT       ";
-    shell::show_title(s);
+    shell::show_title(s, "       MASTER FILE SORT       ");
     c.print_at(12, 20, "PACKING FILE");
 
     s.close(1);

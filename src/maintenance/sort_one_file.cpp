@@ -3,6 +3,7 @@
 // record is written back byte for byte as it was read.
 #include "maintenance/sort_one_file.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -67,10 +68,11 @@ std::string ask_sort_choice(shell::Session& s) {
 void sort_one_file(shell::Session& s) {
     using namespace shell;
     auto& c = s.con;
-    s.title = "        SORT ONE FILE         ";
     char choice = 0;
+    std::optional<int> selected;
     while (choice == 0) {
-        if (!select_coin_file(s)) return;
+        selected = select_coin_file(s, "        SORT ONE FILE         ");
+        if (!selected) return;
         const std::string key = ask_sort_choice(s);
         if (key == "?") return;
         if (key == "D" || key == "V" || key == "T") {
@@ -80,17 +82,17 @@ void sort_one_file(shell::Session& s) {
         }
     }
 
-    s.read_description(s.selected);
+    data::FileDescription fd = s.read_description(*selected);
     // A count below 0 is damage in the master file, not a file of no records to write back.
-    if (s.fd.record_count < 0) {
+    if (fd.record_count < 0) {
         message_box(s, "RECORD COUNT BELOW 0 - FILE NOT SORTED");
         return;
     }
     c.clear();
     standard_colour(s);
-    const int count = s.fd.record_count;
-    const std::string path = data::path_in("", s.fd.file_name.trimmed());
-    const std::vector<std::uint8_t> old = s.open_coin_file(2, s.fd.file_name).read_block(1, count);
+    const int count = fd.record_count;
+    const std::string path = data::path_in("", fd.file_name.trimmed());
+    const std::vector<std::uint8_t> old = s.open_coin_file(2, fd.file_name).read_block(1, count);
 
     std::vector<std::string> keys;
     std::vector<int> source;  // for each key, its record's place in the old file
@@ -137,11 +139,10 @@ void sort_one_file(shell::Session& s) {
     s.close(2);
     data::replace_file(s.fs, path, data::coin_scratch_name, sorted, data::coin_record_size);
     if (dropped) {
-        s.fd.record_count = static_cast<std::int16_t>(kept);
-        s.write_description(s.selected);
+        fd.record_count = static_cast<std::int16_t>(kept);
+        s.write_description(*selected, fd);
         s.master().flush();
-        s.take_headings();
-        auto& sorted_file = s.open_coin_file(2, s.fd.file_name);
+        auto& sorted_file = s.open_coin_file(2, fd.file_name);
         sorted_file.truncate_records(kept);
         sorted_file.flush();
     }

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "reports/grade_limit.h"
+#include "shell/coin_file.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
-#include "shell/selection.h"
 #include "shell/texts.h"
 
 namespace quarvel::reports {
@@ -28,17 +28,18 @@ bool below(const data::CoinRecord& r, const std::string& grade_limit) {
     return r.grade.view() < std::string_view(grade_limit);
 }
 
-void screen_list(Session& s, const std::string& grade_limit) {
+void screen_list(Session& s, shell::OpenCoinFile& f, const std::string& grade_limit) {
     auto& c = s.con;
-    const int count = s.head_count;
-    const std::vector<data::CoinRecord> records = data::read_coins(s.file(2), count);
+    const shell::Headings& h = f.headings;
+    const int count = h.count;
+    const std::vector<data::CoinRecord> records = data::read_coins(f.file(), count);
     int line_count = 0;
     for (int n = 1; n <= count; ++n) {
-        s.rec = records[static_cast<std::size_t>(n - 1)];
+        const data::CoinRecord& r = records[static_cast<std::size_t>(n - 1)];
         // On the screen a line held in no quantity is needed too, whatever its grade.
-        if (!below(s.rec, grade_limit) && s.rec.quantity != 0) continue;
-        if (line_count == 0) shell::coin_screen_heading(s);
-        shell::screen_record_line(s);
+        if (!below(r, grade_limit) && r.quantity != 0) continue;
+        if (line_count == 0) shell::coin_screen_heading(s, h);
+        shell::screen_record_line(s, r);
         ++line_count;
         if (line_count == screen_lines && n != count) {
             line_count = 0;
@@ -52,7 +53,7 @@ void screen_list(Session& s, const std::string& grade_limit) {
             c.tab(20);
             c.print(shell::text::more_on_file);
             if (shell::read_entry(s) == "?") return;
-            shell::coin_screen_heading(s);
+            shell::coin_screen_heading(s, h);
         }
     }
     shell::prompt_colour(s);
@@ -61,30 +62,31 @@ void screen_list(Session& s, const std::string& grade_limit) {
     shell::ask(s, 20, 20, "END OF FILE - PRESS ENTER - ");
 }
 
-void printed_list(Session& s, const std::string& grade_limit) {
+void printed_list(Session& s, shell::OpenCoinFile& f, const std::string& grade_limit) {
     auto& p = s.printer;
-    const int count = s.head_count;
-    const std::vector<data::CoinRecord> records = data::read_coins(s.file(2), count);
+    const shell::Headings& h = f.headings;
+    const int count = h.count;
+    const std::vector<data::CoinRecord> records = data::read_coins(f.file(), count);
     int line_count = 0;
     for (int n = 1; n <= count; ++n) {
-        s.rec = records[static_cast<std::size_t>(n - 1)];
-        if (!below(s.rec, grade_limit)) continue;
-        if (line_count == 0) shell::coin_printer_heading(s);
-        shell::screen_record_line(s);
+        const data::CoinRecord& r = records[static_cast<std::size_t>(n - 1)];
+        if (!below(r, grade_limit)) continue;
+        if (line_count == 0) shell::coin_printer_heading(s, h);
+        shell::screen_record_line(s, r);
         s.con.show_progress();
         ++line_count;
         p.tab(10);
-        p.print(s.rec.date.view());
+        p.print(r.date.view());
         p.tab(22);
-        p.print(s.rec.grade.view());
+        p.print(r.grade.view());
         p.tab(32);
-        p.print(s.rec.variety.view());
+        p.print(r.variety.view());
         p.tab(52);
-        p.print(shell::list_form(s.rec.quantity));
+        p.print(shell::list_form(r.quantity));
         p.tab(57);
-        p.print(shell::fixed2(s.rec.cost, 9));
+        p.print(shell::fixed2(r.cost, 9));
         p.tab(67);
-        p.print(shell::fixed2(s.rec.value, 9));
+        p.print(shell::fixed2(r.value, 9));
         p.newline();
         if (line_count == page_lines && count > n && count > one_page_records) {
             line_count = 0;
@@ -107,35 +109,25 @@ void printed_list(Session& s, const std::string& grade_limit) {
 
 void list_needed_coins(Session& s) {
     for (;;) {  // an invalid grade entry or CANCEL starts again at the selection
-        s.title = std::string(needed_title);
-        if (!shell::select_coin_file(s)) return;
-        s.read_description(s.selected);
-        s.open_coin_file(2, s.fd.file_name);
+        std::optional<shell::OpenCoinFile> chosen = shell::choose_coin_file(s, needed_title);
+        if (!chosen) return;
         s.con.clear();
 
-        const GradeAnswer answer = ask_grade_limit(s, shell::colour::yellow, shell::text::too_high);
-        if (answer != GradeAnswer::accepted) {
-            s.close(2);
-            if (answer == GradeAnswer::menu) return;
-            continue;
-        }
-        const std::string grade_limit = s.entry;
+        const GradeLimit limit = ask_grade_limit(s, shell::colour::yellow, shell::text::too_high);
+        if (limit.answer == GradeAnswer::menu) return;
+        if (limit.answer == GradeAnswer::again) continue;
         s.con.clear();
         shell::standard_colour(s);
-        s.take_headings();
-
-        const int destination = shell::destination_box(s);
-        if (destination == 3) {
-            s.close(2);
-            continue;
+        switch (shell::destination_box(s, shell::Destinations::screen_or_printer)) {
+            case shell::Destination::cancel:
+                continue;
+            case shell::Destination::printer:
+                printed_list(s, *chosen, limit.typed);
+                return;
+            case shell::Destination::screen:
+                screen_list(s, *chosen, limit.typed);
+                return;
         }
-        if (destination == 2) {
-            printed_list(s, grade_limit);
-        } else {
-            screen_list(s, grade_limit);
-        }
-        s.close(2);
-        return;
     }
 }
 

@@ -8,9 +8,9 @@
 
 #include "reports/grade_limit.h"
 #include "rules/grade_bands.h"
+#include "shell/coin_file.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
-#include "shell/selection.h"
 #include "shell/texts.h"
 
 namespace quarvel::reports {
@@ -28,14 +28,14 @@ int grade_of(const data::CoinRecord& r) {
     return shell::to_int16(shell::read_number(r.grade.view()));
 }
 
-void page_heading(Session& s) {
+void page_heading(Session& s, const shell::Headings& h) {
     auto& p = s.printer;
     p.tab(8);
-    p.print(s.head_denomination.view());
+    p.print(h.denomination.view());
     p.print(" ");
-    p.print(s.head_variety.view());
+    p.print(h.variety.view());
     p.print("-");
-    p.print(shell::list_form(s.head_count));
+    p.print(shell::list_form(h.count));
     p.print("RECORDS");
     p.newline();
     p.newline();
@@ -61,31 +61,31 @@ void page_footer(Session& s, float grade_limit) {
     p.newline();
 }
 
-void print_rows(Session& s, float grade_limit) {
+void print_rows(Session& s, shell::OpenCoinFile& f, float grade_limit) {
     auto& p = s.printer;
-    const int count = s.head_count;
-    const std::vector<data::CoinRecord> records = data::read_coins(s.file(2), count);
+    const shell::Headings& h = f.headings;
+    const int count = h.count;
+    const std::vector<data::CoinRecord> records = data::read_coins(f.file(), count);
 
-    page_heading(s);
+    page_heading(s, h);
     int line_count = 0;
     int n = 1;
     while (n <= count) {
-        s.rec = records[static_cast<std::size_t>(n - 1)];
-        const data::CoinRecord first = s.rec;
+        const data::CoinRecord& first = records[static_cast<std::size_t>(n - 1)];
         std::array<float, rules::grade_band_count> quantities{};
         int row_grade = 0;
-        for (;;) {
-            const int grade = grade_of(s.rec);
+        for (const data::CoinRecord* r = &first;;) {
+            const int grade = grade_of(*r);
             row_grade = 0;
             if (grade >= 1) {
-                quantities[static_cast<std::size_t>(rules::grade_band(grade))] += s.rec.quantity;
+                quantities[static_cast<std::size_t>(rules::grade_band(grade))] += r->quantity;
                 row_grade = grade;
             }
             if (n >= count) break;
             const data::CoinRecord& next = records[static_cast<std::size_t>(n)];
             if (next.date != first.date || next.variety != first.variety) break;
             ++n;
-            s.rec = next;
+            r = &next;
         }
 
         float total = 0;
@@ -113,7 +113,7 @@ void print_rows(Session& s, float grade_limit) {
             page_footer(s, grade_limit);
             line_count = 0;
             p.blank_lines(10);
-            page_heading(s);
+            page_heading(s, h);
         }
         ++n;
     }
@@ -126,29 +126,21 @@ void print_rows(Session& s, float grade_limit) {
 
 void print_checklist(Session& s) {
     for (;;) {  // an invalid grade entry starts again at the selection
-        s.title = std::string(checklist_title);
-        if (!shell::select_coin_file(s)) return;
-        s.read_description(s.selected);
-        s.open_coin_file(2, s.fd.file_name);
+        std::optional<shell::OpenCoinFile> chosen = shell::choose_coin_file(s, checklist_title);
+        if (!chosen) return;
         s.con.clear();
 
-        const GradeAnswer answer = ask_grade_limit(s, shell::colour::bright_white, higher_than_71);
-        if (answer != GradeAnswer::accepted) {
-            s.close(2);
-            if (answer == GradeAnswer::menu) return;
-            continue;
-        }
-        const auto grade_limit = static_cast<float>(shell::read_number(s.entry));
-        // The checklist's box offers PRINTER (1) and CANCEL (2).
-        if (shell::destination_box(s) == 2) {
-            s.close(2);
+        const GradeLimit limit = ask_grade_limit(s, shell::colour::bright_white, higher_than_71);
+        if (limit.answer == GradeAnswer::menu) return;
+        if (limit.answer == GradeAnswer::again) continue;
+        const auto grade_limit = static_cast<float>(shell::read_number(limit.typed));
+        if (shell::destination_box(s, shell::Destinations::printer_only) ==
+            shell::Destination::cancel) {
             return;
         }
         s.con.clear();
         shell::standard_colour(s);
-        s.take_headings();
-        print_rows(s, grade_limit);
-        s.close(2);
+        print_rows(s, *chosen, grade_limit);
         return;
     }
 }

@@ -25,10 +25,9 @@ std::string count_text(std::int16_t count) {
     return std::to_string(count);
 }
 
-// One list line of the current FileDescription, for the screen and the printer alike.
+// One list line of a FileDescription, for the screen and the printer alike.
 template <typename Out>
-void list_line(Session& s, Out& out) {
-    const data::FileDescription& d = s.fd;
+void list_line(Out& out, const data::FileDescription& d) {
     out.print(count_text(d.record_count));
     out.tab(5);
     out.print(d.denomination.view());
@@ -48,10 +47,10 @@ void screen_list(Session& s) {
     int line_count = 0;
     float total_records = 0;
     for (int n = 1; n <= s.master_count; ++n) {
-        s.read_description(n);
+        const data::FileDescription d = s.read_description(n);
         if (line_count == 0) shell::master_listing_screen_heading(s);
-        total_records += s.fd.record_count;
-        list_line(s, c);
+        total_records += d.record_count;
+        list_line(c, d);
         ++line_count;
         if (line_count == screen_lines && n < s.master_count) {
             line_count = 0;
@@ -59,9 +58,9 @@ void screen_list(Session& s) {
             shell::prompt_colour(s);
             c.tab(20);
             c.print(shell::text::more_on_file);
-            shell::read_entry(s);
+            const std::string answer = shell::read_entry(s);
             shell::standard_colour(s);
-            if (s.entry == "?") return;
+            if (answer == "?") return;
         }
     }
     c.newline();
@@ -89,14 +88,14 @@ void printed_list(Session& s) {
     shell::standard_colour(s);
     c.clear();
     for (int n = 1; n <= s.master_count; ++n) {
-        s.read_description(n);
+        const data::FileDescription d = s.read_description(n);
         if (line_count == 0) {
             shell::master_listing_printer_heading(s);
             p.newline();
         }
-        list_line(s, p);
+        list_line(p, d);
         ++line_count;
-        list_line(s, c);
+        list_line(c, d);
         c.show_progress();
         if (line_count == page_lines && s.master_count > one_page_descriptions &&
             n < s.master_count) {
@@ -111,11 +110,11 @@ void printed_list(Session& s) {
 void print_file_list(Session& s) {
     shell::standard_colour(s);
     s.con.clear();
-    s.title = std::string(file_list_title);
-    shell::show_title(s);
-    const int destination = shell::destination_box(s);
-    if (destination == 3) return;
-    if (destination == 1) {
+    shell::show_title(s, file_list_title);
+    const shell::Destination destination =
+        shell::destination_box(s, shell::Destinations::screen_or_printer);
+    if (destination == shell::Destination::cancel) return;
+    if (destination == shell::Destination::screen) {
         screen_list(s);
     } else {
         printed_list(s);

@@ -6,9 +6,9 @@
 
 #include "data/record_file.h"
 #include "editing/record_browser.h"
+#include "shell/coin_file.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
-#include "shell/selection.h"
 
 namespace quarvel::reports {
 namespace {
@@ -31,9 +31,8 @@ void page_separator(Session& s) {
     p.blank_lines(separator_lines - separator_date_line);
 }
 
-void record_line(Session& s) {
+void record_line(Session& s, const data::CoinRecord& r) {
     auto& p = s.printer;
-    const data::CoinRecord& r = s.rec;
     p.tab(10);
     p.print(r.date.view());
     p.tab(22);
@@ -49,28 +48,28 @@ void record_line(Session& s) {
     p.newline();
 }
 
-void print_listing(Session& s) {
+void print_listing(Session& s, shell::OpenCoinFile& f) {
     auto& p = s.printer;
-    shell::coin_printer_heading(s);
+    shell::coin_printer_heading(s, f.headings);
     int line_count = 0;
     float value_total = 0, cost_total = 0;
-    const int count = s.head_count;
+    const int count = f.headings.count;
     // The whole file in one read; a count past the end of the file reads zero records there.
-    const std::vector<data::CoinRecord> records = data::read_coins(s.file(2), count);
+    const std::vector<data::CoinRecord> records = data::read_coins(f.file(), count);
     for (int n = 1; n <= count; ++n) {
-        s.rec = records[static_cast<std::size_t>(n - 1)];
-        record_line(s);
+        const data::CoinRecord& r = records[static_cast<std::size_t>(n - 1)];
+        record_line(s, r);
         ++line_count;
         // The screen scrolls along as the progress display.
         shell::box_colour(s);
-        shell::screen_record_line(s);
+        shell::screen_record_line(s, r);
         s.con.show_progress();
-        value_total = shell::add_product(value_total, s.rec.quantity, s.rec.value);
-        cost_total = shell::add_product(cost_total, s.rec.quantity, s.rec.cost);
+        value_total = shell::add_product(value_total, r.quantity, r.value);
+        cost_total = shell::add_product(cost_total, r.quantity, r.cost);
         if (line_count == lines_per_page && count > n && count > one_page_limit) {
             line_count = 0;
             page_separator(s);
-            shell::coin_printer_heading(s);
+            shell::coin_printer_heading(s, f.headings);
         }
     }
     p.newline();
@@ -94,25 +93,21 @@ void print_listing(Session& s) {
 
 void print_one_file(Session& s) {
     for (;;) {  // CANCEL in the destination box comes back to the selection
-        s.title = print_one_file_title;
-        if (!shell::select_coin_file(s)) return;
-        s.read_description(s.selected);
-        s.open_coin_file(2, s.fd.file_name);
+        std::optional<shell::OpenCoinFile> chosen =
+            shell::choose_coin_file(s, print_one_file_title);
+        if (!chosen) return;
         s.con.clear();
         shell::standard_colour(s);
-        s.take_headings();
-        const int destination = shell::destination_box(s);
-        if (destination == 3) {
-            s.close(2);
-            continue;
+        switch (shell::destination_box(s, shell::Destinations::screen_or_printer)) {
+            case shell::Destination::cancel:
+                continue;
+            case shell::Destination::screen:
+                editing::browse(s, *chosen);
+                return;
+            case shell::Destination::printer:
+                print_listing(s, *chosen);
+                return;
         }
-        if (destination == 1) {
-            editing::browse_open_file(s);
-            return;
-        }
-        print_listing(s);
-        s.close(2);
-        return;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/record_file.h"
+#include "shell/coin_file.h"
 #include "shell/control.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
@@ -29,8 +30,6 @@ constexpr std::string_view must_be_wsd = "MUST BE W, S or D";
 constexpr std::string_view denomination_prompt = "DENOMINATION FOR THIS REPORT ";
 constexpr std::string_view redo = "Redo from start";
 
-constexpr int button_screen = 1, button_printer = 2, button_cancel = 3;
-
 // Where a scope leaves to.
 enum class Next { value_menu, main_menu };
 
@@ -39,12 +38,10 @@ struct Totals {
     float value = 0.0f;
 };
 
-// Opens the current FileDescription's coin file as #2 and sums its records from one read,
-// taking only the quantity, value and cost of each record from the block.
-Totals file_totals(Session& s) {
+// Sums the first `count` records of an open coin file from one read, taking only the
+// quantity, value and cost of each record from the block.
+Totals totals_of(data::RecordFile& file, int count) {
     Totals t;
-    data::RecordFile& file = s.open_coin_file(2, s.fd.file_name);
-    const int count = s.fd.record_count;
     if (count <= 0) return t;
     const std::vector<std::uint8_t> block = file.read_block(1, count);
     for (std::size_t off = 0; off < block.size(); off += data::coin_record_size) {
@@ -55,6 +52,11 @@ Totals file_totals(Session& s) {
         t.value = shell::add_product(t.value, a.quantity, a.value);
     }
     return t;
+}
+
+// Opens the coin file of `fd` as #2 and sums its records.
+Totals file_totals(Session& s, const data::FileDescription& fd) {
+    return totals_of(s.open_coin_file(2, fd.file_name), fd.record_count);
 }
 
 // The FileDescriptions the collection loops walk, 1 to the master count, in one read.
@@ -68,12 +70,13 @@ void add_to(Totals& grand, const Totals& file) {
 }
 
 // Denomination and variety at 5 and 25, cost and value at the columns and widths given.
-void screen_line(Session& s, const Totals& t, int cost_col, int value_col, int width) {
+void screen_line(Session& s, const data::FileDescription& fd, const Totals& t, int cost_col,
+                 int value_col, int width) {
     auto& c = s.con;
     c.tab(5);
-    c.print(s.fd.denomination.view());
+    c.print(fd.denomination.view());
     c.tab(25);
-    c.print(s.fd.variety.view());
+    c.print(fd.variety.view());
     c.tab(cost_col);
     c.print(shell::fixed2(t.cost, width));
     c.tab(value_col);
@@ -81,22 +84,22 @@ void screen_line(Session& s, const Totals& t, int cost_col, int value_col, int w
     c.newline();
 }
 
-void collection_screen_line(Session& s, const Totals& t) {
-    screen_line(s, t, 55, 66, 9);
+void collection_screen_line(Session& s, const data::FileDescription& fd, const Totals& t) {
+    screen_line(s, fd, t, 55, 66, 9);
 }
-void denomination_screen_line(Session& s, const Totals& t) {
-    screen_line(s, t, 56, 66, 9);
+void denomination_screen_line(Session& s, const data::FileDescription& fd, const Totals& t) {
+    screen_line(s, fd, t, 56, 66, 9);
 }
-void set_screen_line(Session& s, const Totals& t) {
-    screen_line(s, t, 56, 66, 7);
+void set_screen_line(Session& s, const data::FileDescription& fd, const Totals& t) {
+    screen_line(s, fd, t, 56, 66, 7);
 }
 
-void printer_line(Session& s, const Totals& t) {
+void printer_line(Session& s, const data::FileDescription& fd, const Totals& t) {
     auto& p = s.printer;
     p.tab(5);
-    p.print(s.fd.denomination.view());
+    p.print(fd.denomination.view());
     p.print(" : ");
-    p.print(s.fd.variety.view());
+    p.print(fd.variety.view());
     p.print(" : ");
     p.print(shell::fixed2(t.cost, 9));
     p.tab(70);
@@ -134,12 +137,12 @@ void screen_totals(Session& s, const Totals& grand, int col) {
 }
 
 // A pause line at row 22, column 30 in bright white; returns what was typed.
-std::string& more_on_file(Session& s) {
+std::string more_on_file(Session& s) {
     s.con.fg(colour::bright_white);
     s.con.print_at(22, 30, shell::text::more_on_file_dash);
-    s.entry = s.con.read_line();
+    std::string answer = s.con.read_line();
     shell::standard_colour(s);
-    return s.entry;
+    return answer;
 }
 
 // Returns false when "?" at a pause asked for the main menu.
@@ -151,12 +154,12 @@ bool collection_on_screen(Session& s) {
     shell::value_screen_heading(s);
     const std::vector<data::FileDescription> descriptions = all_descriptions(s);
     for (int n = 1; n <= s.master_count; ++n) {
-        s.fd = descriptions[static_cast<std::size_t>(n - 1)];
+        const data::FileDescription& fd = descriptions[static_cast<std::size_t>(n - 1)];
         Totals file;
-        if (!s.fd.names_no_file()) file = file_totals(s);
+        if (!fd.names_no_file()) file = file_totals(s, fd);
         add_to(grand, file);
         if (file.value > 0.0f) {
-            collection_screen_line(s, file);
+            collection_screen_line(s, fd, file);
             ++lines;
         }
         if (lines == 19 && n < s.master_count) {
@@ -174,7 +177,7 @@ bool collection_on_screen(Session& s) {
     shell::entry_colour(s);
     c.tab(50);
     c.print(shell::text::press_enter);
-    s.entry = c.read_line();
+    c.read_line();
     return true;
 }
 
@@ -189,16 +192,16 @@ void collection_on_printer(Session& s) {
     float previous_value = 0.0f;
     const std::vector<data::FileDescription> descriptions = all_descriptions(s);
     for (int n = 1; n <= s.master_count; ++n) {
-        s.fd = descriptions[static_cast<std::size_t>(n - 1)];
+        const data::FileDescription& fd = descriptions[static_cast<std::size_t>(n - 1)];
         // A page break has just ended the page the previous line was on.
         if (lines == 0 && previous_value > 0.0f) shell::value_printer_heading(s);
         Totals file;
-        if (!s.fd.names_no_file()) file = file_totals(s);
+        if (!fd.names_no_file()) file = file_totals(s, fd);
         add_to(grand, file);
         if (file.value > 0.0f) {
-            collection_screen_line(s, file);
+            collection_screen_line(s, fd, file);
             c.show_progress();
-            printer_line(s, file);
+            printer_line(s, fd, file);
             ++lines;
             if (lines == 50 && s.master_count > 55) {
                 lines = 0;
@@ -234,9 +237,10 @@ void collection_on_printer(Session& s) {
 Next whole_collection(Session& s) {
     shell::standard_colour(s);
     s.con.clear();
-    int destination = shell::destination_box(s);
-    if (destination == button_cancel) return Next::value_menu;
-    if (destination == button_printer) {
+    const shell::Destination destination =
+        shell::destination_box(s, shell::Destinations::screen_or_printer);
+    if (destination == shell::Destination::cancel) return Next::value_menu;
+    if (destination == shell::Destination::printer) {
         collection_on_printer(s);
     } else {
         collection_on_screen(s);
@@ -246,43 +250,39 @@ Next whole_collection(Session& s) {
 
 Next single_set(Session& s) {
     auto& c = s.con;
-    if (!shell::select_coin_file(s)) return Next::main_menu;
-    int destination = shell::destination_box(s);
-    if (destination == button_cancel) return Next::value_menu;
+    const std::optional<int> selected = shell::select_coin_file(s, set_title);
+    if (!selected) return Next::main_menu;
+    const shell::Destination destination =
+        shell::destination_box(s, shell::Destinations::screen_or_printer);
+    if (destination == shell::Destination::cancel) return Next::value_menu;
     c.clear();
-    s.read_description(s.selected);
-    Totals file = file_totals(s);
+    shell::OpenCoinFile f(s, *selected);
+    const Totals file = totals_of(f.file(), f.fd.record_count);
     shell::prompt_colour(s);
-    if (destination == button_printer) {
+    if (destination == shell::Destination::printer) {
         // No heading and no date: successive single-set reports follow each other on the
         // paper, each underlined.
-        printer_line(s, file);
+        printer_line(s, f.fd, file);
         shell::printer_rule_line(s);
-        s.close(2);
         return Next::value_menu;
     }
-    if (destination == button_screen) {
-        c.fg(colour::yellow);
-        c.print_at(1, 5, "DENONINATION");
-        c.tab(25);
-        c.print("SERIES");
-        c.tab(56);
-        c.print("COST");
-        c.tab(66);
-        c.print("VALUE");
-        c.newline();
-        c.fg(colour::light_cyan);
-        set_screen_line(s, file);
-        shell::entry_colour(s);
-        c.newline();
-        c.tab(30);
-        c.print(shell::text::press_enter);
-        s.entry = c.read_line();
-        s.close(2);
-        return Next::value_menu;
-    }
-    s.close(2);
-    return Next::main_menu;
+    c.fg(colour::yellow);
+    c.print_at(1, 5, "DENONINATION");
+    c.tab(25);
+    c.print("SERIES");
+    c.tab(56);
+    c.print("COST");
+    c.tab(66);
+    c.print("VALUE");
+    c.newline();
+    c.fg(colour::light_cyan);
+    set_screen_line(s, f.fd, file);
+    shell::entry_colour(s);
+    c.newline();
+    c.tab(30);
+    c.print(shell::text::press_enter);
+    c.read_line();
+    return Next::value_menu;
 }
 
 bool is_blank(char c) {
@@ -346,12 +346,12 @@ void denomination_on_screen(Session& s, double face_value) {
     Totals grand;
     const std::vector<data::FileDescription> descriptions = all_descriptions(s);
     for (int n = 1; n <= s.master_count; ++n) {
-        s.fd = descriptions[static_cast<std::size_t>(n - 1)];
-        if (!matches(s.fd, face_value)) continue;
-        Totals file = file_totals(s);
+        const data::FileDescription& fd = descriptions[static_cast<std::size_t>(n - 1)];
+        if (!matches(fd, face_value)) continue;
+        Totals file = file_totals(s, fd);
         add_to(grand, file);
         if (file.value > 0.0f) {
-            denomination_screen_line(s, file);
+            denomination_screen_line(s, fd, file);
             ++lines;
             if (lines == 15) {
                 lines = 0;
@@ -368,7 +368,7 @@ void denomination_on_screen(Session& s, double face_value) {
     c.newline();
     c.tab(30);
     c.print(shell::text::press_enter);
-    s.entry = c.read_line();
+    c.read_line();
 }
 
 void denomination_on_printer(Session& s, double face_value) {
@@ -380,13 +380,13 @@ void denomination_on_printer(Session& s, double face_value) {
     Totals grand;
     const std::vector<data::FileDescription> descriptions = all_descriptions(s);
     for (int n = 1; n <= s.master_count; ++n) {
-        s.fd = descriptions[static_cast<std::size_t>(n - 1)];
-        if (!matches(s.fd, face_value)) continue;
-        Totals file = file_totals(s);
+        const data::FileDescription& fd = descriptions[static_cast<std::size_t>(n - 1)];
+        if (!matches(fd, face_value)) continue;
+        Totals file = file_totals(s, fd);
         add_to(grand, file);
         if (file.value > 0.0f) {
             ++lines;
-            printer_line(s, file);
+            printer_line(s, fd, file);
             if (lines == 50 && s.master_count > 60) {
                 lines = 0;
                 p.blank_lines(6);
@@ -406,7 +406,7 @@ Next denomination(Session& s) {
         shell::standard_colour(s);
         c.clear();
         c.colour(colour::magenta, colour::cyan);
-        c.print_at(1, 25, s.title);
+        c.print_at(1, 25, denomination_title);
         shell::standard_colour(s);
         c.print_at(12, 20, shell::text::face_value_hint);
         entry = read_denomination(s);
@@ -415,9 +415,10 @@ Next denomination(Session& s) {
         shell::message_box(s, shell::text::non_numeric);
     }
     const double face_value = shell::read_number(entry);
-    int destination = shell::destination_box(s);
-    if (destination == button_cancel) return Next::value_menu;
-    if (destination == button_printer) {
+    const shell::Destination destination =
+        shell::destination_box(s, shell::Destinations::screen_or_printer);
+    if (destination == shell::Destination::cancel) return Next::value_menu;
+    if (destination == shell::Destination::printer) {
         denomination_on_printer(s, face_value);
         return Next::main_menu;
     }
@@ -430,7 +431,7 @@ void draw_menu(Session& s) {
     shell::standard_colour(s);
     c.clear();
     c.colour(colour::black, colour::bright_white);
-    c.print_at(1, 25, s.title);
+    c.print_at(1, 25, value_title);
     shell::standard_colour(s);
     shell::prompt_colour(s);
     c.print_at(10, 25, "REPORT VALUE OF - _");
@@ -446,7 +447,6 @@ void draw_menu(Session& s) {
 
 void report_value(Session& s) {
     for (;;) {
-        s.title = std::string(value_title);
         draw_menu(s);
         std::string key = shell::upper(s.con.read_key());
         Next next = Next::value_menu;
@@ -454,10 +454,8 @@ void report_value(Session& s) {
         if (key == "W") {
             next = whole_collection(s);
         } else if (key == "S") {
-            s.title = std::string(set_title);
             next = single_set(s);
         } else if (key == "D") {
-            s.title = std::string(denomination_title);
             next = denomination(s);
         } else {
             s.con.print_at(10, 43, key);

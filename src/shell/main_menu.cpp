@@ -82,19 +82,17 @@ const MenuEntry* entry_for(const MenuTable& menu, std::string_view key) {
 // unknown key.
 const MenuEntry& read_menu_key(Session& s, const MenuTable& menu) {
     std::string shown;
-    s.entry.clear();
     for (;;) {
         clock_line(s, shown);
         // The clock shows whole seconds: the wait ends when the next one is due.
         std::string k = s.con.read_key(s.clock.ms_until_next_second());
         if (k.empty()) continue;
-        s.entry = upper(k);
+        const std::string key = upper(k);
         s.con.colour(colour::bright_white, colour::blue);
-        s.con.print_at(echo_row, echo_col, s.entry);
+        s.con.print_at(echo_row, echo_col, key);
         s.con.newline();
-        if (const MenuEntry* e = entry_for(menu, s.entry)) return *e;
+        if (const MenuEntry* e = entry_for(menu, key)) return *e;
         s.con.beep();
-        s.entry.clear();
     }
 }
 
@@ -105,7 +103,6 @@ void draw_main_menu(Session& s, const MenuTable& menu) {
     c.colour(colour::light_grey, colour::blue);
     c.border(colour::magenta);
     c.clear();
-    s.entry.clear();
     c.colour(colour::light_magenta, colour::blue);
     c.clear();
     frame(s, 2, 5, 20, 75);

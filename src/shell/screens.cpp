@@ -21,9 +21,9 @@ void box_colour(Session& s) {
     s.con.colour(colour::light_grey, colour::blue);
 }
 
-void show_title(Session& s) {
+void show_title(Session& s, std::string_view title) {
     s.con.colour(colour::black, colour::light_grey);
-    s.con.print_at(1, 25, s.title);
+    s.con.print_at(1, 25, title);
     standard_colour(s);
 }
 
@@ -35,15 +35,19 @@ void option_lines(Session& s, int col, std::initializer_list<OptionLine> lines) 
     for (const OptionLine& line : lines) c.print_at(line.row, col + 1, line.text.substr(1, 1));
 }
 
-void coin_screen_heading(Session& s) {
+Headings headings_of(const data::FileDescription& d) {
+    return {d.denomination, d.variety, d.record_count};
+}
+
+void coin_screen_heading(Session& s, const Headings& h) {
     auto& c = s.con;
     c.clear();
     c.fg(colour::bright_white);
     c.locate(1, 10);
-    c.print(s.head_denomination.view());
+    c.print(h.denomination.view());
     c.print(" ");
-    c.print(s.head_variety.view());
-    c.print(list_form(s.head_count));
+    c.print(h.variety.view());
+    c.print(list_form(h.count));
     c.print("RECORDS");
     c.newline();
     c.newline();
@@ -69,31 +73,31 @@ void coin_column_headings(Session& s) {
     standard_colour(s);
 }
 
-void screen_record_line(Session& s) {
+void screen_record_line(Session& s, const data::CoinRecord& r) {
     auto& c = s.con;
     c.tab(5);
-    c.print(s.rec.date.view());
+    c.print(r.date.view());
     c.tab(17);
-    c.print(s.rec.variety.view());
+    c.print(r.variety.view());
     c.tab(40);
-    c.print(s.rec.grade.view());
+    c.print(r.grade.view());
     c.tab(47);
-    c.print(list_form(s.rec.quantity));
+    c.print(list_form(r.quantity));
     c.tab(58);
-    c.print(fixed2(s.rec.cost, 8));
+    c.print(fixed2(r.cost, 8));
     c.tab(69);
-    c.print(fixed2(s.rec.value, 8));
+    c.print(fixed2(r.value, 8));
     c.newline();
 }
 
-void coin_printer_heading(Session& s) {
+void coin_printer_heading(Session& s, const Headings& h) {
     auto& p = s.printer;
     p.tab(10);
-    p.print(s.head_denomination.view());
+    p.print(h.denomination.view());
     p.print(" ");
-    p.print(s.head_variety.view());
+    p.print(h.variety.view());
     p.print("-");
-    p.print(list_form(s.head_count));
+    p.print(list_form(h.count));
     p.print("RECORDS");
     p.newline();
     p.newline();
@@ -203,18 +207,17 @@ void printer_rule_line(Session& s) {
     s.printer.newline();
 }
 
-std::string& read_entry(Session& s) {
+std::string read_entry(Session& s) {
     entry_colour(s);
-    s.entry = s.con.read_line();
-    return s.entry;
+    return s.con.read_line();
 }
 
-std::string& ask(Session& s, int row, int col, std::string_view prompt) {
+std::string ask(Session& s, int row, int col, std::string_view prompt) {
     s.con.print_at(row, col, prompt);
     return read_entry(s);
 }
 
-std::string& ask_prompted(Session& s, int row, int col, std::string_view prompt) {
+std::string ask_prompted(Session& s, int row, int col, std::string_view prompt) {
     prompt_colour(s);
     return ask(s, row, col, prompt);
 }
@@ -226,34 +229,46 @@ std::string upper(std::string_view text) {
 }
 
 void message_box(Session& s, std::string_view message) {
-    s.message = std::string(message);
+    s.last_message = std::string(message);
     s.con.beep();
-    s.con.choice_box(4, s.message, 18, 20, 22, 60, "OK", "", "");
+    s.con.choice_box(4, message, 18, 20, 22, 60, "OK", "", "");
     box_colour(s);
 }
 
-int destination_box(Session& s) {
+Button choice_12_17(Session& s, std::string_view box_message, std::string_view caption1,
+                    std::string_view caption2, std::string_view caption3) {
     s.con.show_mouse();
-    s.box_message = "LIST TO;|";
-    int result = 0;
-    if (s.title == "       PRINT CHECKLIST      ") {
-        result = s.con.choice_box(4, s.box_message, 12, 10, 17, 70, "PRINTER", "CANCEL", "");
-    } else {
-        result = s.con.choice_box(4, s.box_message, 12, 10, 17, 70, "SCREEN", "PRINTER", "CANCEL");
+    const int pressed =
+        s.con.choice_box(4, box_message, 12, 10, 17, 70, caption1, caption2, caption3);
+    s.con.hide_mouse();
+    box_colour(s);
+    switch (pressed) {
+        case 1:
+            return Button::first;
+        case 2:
+            return Button::second;
+        case 3:
+            return Button::third;
+        default:
+            return Button::none;
     }
-    s.con.hide_mouse();
-    box_colour(s);
-    return result;
 }
 
-int choice_12_17(Session& s, std::string_view box_message, std::string_view caption1,
-                 std::string_view caption2, std::string_view caption3) {
-    s.con.show_mouse();
-    s.box_message = std::string(box_message);
-    int result = s.con.choice_box(4, s.box_message, 12, 10, 17, 70, caption1, caption2, caption3);
-    s.con.hide_mouse();
-    box_colour(s);
-    return result;
+Destination destination_box(Session& s, Destinations offered) {
+    constexpr std::string_view question = "LIST TO;|";
+    if (offered == Destinations::printer_only) {
+        return choice_12_17(s, question, "PRINTER", "CANCEL", "") == Button::first
+                   ? Destination::printer
+                   : Destination::cancel;
+    }
+    switch (choice_12_17(s, question, "SCREEN", "PRINTER", "CANCEL")) {
+        case Button::first:
+            return Destination::screen;
+        case Button::second:
+            return Destination::printer;
+        default:
+            return Destination::cancel;
+    }
 }
 
 }  // namespace quarvel::shell

@@ -22,8 +22,9 @@ void standard_colour(Session& s);  // light cyan on blue, border magenta
 // Light grey on blue, what every box leaves.
 void box_colour(Session& s);
 
-// The function title at row 1, column 25 in black on light grey, then the standard colour.
-void show_title(Session& s);
+// The function title (centred by its blanks) at row 1, column 25 in black on light grey,
+// then the standard colour.
+void show_title(Session& s, std::string_view title);
 
 struct OptionLine {
     int row;
@@ -33,11 +34,20 @@ struct OptionLine {
 // letter again in bright white on cyan at col + 1.
 void option_lines(Session& s, int col, std::initializer_list<OptionLine> lines);
 
-void coin_screen_heading(Session& s);
+// What the heading of a coin file's listing shows: its FileDescription's denomination and
+// variety, and the record count the listing works with.
+struct Headings {
+    data::FixedText<20> denomination;
+    data::FixedText<30> variety;
+    std::int16_t count = 0;
+};
+Headings headings_of(const data::FileDescription& d);
+
+void coin_screen_heading(Session& s, const Headings& h);
 void coin_column_headings(Session& s);
-// The current CoinRecord on the current line, in the current colour.
-void screen_record_line(Session& s);
-void coin_printer_heading(Session& s);
+// One CoinRecord on the current line, in the current colour.
+void screen_record_line(Session& s, const data::CoinRecord& r);
+void coin_printer_heading(Session& s, const Headings& h);
 void master_listing_screen_heading(Session& s);
 void master_listing_printer_heading(Session& s);
 void archive_listing_heading(Session& s);
@@ -46,26 +56,33 @@ void value_printer_heading(Session& s);
 // From column 5, 74 underscores, on the printer.
 void printer_rule_line(Session& s);
 
-// Reads one whole line into the entry text at the cursor, in the entry colour.
-std::string& read_entry(Session& s);
-// Prints the prompt at (row, col) in the colour in force, then reads the entry text in the
+// Reads one whole line at the cursor, in the entry colour.
+std::string read_entry(Session& s);
+// Prints the prompt at (row, col) in the colour in force, then reads the answer in the
 // entry colour.
-std::string& ask(Session& s, int row, int col, std::string_view prompt);
+std::string ask(Session& s, int row, int col, std::string_view prompt);
 // As ask(), the prompt in the prompt colour.
-std::string& ask_prompted(Session& s, int row, int col, std::string_view prompt);
+std::string ask_prompted(Session& s, int row, int col, std::string_view prompt);
 // An empty entry or "?": the way back to the main menu.
 inline bool wants_menu(const std::string& entry) {
     return entry.empty() || entry == "?";
 }
 std::string upper(std::string_view text);
 
-// Beeps and shows `message` (kept in the message text) with an OK button.
+// Beeps and shows `message` with an OK button.
 void message_box(Session& s, std::string_view message);
-// SCREEN 1, PRINTER 2, CANCEL 3; for the checklist PRINTER 1, CANCEL 2.
-int destination_box(Session& s);
+
+enum class Destination { screen, printer, cancel };
+// Which buttons the destination box offers.
+enum class Destinations { screen_or_printer, printer_only };
+// "LIST TO;" with SCREEN, PRINTER and CANCEL, or PRINTER and CANCEL; Escape is CANCEL.
+Destination destination_box(Session& s, Destinations offered);
+
+// The button a box was left by; none for Escape without a CANCEL button.
+enum class Button { none, first, second, third };
 // A box of rows 12 to 17, columns 10 to 70 with the pointer shown while it is up: the
 // archive's boxes.
-int choice_12_17(Session& s, std::string_view box_message, std::string_view caption1,
-                 std::string_view caption2, std::string_view caption3);
+Button choice_12_17(Session& s, std::string_view box_message, std::string_view caption1,
+                    std::string_view caption2, std::string_view caption3);
 
 }  // namespace quarvel::shell

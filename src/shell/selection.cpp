@@ -24,44 +24,44 @@ void list_heading(Session& s, int fg) {
     c.newline();
 }
 
-void item_line(Session& s, int item) {
+void item_line(Session& s, int item, const data::FileDescription& d) {
     auto& c = s.con;
     c.fg(colour::bright_white);
     c.tab(5);
     c.print(list_form(item));
     prompt_colour(s);
     c.tab(10);
-    c.print(s.fd.denomination.view());
+    c.print(d.denomination.view());
     c.tab(35);
-    c.print(s.fd.variety.view());
+    c.print(d.variety.view());
     c.tab(65);
-    c.print(s.fd.first_year.view());
+    c.print(d.first_year.view());
     c.print("  ");
-    c.print(list_form(s.fd.record_count));
+    c.print(list_form(d.record_count));
     c.newline();
 }
 
 }  // namespace
 
-bool select_coin_file(Session& s) {
+std::optional<int> select_coin_file(Session& s, std::string_view title) {
     auto& c = s.con;
     for (;;) {  // every error but one starts again at the face-value question
         standard_colour(s);
         c.clear();
         std::string page_choice;
-        show_title(s);
+        show_title(s, title);
         c.colour(colour::light_cyan, colour::blue);
         c.print_at(12, 20, text::face_value_hint);
         c.colour(colour::bright_white, colour::blue);
         c.print_at(22, 25, "press ENTER to return to menu");
         c.colour(colour::yellow, colour::blue);
-        ask(s, 10, 20, "FACE VALUE OF DESIRED SERIES ");
-        if (wants_menu(s.entry)) return false;
-        if (!numeric_entry_check(s.entry)) {
+        std::string face = ask(s, 10, 20, "FACE VALUE OF DESIRED SERIES ");
+        if (wants_menu(face)) return std::nullopt;
+        if (!numeric_entry_check(face)) {
             message_box(s, text::non_numeric);
             continue;
         }
-        const float sought = to_single(read_number(s.entry));
+        const float sought = to_single(read_number(face));
 
         std::array<std::int16_t, 16> items{};
         int item_count = 0;
@@ -74,13 +74,13 @@ bool select_coin_file(Session& s) {
             item_count = 0;
             int match_count = 0;
             for (int r = 1; r <= s.master_count; ++r) {
-                s.read_description(r);
-                if (s.fd.face_value == sought) {
+                const data::FileDescription d = s.read_description(r);
+                if (d.face_value == sought) {
                     ++match_count;
                     if (match_count < 16) {
                         items[static_cast<std::size_t>(++item_count)] =
                             static_cast<std::int16_t>(r);
-                        item_line(s, item_count);
+                        item_line(s, item_count, d);
                     }
                 }
                 if (match_count != 16) continue;
@@ -88,9 +88,8 @@ bool select_coin_file(Session& s) {
                 match_count = 0;
                 --r;
                 c.colour(colour::bright_white, colour::blue);
-                ask(s, 20, 10, "MORE ON FILE  1=THIS SCREEN  2=NEXT SCREEN ");
-                if (wants_menu(s.entry)) throw BackToMenu{};
-                page_choice = s.entry;
+                page_choice = ask(s, 20, 10, "MORE ON FILE  1=THIS SCREEN  2=NEXT SCREEN ");
+                if (wants_menu(page_choice)) throw BackToMenu{};
                 if (page_choice != "1" && page_choice != "2") {
                     message_box(s, text::must_be_1_or_2);
                     restart_list = true;
@@ -108,14 +107,13 @@ bool select_coin_file(Session& s) {
             continue;
         }
         c.colour(colour::yellow, colour::blue);
-        ask(s, 23, 20, "ENTER ITEM NUMBER OF DESIRED FILE ");
-        if (wants_menu(s.entry)) throw BackToMenu{};
-        std::string typed = s.entry;
-        if (!numeric_entry_check(s.entry)) {
+        std::string typed = ask(s, 23, 20, "ENTER ITEM NUMBER OF DESIRED FILE ");
+        if (wants_menu(typed)) throw BackToMenu{};
+        if (!numeric_entry_check(typed)) {
             message_box(s, text::non_numeric);
             continue;
         }
-        const int item = to_int16(read_number(s.entry));
+        const int item = to_int16(read_number(typed));
         if (item < 1) {
             message_box(s, text::less_than_1);
             continue;
@@ -124,9 +122,7 @@ bool select_coin_file(Session& s) {
             message_box(s, text::too_high);
             continue;
         }
-        s.selected = items[static_cast<std::size_t>(item)];
-        s.entry = typed;
-        return true;
+        return items[static_cast<std::size_t>(item)];
     }
 }
 

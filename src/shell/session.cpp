@@ -37,7 +37,6 @@ void Session::remove_description(int n) {
     std::vector<std::uint8_t> bytes = data::read_whole(master());
     data::remove_description_bytes(bytes, master_count, n);
     close(1);
-    fd = data::FileDescription::blank();
     data::replace_file(fs, master_file_name, data::master_scratch_name, bytes,
                        data::description_size, [&] { --master_count; });
     open_master();
@@ -54,12 +53,6 @@ bool Session::is_named(const std::string& name) {
         if (d.file_name.trimmed() == name) return true;
     }
     return false;
-}
-
-void Session::take_headings() {
-    head_count = fd.record_count;
-    head_denomination = fd.denomination;
-    head_variety = fd.variety;
 }
 
 }  // namespace quarvel::shell

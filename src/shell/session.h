@@ -1,5 +1,5 @@
-// The shared state of one run: the shared variables of every screen, the record buffers,
-// the file table #1 to #5 and the platform the functions work through.
+// What lives for the whole run: the platform the functions work through, the file table
+// #1 to #5 and the master file's count. A function's working values are its own.
 #pragma once
 
 #include <array>
@@ -39,18 +39,9 @@ class Session {
     data::FileSystem& fs;
     Settings settings;
 
-    // Shared variables.
-    std::string entry;    // every question reads into it
-    std::string message;  // what the message box shows
-    std::string box_message;
-    std::string title;  // the function title, centred by blanks
-    std::int16_t selected = 0;
-    data::FileDescription fd;  // current FileDescription
-    data::CoinRecord rec;      // current CoinRecord
-    data::FixedText<20> head_denomination;
-    data::FixedText<30> head_variety;
-    std::int16_t head_count = 0;
     std::int16_t master_count = 0;
+    // What the last message box told the user.
+    std::string last_message;
 
     // The file table; slot 0 is unused so the numbers read as the program's.
     std::array<std::unique_ptr<data::RecordFile>, 6> files;
@@ -67,17 +58,18 @@ class Session {
     // The master file, file #1.
     data::RecordFile& master() { return file(1); }
     void open_master();
-    void read_description(int n) { fd = data::read_description(master(), n); }
-    void write_description(int n) { data::write_description(master(), n, fd); }
-    void append_description() { data::append_description(master(), master_count, fd); }
+    data::FileDescription read_description(int n) { return data::read_description(master(), n); }
+    void write_description(int n, const data::FileDescription& d) {
+        data::write_description(master(), n, d);
+    }
+    void append_description(const data::FileDescription& d) {
+        data::append_description(master(), master_count, d);
+    }
     // Removes description n by one crash-safe rewrite of the master file, which is then open
-    // again as file #1; the current FileDescription ends blank.
+    // again as file #1.
     void remove_description(int n);
     // Whether one of descriptions 1 to the master count names the coin file `name`.
     bool is_named(const std::string& name);
-    // Copies the heading denomination, variety and record count from the current
-    // FileDescription.
-    void take_headings();
 
     std::string today() const { return console::date_text(clock.now()); }
 };

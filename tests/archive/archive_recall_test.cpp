@@ -263,7 +263,7 @@ TEST_F(ArchiveRecallTest, NoFreeNameLeavesEverything) {
     keys.line("Y");
     keys.keys("\r");  // the message box
     EXPECT_TRUE(run_ar());
-    EXPECT_EQ(s.message, "TOO MANY FILES");
+    EXPECT_EQ(s.last_message, "TOO MANY FILES");
     EXPECT_EQ(read_master(), (std::vector<FileDescription>{cent}));
     EXPECT_EQ(index(), (std::vector<FileDescription>{last}));
     EXPECT_EQ(read_bytes("A/000025Z9.NDX").size(), 480u);
@@ -300,7 +300,7 @@ TEST_F(ArchiveRecallTest, PageQuestion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        s.message.clear();
+        s.last_message.clear();
         open_master();
         recall_keys();
         keys.line(c.typed);
@@ -313,7 +313,7 @@ TEST_F(ArchiveRecallTest, PageQuestion) {
             EXPECT_EQ(at(2, 71, 8), entries[*c.chosen - 1].file_name.str());
             EXPECT_EQ(at(15, 10, 23), "RECALL THIS FILE (Y/N) ");
         } else {
-            EXPECT_EQ(s.message, c.message);
+            EXPECT_EQ(s.last_message, c.message);
             EXPECT_EQ(at(22, 10, 70),
                       "SELECT FILE NUMBER FOR RECALL OR PRESS ENTER TO DISPLAY MORE" +
                           std::string(10, ' '));
@@ -335,7 +335,7 @@ TEST_F(ArchiveRecallTest, SecondPageAndNoFurtherStopAfterAChoice) {
     keys.line("20");
     keys.keys("\r");
     run_until_waiting();
-    EXPECT_EQ(s.message, "ENTRY MUST BE > 21AND < 40");
+    EXPECT_EQ(s.last_message, "ENTRY MUST BE > 21AND < 40");
     EXPECT_EQ(at(2, 1, 4), " 21 ");
     EXPECT_EQ(at(21, 1, 4), " 40 ");
     s.close_all();
@@ -382,7 +382,7 @@ TEST_F(ArchiveRecallTest, FinalQuestion) {
         write_master({cent});
         const auto entries = archived(5, 2);
         open_master();
-        s.message.clear();
+        s.last_message.clear();
         recall_keys();
         keys.line(c.typed);
         if (!c.message.empty()) {
@@ -391,7 +391,7 @@ TEST_F(ArchiveRecallTest, FinalQuestion) {
         }
         if (c.recalled > 0) keys.line("Y");
         EXPECT_EQ(run_ar_trapped(), 0);
-        EXPECT_EQ(s.message, c.message);
+        EXPECT_EQ(s.last_message, c.message);
         EXPECT_EQ(keys.pending(), 0u);
         if (c.recalled == 0) {
             EXPECT_EQ(index(), entries);
@@ -477,8 +477,7 @@ TEST_F(ArchiveRecallTest, AlreadyArchivedContinueAndCancel) {
         // The master file stays open and usable.
         ASSERT_TRUE(s.is_open(1));
         EXPECT_EQ(s.master_count, 3);
-        s.read_description(2);
-        EXPECT_EQ(s.fd, now);
+        EXPECT_EQ(s.read_description(2), now);
         for (int n = 2; n <= 5; ++n) EXPECT_FALSE(s.is_open(n));
         s.close_all();
     }
@@ -606,8 +605,7 @@ TEST_F(ArchiveRecallTest, DriveNotReadyOrWriteProtected) {
         EXPECT_EQ(read_coins("000025A1"), numbered_coins(12, 1932));
         EXPECT_FALSE(exists("A/000025A1.NDX"));
         ASSERT_TRUE(ses.is_open(1));
-        ses.read_description(2);
-        EXPECT_EQ(ses.fd, quarter);
+        EXPECT_EQ(ses.read_description(2), quarter);
         ses.close_all();
     }
 }

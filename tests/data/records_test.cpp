@@ -99,8 +99,7 @@ TEST_F(MasterOps, RemoveMiddleThenAppend) {
     EXPECT_EQ(m[2].file_name.trimmed(), "F4");
     EXPECT_EQ(m[3].file_name.trimmed(), "F5");
     EXPECT_EQ(m[4], data::FileDescription::blank());
-    s.fd = description(9, "NEW", "V", 1, "1900", "F9");
-    s.append_description();
+    s.append_description(description(9, "NEW", "V", 1, "1900", "F9"));
     EXPECT_EQ(s.master_count, 5);
     m = read_master();
     ASSERT_EQ(m.size(), 5u);
@@ -204,7 +203,7 @@ TEST_F(MasterOps, FailingCallBecomesErrorNumber) {
     open_master();
     fs.fail_call(fs.calls() + 1, ENOSPC);
     try {
-        s.write_description(1);
+        s.write_description(1, s.read_description(1));
         ADD_FAILURE();
     } catch (const data::Failure& f) {
         EXPECT_EQ(f.number, 61);

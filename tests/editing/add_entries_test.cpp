@@ -70,9 +70,9 @@ TEST_F(AddEntriesTest, FieldsAsStored) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        s.message.clear();
+        s.last_message.clear();
         ASSERT_TRUE(add(3, c.keys));
-        EXPECT_EQ(s.message, c.message);
+        EXPECT_EQ(s.last_message, c.message);
         ASSERT_EQ(read_coins(std::string(coin_file_name)).size(), 4u);
         EXPECT_EQ(last_on_disk(), c.stored);
         EXPECT_EQ(count_on_disk(), 4);
@@ -84,13 +84,13 @@ TEST_F(AddEntriesTest, FieldsAsStored) {
 
 TEST_F(AddEntriesTest, TooLongDateRedrawsAndTooLongVarietyAsksAgain) {
     ASSERT_TRUE(add(3, "123456789\r\r"));
-    EXPECT_EQ(s.message, text::too_long);
+    EXPECT_EQ(s.last_message, text::too_long);
     EXPECT_EQ(at(21, 1, 80), std::string(80, ' '));
     EXPECT_EQ(at(23, 5, 14), "ENTER NEW ITEM");
 
-    s.message.clear();
+    s.last_message.clear();
     ASSERT_TRUE(add(3, "1950\r" + std::string(21, 'V') + "\r\r"));
-    EXPECT_EQ(s.message, text::too_long);
+    EXPECT_EQ(s.last_message, text::too_long);
     EXPECT_EQ(at(21, 5, 4), "1950");  // the date stays: only the variety is asked again
     EXPECT_EQ(at(21, 17, 55), std::string(55, ' '));
 

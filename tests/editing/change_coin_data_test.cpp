@@ -111,7 +111,6 @@ TEST_F(ChangeCoinDataTest, BlankTestShrinksTheCountOnlyForTheLastRecord) {
         ASSERT_TRUE(edit("\rc" + std::string(static_cast<std::size_t>(c.record - 16), down) + "\r" +
                          fields(c.date)));
         EXPECT_EQ(count_on_disk(), c.count);
-        EXPECT_EQ(s.head_count, c.count);
         EXPECT_EQ(at(1, 61, 11), (c.count == 19 ? " 19 " : " 20 ") + std::string("RECORDS"));
         EXPECT_EQ(read_coins(std::string(coin_file_name)).at(c.record - 1).date.str(),
                   data::FixedText<8>(c.date).str());
@@ -157,11 +156,11 @@ TEST_F(ChangeCoinDataTest, GradeChecks) {
           Case{"71", text::too_high, "05"}, Case{"70", "", "70"}, Case{"00", "", "  "},
           Case{"5.", "", "5."}, Case{"", "", "12"}}) {
         SCOPED_TRACE("grade " + c.entry);
-        s.message.clear();
+        s.last_message.clear();
         // A refused grade is asked again: 05 then.
         std::string grades = c.entry + "\r" + (c.message.empty() ? "" : "\r05\r");
         data::CoinRecord r = change_first("\r\r" + grades + "\r\r\r");
-        EXPECT_EQ(s.message, c.message);
+        EXPECT_EQ(s.last_message, c.message);
         EXPECT_EQ(r.grade.str(), c.stored);
     }
 }
@@ -176,10 +175,10 @@ TEST_F(ChangeCoinDataTest, QuantityEntries) {
          {Case{"2.5", "", 2}, Case{"3.5", "", 4}, Case{"-1", text::non_numeric, 9},
           Case{"1E3", text::non_numeric, 9}, Case{"1.2.3", "", 1}, Case{"", "", 1}}) {
         SCOPED_TRACE("quantity " + c.entry);
-        s.message.clear();
+        s.last_message.clear();
         std::string quantity = c.entry + "\r" + (c.message.empty() ? "" : "\r9\r");
         data::CoinRecord r = change_first("\r\r\r" + quantity + "\r\r");
-        EXPECT_EQ(s.message, c.message);
+        EXPECT_EQ(s.last_message, c.message);
         EXPECT_EQ(r.quantity, c.stored);
     }
 }

@@ -186,7 +186,6 @@ TEST_F(RecordBrowserTest, EnteredFromPrintChangesAndAdds) {
     };
     ASSERT_TRUE(from_p(""));
     expect_wait({"", 1, false}, 16, "first screen");
-    EXPECT_EQ(s.title, reports::print_one_file_title);
 
     coin_file(16);
     // A at the page wait comes back to that screen; C on record 16 redraws the last 15.
@@ -197,7 +196,6 @@ TEST_F(RecordBrowserTest, EnteredFromPrintChangesAndAdds) {
     EXPECT_EQ(coins[15].variety.trimmed(), "CHANGED");
     EXPECT_EQ(coins[15].date.trimmed(), "1916");
     EXPECT_EQ(coins[16].date.trimmed(), "1917");
-    EXPECT_EQ(s.title, reports::print_one_file_title);
 }
 
 TEST_F(RecordBrowserTest, LeavingTheSelectionOpensNothing) {
@@ -205,7 +203,6 @@ TEST_F(RecordBrowserTest, LeavingTheSelectionOpensNothing) {
     keys.line("");
     EXPECT_TRUE(run(editing::edit_one_file));
     EXPECT_FALSE(s.is_open(2));
-    EXPECT_EQ(s.title, editing::edit_one_file_title);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(CreateNewFileTest, BadAnswerAsksTheFirstScreenAgain) {
     keys.keys("\r");
     keys.line("?");
     EXPECT_FALSE(create());
-    EXPECT_EQ(s.message, "MUST BE Y OR N");
+    EXPECT_EQ(s.last_message, "MUST BE Y OR N");
     EXPECT_EQ(at(12, 20, 37), "COPY RECORDS FROM ANOTHER FILE (Y/N) ");
     EXPECT_EQ(at(22, 15, 53), "MASTER FILE MUST BE SORTED BEFORE CREATING NEW FILES ");
     EXPECT_EQ(master().size(), 2u);
@@ -113,7 +113,7 @@ TEST_F(CreateNewFileTest, SourceScreenAndRangeChecks) {
     keys.keys("\r");
     keys.line("?");
     EXPECT_FALSE(create());
-    EXPECT_EQ(s.message, "INVALID ENTRY");
+    EXPECT_EQ(s.last_message, "INVALID ENTRY");
     EXPECT_EQ(keys.beeps(), 4);
     EXPECT_EQ(at(3, 2, 12), "DENOMINATION");
     EXPECT_EQ(at(4, 2, 4), "CENT");
@@ -262,7 +262,7 @@ TEST_F(CreateNewFileTest, TooManyFilesWritesNothing) {
     fields();
     keys.keys("\r");
     ASSERT_TRUE(create());
-    EXPECT_EQ(s.message, "TOO MANY FILES");
+    EXPECT_EQ(s.last_message, "TOO MANY FILES");
     EXPECT_EQ(read_bytes(shell::master_file_name), before);
 }
 

@@ -155,7 +155,7 @@ TEST_P(EditRefusalTest, RefusedEntryAsksTheSameFieldAgain) {
     }
     keys.line("Y");
     EXPECT_TRUE(run(edit_file_description));
-    EXPECT_EQ(s.message, r.message);
+    EXPECT_EQ(s.last_message, r.message);
     EXPECT_EQ(keys.beeps(), 1);
     // The field's row was blanked before it was asked again.
     EXPECT_EQ(row(8 + r.field).find(r.typed), std::string::npos);

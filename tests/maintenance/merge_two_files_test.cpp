@@ -198,7 +198,7 @@ TEST_F(MergeTwoFilesTest, NoSuccessorNameIsTooManyFiles) {
     choose("25", 1, "25", 2);
     keys.keys("\r");  // the message box
     EXPECT_TRUE(run(merge_two_files));
-    EXPECT_EQ(s.message, "TOO MANY FILES");
+    EXPECT_EQ(s.last_message, "TOO MANY FILES");
     EXPECT_EQ(read_bytes(shell::master_file_name), master_before);
     EXPECT_FALSE(exists("000026A1"));
 }
@@ -225,7 +225,7 @@ TEST_P(MergeLimitTest, NewFileAboveTheLimitIsRefusedBeforeAnythingIsWritten) {
     }
     EXPECT_TRUE(run(merge_two_files));
     if (GetParam().refused) {
-        EXPECT_EQ(s.message, "MERGED FILE WOULD EXCEED 1000 RECORDS");
+        EXPECT_EQ(s.last_message, "MERGED FILE WOULD EXCEED 1000 RECORDS");
         EXPECT_EQ(read_bytes(shell::master_file_name), master_before);
         EXPECT_FALSE(exists("000025A3"));
     } else {

@@ -143,7 +143,7 @@ TEST_F(SortMasterFileTest, MoreThan1000ToKeepRefusedBeforeWriting) {
     keys.keys("\r");  // the message box
     open_master();
     ASSERT_TRUE(run(maintenance::sort_master_file));
-    EXPECT_EQ(s.message, "OVER 1000 FILES - MASTER NOT SORTED");
+    EXPECT_EQ(s.last_message, "OVER 1000 FILES - MASTER NOT SORTED");
     EXPECT_EQ(at(1, 25, 30), "       MASTER FILE SORT       ");
     EXPECT_EQ(at(12, 20, 12), "PACKING FILE");
     EXPECT_EQ(read_bytes(shell::master_file_name), before);

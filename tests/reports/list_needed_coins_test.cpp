@@ -249,7 +249,7 @@ TEST_P(NeededCoinsEntryErrors, ReportAndStartAgainAtTheSelection) {
     keys.keys("\r");  // the message box
     keys.line("");    // the selection again: back to the menu
     EXPECT_TRUE(run(reports::list_needed_coins));
-    EXPECT_EQ(s.message, GetParam().message);
+    EXPECT_EQ(s.last_message, GetParam().message);
     EXPECT_EQ(keys.pending(), 0u);
     EXPECT_FALSE(s.is_open(2));
 }

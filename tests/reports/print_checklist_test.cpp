@@ -208,7 +208,7 @@ TEST_P(ChecklistEntryErrors, ReportAndStartAgainAtTheSelection) {
     keys.keys("\r");  // the message box
     keys.line("");    // the selection again: back to the menu
     EXPECT_TRUE(run(reports::print_checklist));
-    EXPECT_EQ(s.message, GetParam().message);
+    EXPECT_EQ(s.last_message, GetParam().message);
     EXPECT_EQ(keys.pending(), 0u);
     EXPECT_TRUE(paper().empty());
     EXPECT_FALSE(s.is_open(2));

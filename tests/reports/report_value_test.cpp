@@ -118,7 +118,7 @@ TEST_F(ReportValueTest, OtherKeyShowsItselfAndAsksAgain) {
     keys.keys("x");
     report_until_waiting();  // waiting in the message box
     EXPECT_EQ(at(10, 43, 1), "X");
-    EXPECT_EQ(s.message, "MUST BE W, S or D");
+    EXPECT_EQ(s.last_message, "MUST BE W, S or D");
     EXPECT_EQ(keys.beeps(), 1);
 
     keys.keys("x");
@@ -477,7 +477,6 @@ TEST_F(ReportValueTest, SingleSetOnPaperIsTwoLines) {
     const std::string line = paper_line("HALF DOLLAR", "VARIETY", "     2.00", "    10.00");
     const std::string rule = "    " + std::string(74, '_');
     EXPECT_EQ(paper(), (std::vector<std::string>{line, rule, line, rule}));
-    EXPECT_EQ(s.title, "   REPORT COLLECTION VALUE    ");
 }
 
 TEST_F(ReportValueTest, SingleSetLeavingTheSelectionGoesToTheMainMenu) {
@@ -588,7 +587,7 @@ TEST_F(ReportValueTest, DenominationNonNumericAsksAgain) {
         keys.line("25");  // the denomination screen again
         keys.keys(to_printer);
         EXPECT_TRUE(report());
-        EXPECT_EQ(s.message, "NON-NUMERIC ENTRY");
+        EXPECT_EQ(s.last_message, "NON-NUMERIC ENTRY");
         EXPECT_EQ(keys.beeps(), beeps + 1);
         ASSERT_EQ(paper().size(), 7u);
         EXPECT_EQ(paper()[2], paper_line("QUARTER", "VARIETY", "     2.00", "    10.00"));

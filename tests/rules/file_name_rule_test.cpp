@@ -126,14 +126,12 @@ TEST_F(NewFileNameTest, SevenCharacterTextFailsOnlyWithoutMatch) {
     }
 }
 
-TEST_F(NewFileNameTest, OnlyCountedDescriptionsAndCurrentOneUntouched) {
+TEST_F(NewFileNameTest, OnlyCountedDescriptions) {
     write_master({description(1, "QUARTER", "A", 25, "1900", "000025A1"),
                   description(1, "QUARTER", "B", 25, "1900", "000025A5")});
     open_master();
     s.master_count = 1;  // the second lies past the count
-    s.fd = description(9, "KEEP", "ME", 3, "1111", "KEEPME");
     EXPECT_EQ(new_file_name(25, "25").value_or(""), "000025A2");
-    EXPECT_EQ(s.fd, description(9, "KEEP", "ME", 3, "1111", "KEEPME"));
 }
 
 }  // namespace

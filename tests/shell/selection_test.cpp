@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 #include "shell/control.h"
 #include "shell/screens.h"
@@ -28,9 +29,12 @@ class SelectionTest : public SessionTest {
         }
         write_master(v);
         open_master();
-        s.title = "       PRINT ONE FILE       ";
     }
-    bool select() { return shell::select_coin_file(s); }
+    bool select() {
+        selected = shell::select_coin_file(s, "       PRINT ONE FILE       ");
+        return selected.has_value();
+    }
+    std::optional<int> selected;
 };
 
 TEST_F(SelectionTest, FifteenFitOnOneScreen) {
@@ -38,8 +42,7 @@ TEST_F(SelectionTest, FifteenFitOnOneScreen) {
     keys.line("25");
     keys.line("15");
     ASSERT_TRUE(select());
-    EXPECT_EQ(s.selected, 17);
-    EXPECT_EQ(s.entry, "15");
+    EXPECT_EQ(selected.value_or(0), 17);
     EXPECT_EQ(at(1, 4, 4), "ITEM");
     EXPECT_EQ(fg(1, 4), 11);
     EXPECT_EQ(at(16, 5, 4), " 15 ");
@@ -111,7 +114,7 @@ TEST_F(SelectionTest, SixteenAskMoreOnFile) {
     keys.line("2");  // next screen: the 16th alone, as item 1
     keys.line("1");
     ASSERT_TRUE(select());
-    EXPECT_EQ(s.selected, 18);
+    EXPECT_EQ(selected.value_or(0), 18);
     EXPECT_EQ(at(2, 35, 9), "SERIES 16");
     EXPECT_EQ(fg(1, 4), 14);
 
@@ -119,7 +122,7 @@ TEST_F(SelectionTest, SixteenAskMoreOnFile) {
     keys.line("1");  // keep the first screen
     keys.line("15");
     ASSERT_TRUE(select());
-    EXPECT_EQ(s.selected, 17);
+    EXPECT_EQ(selected.value_or(0), 17);
 }
 
 TEST_F(SelectionTest, ThirtyOneGiveScreensOf15_15_1) {
@@ -134,9 +137,9 @@ TEST_F(SelectionTest, ThirtyOneGiveScreensOf15_15_1) {
     keys.line("2");
     keys.line("1");
     ASSERT_TRUE(select());
-    EXPECT_EQ(s.selected, 33);
+    EXPECT_EQ(selected.value_or(0), 33);
     EXPECT_EQ(at(2, 35, 9), "SERIES 31");
-    EXPECT_EQ(s.message, "ENTRY TOO HIGH");
+    EXPECT_EQ(s.last_message, "ENTRY TOO HIGH");
 }
 
 TEST_F(SelectionTest, WrongPageAnswerListsTheSameFaceValueAgain) {
@@ -147,8 +150,8 @@ TEST_F(SelectionTest, WrongPageAnswerListsTheSameFaceValueAgain) {
     keys.line("1");
     keys.line("1");
     ASSERT_TRUE(select());
-    EXPECT_EQ(s.selected, 3);
-    EXPECT_EQ(s.message, "ENTRY MUST BE 1 or 2");
+    EXPECT_EQ(selected.value_or(0), 3);
+    EXPECT_EQ(s.last_message, "ENTRY MUST BE 1 or 2");
 }
 
 TEST_F(SelectionTest, FaceValueMatching) {
@@ -161,7 +164,7 @@ TEST_F(SelectionTest, FaceValueMatching) {
         keys.line(c.face);
         keys.line("1");
         ASSERT_TRUE(select()) << c.face;
-        EXPECT_EQ(s.selected, c.selected) << c.face;
+        EXPECT_EQ(selected.value_or(0), c.selected) << c.face;
     }
 }
 
@@ -182,8 +185,8 @@ TEST_F(SelectionTest, EntryErrorsStartAgainAtTheFaceValue) {
         keys.line("25");
         keys.line("2.5");  // item 2
         ASSERT_TRUE(select()) << c.message;
-        EXPECT_EQ(s.message, c.message);
-        EXPECT_EQ(s.selected, 4);
+        EXPECT_EQ(s.last_message, c.message);
+        EXPECT_EQ(selected.value_or(0), 4);
         EXPECT_EQ(keys.beeps(), 1);
         keys = {};
         keys.watch(&con.screen());
@@ -194,7 +197,6 @@ TEST_F(SelectionTest, WaysOut) {
     collection(16);
     keys.line("?");
     EXPECT_FALSE(select());
-    EXPECT_EQ(s.entry, "?");
     keys.line("");
     EXPECT_FALSE(select());
     keys.line("25");
@@ -209,12 +211,16 @@ TEST_F(SelectionTest, WaysOut) {
 TEST_F(SelectionTest, DestinationBoxEscapeIsCancel) {
     collection(1);
     keys.keys("\x1b");
-    EXPECT_EQ(shell::destination_box(s), 3);
-    s.title = "       PRINT CHECKLIST      ";
+    using shell::Destination, shell::Destinations;
+    EXPECT_EQ(shell::destination_box(s, Destinations::screen_or_printer), Destination::cancel);
     keys.keys("\x1b");
-    EXPECT_EQ(shell::destination_box(s), 2);
+    EXPECT_EQ(shell::destination_box(s, Destinations::printer_only), Destination::cancel);
     keys.keys("\t\r");
-    EXPECT_EQ(shell::destination_box(s), 2);
+    EXPECT_EQ(shell::destination_box(s, Destinations::printer_only), Destination::cancel);
+    keys.keys("\r");
+    EXPECT_EQ(shell::destination_box(s, Destinations::printer_only), Destination::printer);
+    keys.keys("\t\r");
+    EXPECT_EQ(shell::destination_box(s, Destinations::screen_or_printer), Destination::printer);
     EXPECT_EQ(con.screen().fg(), 7);
     EXPECT_EQ(con.screen().bg(), 1);
     EXPECT_FALSE(keys.mouse_visible());
