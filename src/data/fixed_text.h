@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,7 +18,8 @@ struct FixedText {
 
     void assign(std::string_view text) {
         bytes.fill(' ');
-        std::memcpy(bytes.data(), text.data(), std::min(N, text.size()));
+        // copy_n, not memcpy: an empty view may carry a null pointer.
+        std::copy_n(text.data(), std::min(N, text.size()), bytes.begin());
     }
     std::string_view view() const { return {bytes.data(), N}; }
     std::string str() const { return std::string(view()); }
