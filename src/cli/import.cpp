@@ -187,6 +187,8 @@ class Importer {
         }
         std::size_t total = 0;
         for (const auto& t : targets_) total += t->added.size();
+        // Said only once it is true: a failed write reports its failure instead.
+        if (!o_.dry_run && total > 0) write();
         for (const auto& t : targets_) {
             if (t->added.empty()) continue;
             ctx_.out << (o_.dry_run ? "would add " : "added ") << t->added.size()
@@ -202,7 +204,6 @@ class Importer {
                      << " checked; nothing written (--dry-run)\n";
             return status::ok;
         }
-        if (total > 0) write();
         ctx_.out << total << (total == 1 ? " record" : " records") << " imported\n";
         return status::ok;
     }

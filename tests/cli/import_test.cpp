@@ -239,6 +239,7 @@ TEST_F(ImportTest, AFullDiskAtAnyCallLeavesEveryFileAsItWas) {
         ++failures;
         EXPECT_EQ(status, cli::status::io_error) << "call " << n;
         EXPECT_NE(err.str().find("disk is full"), std::string::npos) << "call " << n;
+        EXPECT_EQ(out.str(), "") << "call " << n;
         EXPECT_EQ(snapshot(), before) << "call " << n;
     }
     fs.disarm();
