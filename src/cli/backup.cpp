@@ -263,7 +263,7 @@ int run_restore(const Job& ctx, const RestoreOptions& o) {
         if (existed &&
             (!std::filesystem::is_directory(dir, ec) || !std::filesystem::is_empty(dir, ec))) {
             throw CommandError{
-                status::io_error,
+                status::cant_create,
                 ctx.data_dir + " is not empty; restore writes only into an empty or new folder"};
         }
         if (!existed && !std::filesystem::create_directories(dir, ec)) {

@@ -112,7 +112,7 @@ TEST_F(BackupCheckTest, RestoreGivesBackEveryFile) {
     EXPECT_EQ(snapshot(restored), snapshot());
 
     // Only into a new or empty folder.
-    EXPECT_EQ(cli::run_restore(context(restored), r), cli::status::io_error);
+    EXPECT_EQ(cli::run_restore(context(restored), r), cli::status::cant_create);
     EXPECT_NE(err.str().find("is not empty"), std::string::npos);
     EXPECT_EQ(snapshot(restored), snapshot());
 }

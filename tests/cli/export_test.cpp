@@ -110,7 +110,7 @@ TEST_F(ExportTest, SqliteDatabaseHasFilesCoinsAndHoldings) {
 
     // An existing file is kept unless --force.
     const std::string before = read_bytes(o.output);
-    EXPECT_EQ(cli::run_export(context(), o), cli::status::io_error);
+    EXPECT_EQ(cli::run_export(context(), o), cli::status::cant_create);
     EXPECT_NE(err.str().find("--force"), std::string::npos);
     EXPECT_EQ(read_bytes(o.output), before);
     o.force = true;
