@@ -131,6 +131,13 @@ int run_backup(const Job& ctx, const BackupOptions& o) {
     return run_command(ctx, "backup", [&] {
         const std::time_t now = std::time(nullptr);
         const std::string path = o.output.empty() ? default_backup_name(now) : o.output;
+        std::error_code exists_ec;
+        // An earlier backup may be the only good copy left: never written over.
+        if (std::filesystem::symlink_status(path, exists_ec).type() !=
+            std::filesystem::file_type::not_found) {
+            throw CommandError{status::cant_create,
+                               path + " exists; a backup never replaces another file"};
+        }
         std::vector<Entry> entries;
         {
             const auto lock = lock_collection(ctx);
@@ -263,7 +270,7 @@ int run_restore(const Job& ctx, const RestoreOptions& o) {
         if (existed &&
             (!std::filesystem::is_directory(dir, ec) || !std::filesystem::is_empty(dir, ec))) {
             throw CommandError{
-                status::io_error,
+                status::cant_create,
                 ctx.data_dir + " is not empty; restore writes only into an empty or new folder"};
         }
         if (!existed && !std::filesystem::create_directories(dir, ec)) {
@@ -272,16 +279,31 @@ int run_restore(const Job& ctx, const RestoreOptions& o) {
         }
         try {
             const auto lock = lock_collection(ctx);
-            for (const auto& [name, bytes] : files) {
-                if (name == manifest_name) continue;
-                if (name[1] == '/')
-                    data::make_folders(data::path_in(ctx.data_dir, name.substr(0, 1)));
+            auto restore_file = [&](const std::string& name, const std::string& bytes) {
                 data::RecordFile f(ctx.fs, data::path_in(ctx.data_dir, name), 1);
                 if (!bytes.empty())
                     f.write(1, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                          bytes.size()));
                 f.flush();
+            };
+            std::vector<std::string> folders;
+            for (const auto& [name, bytes] : files) {
+                if (name == manifest_name || name == data::master_file_name) continue;
+                if (name[1] == '/') {
+                    const std::string folder = data::path_in(ctx.data_dir, name.substr(0, 1));
+                    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+                        data::make_folders(folder);
+                        folders.push_back(folder);
+                    }
+                }
+                restore_file(name, bytes);
             }
+            // The master file last, so a folder cut short by a crash is no collection yet.
+            for (const std::string& folder : folders) ctx.fs.flush_folder(folder);
+            ctx.fs.flush_folder(ctx.data_dir);
+            restore_file(std::string(data::master_file_name),
+                         files.at(std::string(data::master_file_name)));
+            ctx.fs.flush_folder(ctx.data_dir);
         } catch (...) {
             // Leave the folder as it was found: missing or empty.
             if (existed) {

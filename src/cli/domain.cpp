@@ -13,6 +13,9 @@
 namespace quarvel::cli {
 
 int grade_value(const data::FixedText<2>& grade) {
+    // Two digits, by far the most common grade, read without the general reader.
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (digit(grade[0]) && digit(grade[1])) return (grade[0] - '0') * 10 + (grade[1] - '0');
     return static_cast<int>(rules::round_half_even(rules::read_number(grade.view())));
 }
 
@@ -63,18 +66,23 @@ const Utf8Table& utf8_table() {
 }  // namespace
 
 std::string cp437_to_utf8(std::string_view bytes) {
-    const Utf8Table& t = utf8_table();
     std::string out;
     out.reserve(bytes.size());
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F) {
-            out.push_back(c);
-        } else {
-            out += t.forms[b];
-        }
-    }
+    append_cp437_as_utf8(out, bytes);
     return out;
+}
+
+void append_cp437_as_utf8(std::string& out, std::string_view bytes) {
+    const Utf8Table& t = utf8_table();
+    std::size_t run = 0;  // start of the printable ASCII not yet appended
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b >= 0x20 && b < 0x7F) continue;
+        out.append(bytes.data() + run, i - run);
+        out += t.forms[b];
+        run = i + 1;
+    }
+    out.append(bytes.data() + run, bytes.size() - run);
 }
 
 std::optional<std::string> utf8_to_cp437(std::string_view text) {

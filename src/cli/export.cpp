@@ -154,7 +154,7 @@ int export_sqlite(const Job& ctx, const ExportOptions& o) {
     }
     std::error_code ec;
     if (std::filesystem::exists(o.output, ec) && !o.force) {
-        throw CommandError{status::io_error, o.output + " exists; --force replaces it"};
+        throw CommandError{status::cant_create, o.output + " exists; --force replaces it"};
     }
     const std::string partial = partial_name(o.output);
     std::filesystem::remove(partial, ec);

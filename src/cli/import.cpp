@@ -86,6 +86,7 @@ class Importer {
     }
 
     void header(long line, const std::vector<std::string>& fields) {
+        const std::size_t before = problem_count_;
         position_.fill(-1);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             std::string name = fields[i];
@@ -111,9 +112,11 @@ class Importer {
                 problem(line, std::string(column_names[c]), "missing from the header");
         }
         header_width_ = fields.size();
+        header_bad_ = problem_count_ != before;
     }
 
     void row(long line, const std::vector<std::string>& fields) {
+        if (header_bad_) return;  // every row would only repeat what the header lacks
         if (fields.size() != header_width_) {
             problem(line, "",
                     "the row has " + std::to_string(fields.size()) + " fields, the header " +
@@ -187,6 +190,8 @@ class Importer {
         }
         std::size_t total = 0;
         for (const auto& t : targets_) total += t->added.size();
+        // Said only once it is true: a failed write reports its failure instead.
+        if (!o_.dry_run && total > 0) write();
         for (const auto& t : targets_) {
             if (t->added.empty()) continue;
             ctx_.out << (o_.dry_run ? "would add " : "added ") << t->added.size()
@@ -202,7 +207,6 @@ class Importer {
                      << " checked; nothing written (--dry-run)\n";
             return status::ok;
         }
-        if (total > 0) write();
         ctx_.out << total << (total == 1 ? " record" : " records") << " imported\n";
         return status::ok;
     }
@@ -472,6 +476,7 @@ class Importer {
     std::map<std::string, int> described_;
     std::array<int, column_count> position_{};
     std::size_t header_width_ = 0;
+    bool header_bad_ = false;
     std::vector<std::unique_ptr<Target>> targets_;
     std::map<std::string, Target*> by_name_;
     std::map<std::string, Target*> by_group_;

@@ -17,6 +17,9 @@ Run setup_init(CLI::App& sub) {
                    "the folder for the new collection, made if missing (default: the --data "
                    "folder, or the current one)")
         ->type_name("");
+    sub.footer(
+        "A folder that already holds a COINMSTR is left as it was (status 73).\n"
+        "Example: quarvel init ~/coins\nSee quarvel(1).");
     return [folder](Context& ctx) {
         if (!folder->empty()) {
             if (ctx.data_dir_given && *folder != ctx.data_dir) {

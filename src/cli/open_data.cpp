@@ -33,14 +33,24 @@ int on_collection(Context& ctx, Body&& body) {
 const std::map<std::string, TableFormat> table_formats = {
     {"table", TableFormat::table}, {"csv", TableFormat::csv}, {"json", TableFormat::json}};
 
+// --format NAME, in any case, into `target`; anything else is a usage error that lists the
+// names (an enum's numbers are not names a user should meet).
+template <typename Format>
+void add_format(CLI::App& sub, Format& target, const std::map<std::string, Format>& names,
+                const std::string& help) {
+    sub.add_option_function<std::string>(
+           "--format", [&target, names](const std::string& name) { target = names.at(name); }, help)
+        ->transform(CLI::IsMember(names, CLI::ignore_case))
+        ->type_name("FORMAT");
+}
+
 }  // namespace
 
 Run setup_export(CLI::App& sub) {
     auto o = std::make_shared<ExportOptions>();
     const std::map<std::string, ExportFormat> formats = {
         {"csv", ExportFormat::csv}, {"json", ExportFormat::json}, {"sqlite", ExportFormat::sqlite}};
-    sub.add_option("--format", o->format, "csv (the default), json (JSON lines) or sqlite")
-        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case));
+    add_format(sub, o->format, formats, "csv (the default), json (JSON lines) or sqlite");
     sub.add_option("-o,--output", o->output, "write to FILE instead of stdout (needed for sqlite)")
         ->type_name("FILE");
     sub.add_flag("--with-blank", o->with_blank, "export blank records too");
@@ -64,7 +74,8 @@ Run setup_import(CLI::App& sub) {
     sub.footer(
         "All or nothing: one bad row and nothing is written; each is reported as FILE:LINE: column "
         "NAME: reason.\n"
-        "Example: quarvel export | quarvel import --data NEW -\nSee quarvel(1).");
+        "Example: quarvel import --dry-run coins.csv\n"
+        "Into a new collection: quarvel export | quarvel import --data NEW -\nSee quarvel(1).");
     return [o](Context& ctx) {
         return on_collection(ctx, [&](Job& job) { return run_import(job, *o); });
     };
@@ -72,7 +83,8 @@ Run setup_import(CLI::App& sub) {
 
 Run setup_check(CLI::App& sub) {
     sub.footer(
-        "Exit status 0 when clean, 1 when something was found. Changes nothing.\nSee quarvel(1).");
+        "Exit status 0 when clean, 1 when something was found. Changes nothing.\n"
+        "Example: quarvel check --data ~/coins\nSee quarvel(1).");
     return [](Context& ctx) {
         CheckOptions o;
         o.drive_folders = {setting("QUARVEL_DRIVE_A", "A"), setting("QUARVEL_DRIVE_B", "B")};
@@ -119,8 +131,7 @@ Run setup_search(CLI::App& sub) {
     sub.add_option("--face-value", o->face_value,
                    "only coin files of this face value, such as .5 or 25")
         ->type_name("V");
-    sub.add_option("--format", o->format, "table (the default), csv or json")
-        ->transform(CLI::CheckedTransformer(table_formats, CLI::ignore_case));
+    add_format(sub, o->format, table_formats, "table (the default), csv or json");
     sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
     sub.footer("Example: quarvel search lincoln --grade-below 20\nSee quarvel(1).");
     return [o](Context& ctx) {
@@ -130,10 +141,11 @@ Run setup_search(CLI::App& sub) {
 
 Run setup_stats(CLI::App& sub) {
     auto o = std::make_shared<StatsOptions>();
-    sub.add_option("--format", o->format, "table (the default), csv or json")
-        ->transform(CLI::CheckedTransformer(table_formats, CLI::ignore_case));
+    add_format(sub, o->format, table_formats, "table (the default), csv or json");
     sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
-    sub.footer("The bar chart fits COLUMNS (80 when unset).\nSee quarvel(1).");
+    sub.footer(
+        "The bar chart fits COLUMNS (80 when unset).\nExample: quarvel stats --format csv\nSee "
+        "quarvel(1).");
     return [o](Context& ctx) {
         const int columns = std::atoi(setting("COLUMNS", "80").c_str());
         o->columns = columns > 0 ? columns : 80;

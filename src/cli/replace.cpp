@@ -1,61 +1,41 @@
-// Scratch files named COINIMP.n: longer than a file-name field holds, so never a coin file.
+// Each file goes through the data layer's crash-safe replacement, coin files first and the
+// master file last: until the master file is replaced nothing counts the new records.
 #include "cli/replace.h"
 
 #include "data/failure.h"
-#include "data/record_file.h"
+#include "data/replace_file.h"
 
 namespace quarvel::cli {
 namespace {
 
-std::string scratch_name(std::size_t i) {
-    return "COINIMP." + std::to_string(i + 1);
-}
-
-void write_scratch(const Job& ctx, const std::string& path,
-                   const std::vector<std::uint8_t>& bytes) {
-    data::RecordFile f(ctx.fs, path, 1);
-    f.truncate_records(0);  // a scratch left by an earlier crash
-    if (!bytes.empty()) f.write(1, bytes);
-    f.flush();
-}
-
-void remove_quietly(const Job& ctx, const std::string& path) {
-    try {
-        if (ctx.fs.exists(path)) ctx.fs.remove(path);
-    } catch (const data::Failure&) {
-        // Best effort: the first failure is the one to report.
-    }
+std::string scratch_for(const Job& ctx, const std::string& name) {
+    return data::path_in(ctx.data_dir, name == data::master_file_name ? data::master_scratch_name
+                                                                      : data::coin_scratch_name);
 }
 
 }  // namespace
 
 void replace_files(const Job& ctx, const std::vector<FileWrite>& writes) {
-    std::vector<std::string> scratches;
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        scratches.push_back(data::path_in(ctx.data_dir, scratch_name(i)));
-    }
-    std::size_t renamed = 0;
+    std::size_t replaced = 0;  // files that already hold their new bytes
     try {
-        for (std::size_t i = 0; i < writes.size(); ++i)
-            write_scratch(ctx, scratches[i], writes[i].bytes);
-        for (; renamed < writes.size(); ++renamed) {
-            ctx.fs.rename(scratches[renamed], data::path_in(ctx.data_dir, writes[renamed].name));
+        for (const FileWrite& w : writes) {
+            data::replace_file(ctx.fs, data::path_in(ctx.data_dir, w.name),
+                               scratch_for(ctx, w.name), w.bytes, 1, [&] { ++replaced; });
         }
     } catch (const data::Failure&) {
-        for (const std::string& s : scratches) remove_quietly(ctx, s);
-        // Until the master file is renamed nothing counts the new records, but the files
-        // already renamed are put back as they were, so a failure leaves no trace.
-        for (std::size_t i = 0; i < renamed; ++i) {
-            const std::string target = data::path_in(ctx.data_dir, writes[i].name);
+        // A failure leaves no trace: what was already replaced is put back as it was, in
+        // reverse order, so the master file never counts records its coin files lost again.
+        for (std::size_t i = replaced; i-- > 0;) {
+            const FileWrite& w = writes[i];
+            const std::string target = data::path_in(ctx.data_dir, w.name);
             try {
-                if (writes[i].existed) {
-                    write_scratch(ctx, scratches[i], writes[i].old_bytes);
-                    ctx.fs.rename(scratches[i], target);
+                if (w.existed) {
+                    data::replace_file(ctx.fs, target, scratch_for(ctx, w.name), w.old_bytes, 1);
                 } else {
-                    ctx.fs.remove(target);
+                    data::remove_durably(ctx.fs, target);
                 }
             } catch (const data::Failure&) {
-                remove_quietly(ctx, scratches[i]);
+                // The first failure is the one to report; check names what is left.
             }
         }
         throw;

@@ -1,6 +1,5 @@
-// Several whole files replaced as one step: every new content written and made durable
-// beside its file first, then renamed into place in order, the last (the master file)
-// last. A failure before the last rename puts back what was already renamed.
+// Several whole files replaced as one step, in order (the master file last), each through
+// the data layer's crash-safe replacement. A failure puts back what was already replaced.
 #pragma once
 
 #include <cstdint>

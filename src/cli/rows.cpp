@@ -3,34 +3,75 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "cli/domain.h"
 
 namespace quarvel::cli {
 
-std::string float_text(float value) {
-    if (!std::isfinite(value)) return {};
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, res.ptr);
-}
-
 namespace {
-
-void append_float(std::string& out, float value) {
-    if (!std::isfinite(value)) return;
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, res.ptr);
-}
 
 void append_int(std::string& out, long value) {
     char buf[24];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, res.ptr);
 }
+
+// Money is mostly whole cents, or thousandths at most, and the shortest text of such a
+// value is its decimals themselves. Below 2^13 two different values of three decimals are
+// more than one float apart, so the one the nearest thousandth gives is the only candidate
+// of that length or shorter, and it is the shortest text when the float is the one it reads
+// back to. The test is exact: the float, its neighbours' midpoints and their products by
+// 1000 all fit a double. Everything else takes the general path.
+bool append_thousandths(std::string& out, float value) {
+    const float magnitude = std::fabs(value);
+    if (!(magnitude >= 0.001f && magnitude < 8192.0f)) return false;
+    // The neighbours of a normal float are one step of its bits away.
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    float smaller = 0, larger = 0;
+    const std::uint32_t below = bits - 1, above = bits + 1;
+    std::memcpy(&smaller, &below, sizeof smaller);
+    std::memcpy(&larger, &above, sizeof larger);
+    const double m = magnitude;
+    const double milli = std::nearbyint(m * 1000.0);
+    // Strictly inside the float's rounding interval: a value of three decimals is never
+    // exactly halfway between two floats this small.
+    if (!(milli * 2.0 > (m + smaller) * 1000.0 && milli * 2.0 < (m + larger) * 1000.0))
+        return false;
+    const auto n = static_cast<long>(milli);
+    if (value < 0) out.push_back('-');
+    append_int(out, n / 1000);
+    long fraction = n % 1000;
+    if (fraction != 0) {
+        out.push_back('.');
+        for (long unit = 100; fraction != 0; unit /= 10) {
+            out.push_back(static_cast<char>('0' + fraction / unit));
+            fraction %= unit;
+        }
+    }
+    return true;
+}
+
+void append_float(std::string& out, float value) {
+    if (!std::isfinite(value) || append_thousandths(out, value)) return;
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, res.ptr);
+}
+
+}  // namespace
+
+std::string float_text(float value) {
+    std::string out;
+    append_float(out, value);
+    return out;
+}
+
+namespace {
 
 nlohmann::ordered_json json_number(float value) {
     if (!std::isfinite(value)) return nullptr;
@@ -42,10 +83,42 @@ nlohmann::ordered_json json_number(float value) {
 
 }  // namespace
 
+namespace {
+
+// A text field without its padding: trailing blanks, and the control bytes shown as blanks.
+std::string_view unpadded(std::string_view bytes) {
+    while (!bytes.empty() && static_cast<unsigned char>(bytes.back()) <= 0x20)
+        bytes.remove_suffix(1);
+    return bytes;
+}
+
+// field_text as a CSV field, appended in place. Bytes below 32 show as blanks, so the text
+// never holds a line break, and whether it needs quotes shows in the bytes themselves.
+void append_csv_text(std::string& out, std::string_view bytes) {
+    bytes = unpadded(bytes);
+    bool plain = bytes.empty() || static_cast<unsigned char>(bytes.front()) > 0x20;
+    bool ascii = true;
+    for (char c : bytes) {
+        plain = plain && c != ',' && c != '"';
+        ascii = ascii && static_cast<unsigned char>(c) - 0x20u < 0x5Fu;
+    }
+    if (plain && ascii) {
+        out.append(bytes);
+    } else if (plain) {
+        append_cp437_as_utf8(out, bytes);
+    } else {
+        append_csv_field(out, cp437_to_utf8(bytes));
+    }
+}
+
+bool plain_csv_byte(char c) {
+    return c > 0x20 && c < 0x7F && c != ',' && c != '"';
+}
+
+}  // namespace
+
 std::string field_text(std::string_view bytes) {
-    std::string text = cp437_to_utf8(bytes);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
+    return cp437_to_utf8(unpadded(bytes));
 }
 
 std::string grade_text(const data::FixedText<2>& grade) {
@@ -90,11 +163,15 @@ void append_csv_row(std::string& out, const FileColumns& f, int record_number,
     out += f.csv_prefix;
     append_int(out, record_number);
     out.push_back(',');
-    append_csv_field(out, field_text(r.date.view()));
+    append_csv_text(out, r.date.view());
     out.push_back(',');
-    append_csv_field(out, field_text(r.variety.view()));
+    append_csv_text(out, r.variety.view());
     out.push_back(',');
-    append_csv_field(out, grade_text(r.grade));
+    if (plain_csv_byte(r.grade[0]) && (plain_csv_byte(r.grade[1]) || r.grade[1] == ' ')) {
+        out.append(r.grade.view());
+    } else {
+        append_csv_field(out, grade_text(r.grade));
+    }
     out.push_back(',');
     out += grade_band_name(grade_value(r.grade));
     out.push_back(',');

@@ -106,13 +106,17 @@ TEST_F(BackupCheckTest, RestoreGivesBackEveryFile) {
     b.output = (root / "coins.tar.gz").string();
     ASSERT_EQ(cli::run_backup(context(), b), 0) << err.str();
     EXPECT_EQ(out.str(), b.output + ": 5 files\n");
+    const std::string archive = read_bytes(b.output);
+    EXPECT_EQ(cli::run_backup(context(), b), cli::status::cant_create);
+    EXPECT_NE(err.str().find("exists"), std::string::npos);
+    EXPECT_EQ(read_bytes(b.output), archive);
     const std::filesystem::path restored = root / "new" / "restored";
     cli::RestoreOptions r{b.output};
     ASSERT_EQ(cli::run_restore(context(restored), r), 0) << err.str();
     EXPECT_EQ(snapshot(restored), snapshot());
 
     // Only into a new or empty folder.
-    EXPECT_EQ(cli::run_restore(context(restored), r), cli::status::io_error);
+    EXPECT_EQ(cli::run_restore(context(restored), r), cli::status::cant_create);
     EXPECT_NE(err.str().find("is not empty"), std::string::npos);
     EXPECT_EQ(snapshot(restored), snapshot());
 }

@@ -62,6 +62,10 @@ TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
         {{"extra"}, 2, "", 2, std::nullopt},
         {{"--data"}, 2, "", 2, std::nullopt},
         {{"init", "a", "b"}, 2, "", 2, std::nullopt},
+        {{"export", "--format", "xml"}, 2, "", 2, std::nullopt},
+        {{"stats", "--format", "1"}, 2, "", 2, std::nullopt},
+        {{"search"}, 2, "", 2, std::nullopt},
+        {{"import"}, 2, "", 2, std::nullopt},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -81,6 +85,22 @@ TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
         EXPECT_EQ(terminal_dir, c.terminal_dir);
     }
     EXPECT_FALSE(exists(shell::master_file_name));
+}
+
+TEST_F(CommandLineTest, EverySubcommandHasHelpWithAnExample) {
+    for (const cli::Subcommand& c : cli::subcommands()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run_cli({c.name, "--help"}), 0);
+        EXPECT_NE(out.str().find(std::string("Usage: quarvel ") + c.name), std::string::npos)
+            << out.str();
+        EXPECT_NE(out.str().find(std::string("Example: quarvel ") + c.name), std::string::npos)
+            << out.str();
+        EXPECT_EQ(err.str(), "");
+    }
+    EXPECT_EQ(run_cli({"export", "--format", "JSON", "--bogus"}), 2);
+    EXPECT_NE(err.str().find("--bogus"), std::string::npos) << err.str();
+    EXPECT_EQ(run_cli({"export", "--format", "xml"}), 2);
+    EXPECT_NE(err.str().find("xml not in {csv,json,sqlite}"), std::string::npos) << err.str();
 }
 
 TEST_F(CommandLineTest, InitMakesACollectionThatStartsWithoutAsking) {

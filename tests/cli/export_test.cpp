@@ -4,9 +4,13 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_fixture.h"
+#include "cli/rows.h"
 #include "data/directory_lock.h"
 #include "support/harness.h"
 
@@ -51,6 +55,57 @@ TEST_F(ExportTest, WithBlankKeepsBlankRecordsAndTheirLeadingBlank) {
               std::string::npos)
         << csv;
     EXPECT_EQ(csv.find("0000005A"), std::string::npos);
+}
+
+TEST_F(ExportTest, ControlBytesShowAsBlanksAndOnlyTrailingPaddingGoes) {
+    using namespace std::string_literals;
+    write_master({description(2, "HALF CENT", "CLASSIC HEAD", 0.5f, "1809", "0000005A")});
+    write_coins("0000005A", {coin("\x01"s + "1809", "A,B\x02\x00"s, "5\x03", 1, 1, 1),
+                             coin("18\x00"s + "09", "\"Q\"\x7F \x01",
+                                  "\x01"
+                                  "5",
+                                  1, 1, 1)});
+    cli::ExportOptions o;
+    o.files = {"0000005A"};
+    o.with_blank = true;  // a control byte in front shows as the blank that marks a blank record
+    const std::string csv = run(o);
+    EXPECT_NE(csv.find(",1,\" 1809\",\"A,B\",5 ,G,1,1,1\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",2,18 09,\"\"\"Q\"\"\u2302\",\" 5\",,1,1,1\r\n"), std::string::npos) << csv;
+}
+
+// Every number is the shortest text that reads back to the same float, as std::to_chars
+// gives it: all the cents below 1000 and thousandths below 100, a sample of larger ones
+// with their neighbours, and floats of every magnitude.
+TEST(ExportNumbers, AreTheShortestTextThatReadsBack) {
+    auto general = [](float v) {
+        char buf[32];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    };
+    auto expect_same = [&](float v) {
+        if (std::isfinite(v)) {
+            ASSERT_EQ(cli::float_text(v), general(v)) << v;
+        }
+    };
+    for (long c = -100000; c <= 100000; ++c) {
+        expect_same(static_cast<float>(c / 100.0));
+        expect_same(static_cast<float>(c / 1000.0));
+    }
+    for (long c = 100000; c <= 10000000; c += 97) {
+        for (float v : {static_cast<float>(c / 100.0), static_cast<float>(-c / 1000.0)}) {
+            expect_same(v);
+            expect_same(std::nextafter(v, HUGE_VALF));
+            expect_same(std::nextafter(v, -HUGE_VALF));
+        }
+    }
+    std::uint32_t bits = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        expect_same(v);
+    }
+    for (float v : {0.0f, -0.0f, 0.001f, 0.0005f, 0.01f, 8191.999f, 8192.0f, 10000.0f, 1e10f})
+        expect_same(v);
 }
 
 TEST_F(ExportTest, ValuesThatAreNotFiniteAreEmptyOrNull) {
@@ -110,7 +165,7 @@ TEST_F(ExportTest, SqliteDatabaseHasFilesCoinsAndHoldings) {
 
     // An existing file is kept unless --force.
     const std::string before = read_bytes(o.output);
-    EXPECT_EQ(cli::run_export(context(), o), cli::status::io_error);
+    EXPECT_EQ(cli::run_export(context(), o), cli::status::cant_create);
     EXPECT_NE(err.str().find("--force"), std::string::npos);
     EXPECT_EQ(read_bytes(o.output), before);
     o.force = true;

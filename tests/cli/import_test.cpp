@@ -149,10 +149,14 @@ TEST_F(ImportTest, EveryBadRowIsReportedAndNothingIsWritten) {
     };
     for (const Case& c : cases) {
         const auto before = snapshot();
-        const std::string csv =
-            c.row.rfind("file,", 0) == 0 || c.row.rfind("date,", 0) == 0 ? c.row : header + c.row;
+        const bool own_header = c.row.rfind("file,", 0) == 0 || c.row.rfind("date,", 0) == 0;
+        const std::string csv = own_header ? c.row : header + c.row;
         EXPECT_EQ(import_text(csv), cli::status::data_error) << c.row;
         EXPECT_NE(err.str().find(c.report), std::string::npos) << c.row << "\n" << err.str();
+        // A bad header is reported alone, not again for every row under it.
+        if (own_header) {
+            EXPECT_EQ(err.str().find("-:2:"), std::string::npos) << err.str();
+        }
         EXPECT_NE(err.str().find("nothing written"), std::string::npos) << c.row;
         EXPECT_EQ(snapshot(), before) << c.row;
     }
@@ -239,6 +243,7 @@ TEST_F(ImportTest, AFullDiskAtAnyCallLeavesEveryFileAsItWas) {
         ++failures;
         EXPECT_EQ(status, cli::status::io_error) << "call " << n;
         EXPECT_NE(err.str().find("disk is full"), std::string::npos) << "call " << n;
+        EXPECT_EQ(out.str(), "") << "call " << n;
         EXPECT_EQ(snapshot(), before) << "call " << n;
     }
     fs.disarm();
