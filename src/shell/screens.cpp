@@ -90,6 +90,29 @@ void screen_record_line(Session& s, const data::CoinRecord& r) {
     c.newline();
 }
 
+namespace {
+// The columns of a printed coin listing, its heading and its record lines alike.
+constexpr int print_date_col = 10, print_grade_col = 22, print_variety_col = 32,
+              print_quantity_col = 52;
+}  // namespace
+
+void printer_record_line(Session& s, const data::CoinRecord& r, const MoneyColumns& money) {
+    auto& p = s.printer;
+    p.tab(print_date_col);
+    p.print(r.date.view());
+    p.tab(print_grade_col);
+    p.print(r.grade.view());
+    p.tab(print_variety_col);
+    p.print(r.variety.view());
+    p.tab(print_quantity_col);
+    p.print(list_form(r.quantity));
+    p.tab(money.cost);
+    p.print(fixed2(r.cost, money.width));
+    p.tab(money.value);
+    p.print(fixed2(r.value, money.width));
+    p.newline();
+}
+
 void coin_printer_heading(Session& s, const Headings& h) {
     auto& p = s.printer;
     p.tab(10);
@@ -101,13 +124,13 @@ void coin_printer_heading(Session& s, const Headings& h) {
     p.print("RECORDS");
     p.newline();
     p.newline();
-    p.tab(10);
+    p.tab(print_date_col);
     p.print("DATE");
-    p.tab(22);
+    p.tab(print_grade_col);
     p.print("GRADE");
-    p.tab(32);
+    p.tab(print_variety_col);
     p.print("VARIETY");
-    p.tab(52);
+    p.tab(print_quantity_col);
     p.print("QTY");
     p.tab(62);
     p.print("COST");

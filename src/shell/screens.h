@@ -48,6 +48,12 @@ void coin_column_headings(Session& s);
 // One CoinRecord on the current line, in the current colour.
 void screen_record_line(Session& s, const data::CoinRecord& r);
 void coin_printer_heading(Session& s, const Headings& h);
+// Where the money figures of a printed record line stand, and their width.
+struct MoneyColumns {
+    int cost, value, width;
+};
+// One CoinRecord on the printer, under the columns of coin_printer_heading.
+void printer_record_line(Session& s, const data::CoinRecord& r, const MoneyColumns& money);
 void master_listing_screen_heading(Session& s);
 void master_listing_printer_heading(Session& s);
 void archive_listing_heading(Session& s);
