@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "console/keys.h"
 #include "data/record_file.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
@@ -202,14 +203,14 @@ ChangeEnd change_coin_data(Session& s, shell::OpenCoinFile& f, int first_record)
         if (k.empty()) continue;
         if (k == "?") return ChangeEnd::menu;
         const int code = key_code(k);
-        if (code == 13) {
+        if (code == console::key::enter) {
             const ChangeEnd end = change_entry(s, f, chosen, r);
             shell::standard_colour(s);
             return end;
         }
         const int old_row = row;
-        if (code == 72) row = row == first_row ? last_row : row - 1;
-        if (code == 80) row = row == last_row ? first_row : row + 1;
+        if (code == console::key::scan_up) row = row == first_row ? last_row : row - 1;
+        if (code == console::key::scan_down) row = row == last_row ? first_row : row + 1;
         pointer_marks(s, old_row, false);
         pointer_marks(s, row, true);
     }

@@ -53,7 +53,7 @@ std::string yes_no(Session& s, int row, int col, std::string_view prompt) {
     return upper(answer);
 }
 
-// Step 1; true when records are to be copied.
+// The first question; true when records are to be copied from another file.
 bool ask_copy(Session& s) {
     for (;;) {
         standard_colour(s);
@@ -89,7 +89,7 @@ std::int16_t ask_record(Session& s, int row, std::string_view prompt, int lowest
     }
 }
 
-// Steps 2 to 5: the source file, the range, the holdings question.
+// The source file, the range of its records, and whether their holdings come along.
 void ask_source(Session& s, Plan& plan) {
     auto& c = s.con;
     const std::optional<int> selected = select_coin_file(s, function_title);
@@ -203,7 +203,7 @@ std::string ask_field(Session& s, const Field& f) {
     }
 }
 
-// Step 6.
+// The four fields of the new description.
 void ask_description(Session& s, Plan& plan) {
     title_screen(s);
     standard_colour(s);

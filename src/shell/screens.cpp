@@ -254,15 +254,14 @@ std::string upper(std::string_view text) {
 void message_box(Session& s, std::string_view message) {
     s.last_message = std::string(message);
     s.con.beep();
-    s.con.choice_box(4, message, 18, 20, 22, 60, "OK", "", "");
+    s.con.choice_box(message, 18, 20, 22, 60, "OK", "", "");
     box_colour(s);
 }
 
 Button choice_12_17(Session& s, std::string_view box_message, std::string_view caption1,
                     std::string_view caption2, std::string_view caption3) {
     s.con.show_mouse();
-    const int pressed =
-        s.con.choice_box(4, box_message, 12, 10, 17, 70, caption1, caption2, caption3);
+    const int pressed = s.con.choice_box(box_message, 12, 10, 17, 70, caption1, caption2, caption3);
     s.con.hide_mouse();
     box_colour(s);
     switch (pressed) {
