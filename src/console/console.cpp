@@ -110,7 +110,7 @@ std::string Console::read_line() {
         if (k.size() != 1) continue;
         auto c = static_cast<unsigned char>(k[0]);
         if (c == key::enter) break;
-        if (c == key::backspace || c == 127) {
+        if (c == key::backspace || c == key::rubout) {
             if (at == 0) continue;
             text.erase(--at, 1);
             show_from(at);
@@ -295,12 +295,12 @@ int choose_button(ScreenBuffer& screen, const std::vector<Button>& buttons, int 
         }
         if (ev.kind != Event::Kind::key) continue;
         const std::string& k = ev.key;
-        if (k == std::string(1, key::enter) || k == " ") return focus + 1;
-        if (k == std::string(1, key::tab)) {
+        if (k == key::typed(key::enter) || k == " ") return focus + 1;
+        if (k == key::typed(key::tab)) {
             focus = (focus + 1) % n;
         } else if (k == key::extended(key::scan_shift_tab)) {
             focus = (focus + n - 1) % n;
-        } else if (k == std::string(1, key::escape)) {
+        } else if (k == key::typed(key::escape)) {
             return cancel_button(buttons);
         }
     }

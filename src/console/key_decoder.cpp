@@ -148,7 +148,7 @@ std::optional<Event> csi_event(std::string_view params, char final) {
 
 std::optional<Event> ss3_event(std::string_view params, char final) {
     if (!numbers(params)) return std::nullopt;
-    if (final == 'M') return key_event(std::string(1, key::enter));  // keypad Enter
+    if (final == 'M') return key_event(key::typed(key::enter));  // keypad Enter
     return letter_key(final);
 }
 
@@ -163,7 +163,7 @@ KeyDecoder::Step KeyDecoder::escape_step(std::string_view s) {
     if (kind != '[' && kind != 'O') {
         // ESC then an ordinary key: a quick Escape followed by that key, which then
         // decodes on its own.
-        return {1, key_event(std::string(1, key::escape))};
+        return {1, key_event(key::typed(key::escape))};
     }
     if (s.size() < 3) return {};
     if (kind == '[' && s[2] == 'M') {
@@ -196,10 +196,10 @@ KeyDecoder::Step KeyDecoder::ascii_step(unsigned char first) {
     switch (first) {
         case '\r':
         case '\n':
-            return {1, key_event(std::string(1, key::enter))};
-        case 0x7F:
-        case 0x08:
-            return {1, key_event(std::string(1, key::backspace))};
+            return {1, key_event(key::typed(key::enter))};
+        case key::rubout:
+        case key::backspace:
+            return {1, key_event(key::typed(key::backspace))};
         // A lone zero would read as the first half of an extended key.
         case 0x00:
             return {1, std::nullopt};
@@ -279,8 +279,7 @@ void KeyDecoder::feed(std::string_view bytes) {
 }
 
 void KeyDecoder::escape_timeout() {
-    if (held_.size() == 1 && held_[0] == esc)
-        events_.push_back(key_event(std::string(1, key::escape)));
+    if (held_.size() == 1 && held_[0] == esc) events_.push_back(key_event(key::typed(key::escape)));
     held_.clear();
     skipping_ = false;
 }

@@ -2,6 +2,7 @@
 // times never deepens the stack.
 #include "editing/record_browser.h"
 
+#include "console/keys.h"
 #include "data/record_file.h"
 #include "editing/add_entries.h"
 #include "editing/change_coin_data.h"
@@ -78,7 +79,7 @@ Step page_wait(Session& s, shell::OpenCoinFile& f, Browser& b) {
             b.position = b.position > 29 ? b.position - 30 : 0;
             return Step::advance;
         }
-        if (k == "\r") return Step::advance;
+        if (k == console::key::typed(console::key::enter)) return Step::advance;
     }
 }
 
@@ -100,7 +101,7 @@ Step end_wait(Session& s, shell::OpenCoinFile& f, Browser& b) {
             if (b.position > lines_per_screen - 1) b.resume = b.position - (lines_per_screen - 1);
             return add_entries(s, f) == AddEnd::menu ? Step::leave : Step::empty_check;
         }
-        if (k == "?" || k == "\r") return Step::leave;
+        if (k == "?" || k == console::key::typed(console::key::enter)) return Step::leave;
         if (k == "X") {
             const int count = f.headings.count;
             if (count >= 16 && count <= 29) {

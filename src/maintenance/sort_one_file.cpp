@@ -46,6 +46,10 @@ std::string sort_key(const data::CoinRecord& r, char choice) {
     return key;
 }
 
+// The choice is echoed after its prompt.
+constexpr int selection_row = 15, selection_col = 30;
+constexpr std::string_view selection_prompt = "YOUR SELECTION ";
+
 // The choice screen; returns the upper-cased key.
 std::string ask_sort_choice(shell::Session& s) {
     using namespace shell;
@@ -55,11 +59,13 @@ std::string ask_sort_choice(shell::Session& s) {
     c.print_at(6, 20, "SORT FILE BY -");
     option_lines(s, 20, {{8, " Date, Variety "}, {10, " Variety, Date "}, {12, " Type Set      "}});
     c.colour(colour::light_cyan, colour::blue);
-    c.print_at(15, 30, "YOUR SELECTION ");
+    c.print_at(selection_row, selection_col, selection_prompt);
     entry_colour(s);
     const std::string key = upper(c.read_key());
     // An extended key has nothing to show.
-    if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= ' ') c.print_at(15, 45, key);
+    if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= ' ') {
+        c.print_at(selection_row, selection_col + static_cast<int>(selection_prompt.size()), key);
+    }
     return key;
 }
 

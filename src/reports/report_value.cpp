@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/keys.h"
 #include "data/record_file.h"
 #include "shell/coin_file.h"
 #include "shell/control.h"
@@ -413,6 +414,10 @@ Next denomination(Session& s) {
     return Next::value_menu;
 }
 
+// The key typed takes the place of the prompt's last character.
+constexpr int choice_row = 10, choice_col = 25;
+constexpr std::string_view choice_prompt = "REPORT VALUE OF - _";
+
 void draw_menu(Session& s) {
     auto& c = s.con;
     shell::standard_colour(s);
@@ -421,7 +426,7 @@ void draw_menu(Session& s) {
     c.print_at(1, 25, value_title);
     shell::standard_colour(s);
     shell::prompt_colour(s);
-    c.print_at(10, 25, "REPORT VALUE OF - _");
+    c.print_at(choice_row, choice_col, choice_prompt);
     shell::option_lines(
         s, 24,
         {{12, " Whole Collection "}, {14, " Single Set       "}, {16, " Denomination     "}});
@@ -437,7 +442,7 @@ void report_value(Session& s) {
         draw_menu(s);
         std::string key = shell::upper(s.con.read_key());
         Next next = Next::value_menu;
-        if (key == "\r" || key == "?") return;
+        if (key == console::key::typed(console::key::enter) || key == "?") return;
         if (key == "W") {
             next = whole_collection(s);
         } else if (key == "S") {
@@ -445,7 +450,8 @@ void report_value(Session& s) {
         } else if (key == "D") {
             next = denomination(s);
         } else {
-            s.con.print_at(10, 43, key);
+            s.con.print_at(choice_row, choice_col + static_cast<int>(choice_prompt.size()) - 1,
+                           key);
             shell::message_box(s, must_be_wsd);
         }
         s.close(2);
