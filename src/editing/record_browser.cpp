@@ -58,6 +58,13 @@ void redraw_after_change(const shell::OpenCoinFile& f, Browser& b) {
     b.lines = 0;
 }
 
+// C: the pointer over the screen from `first` on, then the screen drawn again.
+Step change(Session& s, shell::OpenCoinFile& f, Browser& b, int first) {
+    if (change_coin_data(s, f, first) == ChangeEnd::menu) return Step::leave;
+    redraw_after_change(f, b);
+    return Step::draw;
+}
+
 Step page_wait(Session& s, shell::OpenCoinFile& f, Browser& b) {
     const int first = b.position - (lines_per_screen - 1);
     command_lines(s);
@@ -65,11 +72,7 @@ Step page_wait(Session& s, shell::OpenCoinFile& f, Browser& b) {
     s.con.print_at(1, 1, shell::list_form(first));
     for (;;) {
         const std::string k = wait_key(s);
-        if (k == "C") {
-            if (change_coin_data(s, f, first) == ChangeEnd::menu) return Step::leave;
-            redraw_after_change(f, b);
-            return Step::draw;
-        }
+        if (k == "C") return change(s, f, b, first);
         if (k == "A") {
             b.resume = first;
             return add_entries(s, f) == AddEnd::menu ? Step::leave : Step::empty_check;
@@ -92,11 +95,7 @@ Step end_wait(Session& s, shell::OpenCoinFile& f, Browser& b) {
     s.con.print_at(21, 24, menu_word);
     for (;;) {
         const std::string k = wait_key(s);
-        if (k == "C") {
-            if (change_coin_data(s, f, first) == ChangeEnd::menu) return Step::leave;
-            redraw_after_change(f, b);
-            return Step::draw;
-        }
+        if (k == "C") return change(s, f, b, first);
         if (k == "A") {
             if (b.position > lines_per_screen - 1) b.resume = b.position - (lines_per_screen - 1);
             return add_entries(s, f) == AddEnd::menu ? Step::leave : Step::empty_check;

@@ -99,15 +99,20 @@ void value_line(Out& out, const ValueColumns& at, const data::FileDescription& f
     out.newline();
 }
 
-// "TOTAL COST  -" and "TOTAL VALUE -" lines of the printed reports.
+// The "TOTAL COST" and "TOTAL VALUE" lines in one colour; the printed reports put the
+// figure right after the dash, the whole collection's screen one place further.
+template <typename Out>
+void totals_lines(Out& out, int col, std::string_view dash, const Totals& grand) {
+    out.tab(col);
+    out.print("TOTAL COST  " + std::string(dash) + shell::fixed2(grand.cost, 9));
+    out.newline();
+    out.tab(col);
+    out.print("TOTAL VALUE " + std::string(dash) + shell::fixed2(grand.value, 9));
+    out.newline();
+}
+
 void printed_totals(Session& s, const Totals& grand) {
-    auto& p = s.printer;
-    p.tab(30);
-    p.print("TOTAL COST  -" + shell::fixed2(grand.cost, 9));
-    p.newline();
-    p.tab(30);
-    p.print("TOTAL VALUE -" + shell::fixed2(grand.value, 9));
-    p.newline();
+    totals_lines(s.printer, 30, "-", grand);
 }
 
 // The grand totals on the screen: labels in the prompt colour, figures in light cyan. The
@@ -214,12 +219,7 @@ void collection_on_printer(Session& s) {
 
     c.fg(colour::green);
     c.newline();
-    c.tab(25);
-    c.print("TOTAL COST  - " + shell::fixed2(grand.cost, 9));
-    c.newline();
-    c.tab(25);
-    c.print("TOTAL VALUE - " + shell::fixed2(grand.value, 9));
-    c.newline();
+    totals_lines(c, 25, "- ", grand);
     c.show_progress();
 
     // Fills the last page to 66 lines.

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "shell/master_listing.h"
 #include "shell/numbers.h"
 
 namespace quarvel::shell {
@@ -145,35 +146,12 @@ void master_listing_screen_heading(Session& s) {
     c.clear();
     prompt_colour(s);
     c.locate(1, 1);
-    c.print("RECS");
-    c.tab(6);
-    c.print("DENOMINATION");
-    c.tab(25);
-    c.print("VARIETY");
-    c.tab(56);
-    c.print("VALUE");
-    c.tab(66);
-    c.print("YEAR");
-    c.tab(71);
-    c.print("FILENAME");
-    c.newline();
+    master_listing::heading(c);
     standard_colour(s);
 }
 
 void master_listing_printer_heading(Session& s) {
-    auto& p = s.printer;
-    p.print("RECS");
-    p.tab(6);
-    p.print("DENOMINATION");
-    p.tab(25);
-    p.print("VARIETY");
-    p.tab(56);
-    p.print("VALUE");
-    p.tab(66);
-    p.print("YEAR");
-    p.tab(71);
-    p.print("FILENAME");
-    p.newline();
+    master_listing::heading(s.printer);
 }
 
 void archive_listing_heading(Session& s) {
