@@ -236,10 +236,11 @@ void message_box(Session& s, std::string_view message) {
     box_colour(s);
 }
 
-Button choice_12_17(Session& s, std::string_view box_message, std::string_view caption1,
-                    std::string_view caption2, std::string_view caption3) {
+Button button_box(Session& s, std::string_view box_message, const BoxPlace& at,
+                  std::string_view caption1, std::string_view caption2, std::string_view caption3) {
     s.con.show_mouse();
-    const int pressed = s.con.choice_box(box_message, 12, 10, 17, 70, caption1, caption2, caption3);
+    const int pressed = s.con.choice_box(box_message, at.top, at.left, at.bottom, at.right,
+                                         caption1, caption2, caption3);
     s.con.hide_mouse();
     box_colour(s);
     switch (pressed) {
@@ -252,6 +253,11 @@ Button choice_12_17(Session& s, std::string_view box_message, std::string_view c
         default:
             return Button::none;
     }
+}
+
+Button choice_12_17(Session& s, std::string_view box_message, std::string_view caption1,
+                    std::string_view caption2, std::string_view caption3) {
+    return button_box(s, box_message, {12, 10, 17, 70}, caption1, caption2, caption3);
 }
 
 Destination destination_box(Session& s, Destinations offered) {

@@ -86,8 +86,14 @@ Destination destination_box(Session& s, Destinations offered);
 
 // The button a box was left by; none for Escape without a CANCEL button.
 enum class Button { none, first, second, third };
-// A box of rows 12 to 17, columns 10 to 70 with the pointer shown while it is up: the
-// archive's boxes.
+// Where a box stands on the screen, its frame included.
+struct BoxPlace {
+    int top, left, bottom, right;
+};
+// A box with buttons, the pointer shown while it is up.
+Button button_box(Session& s, std::string_view box_message, const BoxPlace& at,
+                  std::string_view caption1, std::string_view caption2, std::string_view caption3);
+// A box of rows 12 to 17, columns 10 to 70: the archive's boxes and the destination box.
 Button choice_12_17(Session& s, std::string_view box_message, std::string_view caption1,
                     std::string_view caption2, std::string_view caption3);
 
