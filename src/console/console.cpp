@@ -44,96 +44,127 @@ std::string Console::read_key(int timeout_ms) {
     }
 }
 
-std::string Console::read_line() {
-    constexpr std::size_t max_length = 255;
-    std::string text;
-    std::size_t at = 0;  // the editing position in the text
-    // Where each character of the text stands on the screen, so editing can find it again
-    // after a wrap, and where the next character goes.
-    std::vector<std::pair<int, int>> places;
-    ScreenBuffer::Cursor end = screen_.cursor();
+namespace {
+
+// A line being typed and its echo: where each character of the text stands on the screen,
+// so editing can find it again after a wrap, and where the next character goes.
+class LineEditor {
+  public:
+    explicit LineEditor(ScreenBuffer& screen) : screen_(screen), end_(screen.cursor()) {}
+
+    // Puts the cursor at the editing position.
+    void place_cursor() {
+        if (at_ < places_.size()) {
+            screen_.locate(places_[at_].first, places_[at_].second);
+        } else {
+            screen_.set_cursor(end_);
+        }
+    }
+
+    // Takes one key; true for Enter, which ends the line.
+    bool take(const std::string& k) {
+        if (k.size() == 2 && k[0] == '\0') {
+            move(static_cast<unsigned char>(k[1]));
+            return false;
+        }
+        if (k.size() != 1) return false;
+        const auto c = static_cast<unsigned char>(k[0]);
+        if (c == key::enter) return true;
+        if (c == key::backspace || c == key::rubout) {
+            if (at_ == 0) return false;
+            text_.erase(--at_, 1);
+            show_from(at_);
+        } else if (c == key::escape) {
+            text_.clear();
+            at_ = 0;
+            show_from(0);
+        } else if (c >= 32 && text_.size() < max_length) {
+            insert(k[0]);
+        }
+        return false;
+    }
+
+    // The cursor goes to the start of the next row, as after the Enter that ended the line.
+    std::string finish() {
+        screen_.set_cursor(end_);
+        screen_.newline();
+        return text_;
+    }
+
+  private:
+    static constexpr std::size_t max_length = 255;
+
+    // The cursor keys and Delete; other extended keys are not typed.
+    void move(int scan) {
+        if (scan == key::scan_left && at_ > 0) --at_;
+        if (scan == key::scan_right && at_ < text_.size()) ++at_;
+        if (scan == key::scan_home) at_ = 0;
+        if (scan == key::scan_end) at_ = text_.size();
+        if (scan == key::scan_delete && at_ < text_.size()) {
+            text_.erase(at_, 1);
+            show_from(at_);
+        }
+    }
+
+    void insert(char c) {
+        text_.insert(at_, 1, c);
+        if (at_ + 1 == text_.size()) {
+            extend(c);
+        } else {
+            show_from(at_);
+        }
+        ++at_;
+    }
 
     // Echoes one more character at the end, as typing does: wrapping, and scrolling the
     // screen (and with it the places already taken) at the foot.
-    const auto extend = [&](char c) {
-        screen_.set_cursor(end);
+    void extend(char c) {
+        screen_.set_cursor(end_);
         const bool scrolls = screen_.wrap_pending() && screen_.row() == screen_rows;
         screen_.print(std::string_view(&c, 1));
         if (scrolls) {
-            for (auto& p : places) --p.first;
+            for (auto& p : places_) --p.first;
         }
-        places.emplace_back(screen_.row(),
-                            screen_.wrap_pending() ? screen_cols : screen_.col() - 1);
-        end = screen_.cursor();
-    };
-    const auto put = [&](std::size_t i) {
-        screen_.locate(places[i].first, places[i].second);
-        screen_.print(std::string_view(&text[i], 1));
-    };
+        places_.emplace_back(screen_.row(),
+                             screen_.wrap_pending() ? screen_cols : screen_.col() - 1);
+        end_ = screen_.cursor();
+    }
+
+    void put(std::size_t i) {
+        screen_.locate(places_[i].first, places_[i].second);
+        screen_.print(std::string_view(&text_[i], 1));
+    }
+
     // Shows the text from `from` on after a change in the middle; a place left over at the
     // end is blanked and becomes where the next character goes.
-    const auto show_from = [&](std::size_t from) {
-        for (std::size_t i = from; i < places.size() && i < text.size(); ++i) put(i);
-        while (places.size() > text.size()) {
-            auto [r, col] = places.back();
-            places.pop_back();
+    void show_from(std::size_t from) {
+        for (std::size_t i = from; i < places_.size() && i < text_.size(); ++i) put(i);
+        while (places_.size() > text_.size()) {
+            auto [r, col] = places_.back();
+            places_.pop_back();
             screen_.locate(r, col);
             screen_.print(" ");
             screen_.locate(r, col);
-            end = screen_.cursor();
+            end_ = screen_.cursor();
         }
-        while (places.size() < text.size()) extend(text[places.size()]);
-    };
-    const auto place_cursor = [&] {
-        if (at < places.size()) {
-            screen_.locate(places[at].first, places[at].second);
-        } else {
-            screen_.set_cursor(end);
-        }
-    };
-
-    for (;;) {
-        place_cursor();
-        std::string k = read_key(-1);
-        if (k.size() == 2 && k[0] == '\0') {
-            const int scan = static_cast<unsigned char>(k[1]);
-            if (scan == key::scan_left && at > 0) --at;
-            if (scan == key::scan_right && at < text.size()) ++at;
-            if (scan == key::scan_home) at = 0;
-            if (scan == key::scan_end) at = text.size();
-            if (scan == key::scan_delete && at < text.size()) {
-                text.erase(at, 1);
-                show_from(at);
-            }
-            continue;  // other extended keys are not typed
-        }
-        if (k.size() != 1) continue;
-        auto c = static_cast<unsigned char>(k[0]);
-        if (c == key::enter) break;
-        if (c == key::backspace || c == key::rubout) {
-            if (at == 0) continue;
-            text.erase(--at, 1);
-            show_from(at);
-            continue;
-        }
-        if (c == key::escape) {
-            text.clear();
-            at = 0;
-            show_from(0);
-            continue;
-        }
-        if (c < 32 || text.size() >= max_length) continue;
-        text.insert(at, 1, k[0]);
-        if (at + 1 == text.size()) {
-            extend(k[0]);
-        } else {
-            show_from(at);
-        }
-        ++at;
+        while (places_.size() < text_.size()) extend(text_[places_.size()]);
     }
-    screen_.set_cursor(end);
-    screen_.newline();
-    return text;
+
+    ScreenBuffer& screen_;
+    std::string text_;
+    std::size_t at_ = 0;  // the editing position in the text
+    std::vector<std::pair<int, int>> places_;
+    ScreenBuffer::Cursor end_;
+};
+
+}  // namespace
+
+std::string Console::read_line() {
+    LineEditor line(screen_);
+    for (;;) {
+        line.place_cursor();
+        if (line.take(read_key(-1))) return line.finish();
+    }
 }
 
 void Console::beep() {
