@@ -95,6 +95,23 @@ std::string already_archived_message(const data::FileDescription& working,
     return message + line.substr(0, box_width);
 }
 
+// Where a name's entry goes in the index: the entry of this name, rewritten even when its
+// copy is empty (an archive cut short at its first record) so one name never has two
+// entries, or else a new one after the last.
+struct IndexEntry {
+    int place = 0;
+    std::optional<data::FileDescription> archived;  // what the entry of this name holds
+};
+
+IndexEntry find_entry(data::RecordFile& index, const std::string& name) {
+    const int entries = whole_records(index);
+    for (int i = 1; i <= entries; ++i) {
+        data::FileDescription entry = data::read_description(index, i);
+        if (entry.file_name.trimmed() == name) return {i, entry};
+    }
+    return {entries + 1, std::nullopt};
+}
+
 void diskette_prompt(Session& s, const Drive& drive, std::string_view ready) {
     auto& c = s.con;
     shell::prompt_colour(s);
@@ -144,26 +161,15 @@ void archive(Session& s, const Drive& drive) {
     // The copy's name is on the diskette before the index entry that names it.
     s.fs.flush_folder(drive.folder);
 
-    // The entry of this name is rewritten even when its copy is empty (an archive cut short
-    // at its first record), so one name never has two entries.
     const data::FileDescription fd = s.read_description(*selected);
-    int place = whole_records(index) + 1;
-    std::optional<data::FileDescription> archived;
-    for (int i = 1; i < place; ++i) {
-        data::FileDescription entry = data::read_description(index, i);
-        if (entry.file_name.trimmed() == name) {
-            place = i;
-            archived = entry;
-            break;
-        }
-    }
+    const IndexEntry entry = find_entry(index, name);
     if (copy.length() > 0 &&
-        shell::choice_12_17(s, already_archived_message(fd, archived), "CONTINUE", "CANCEL", "") ==
-            shell::Button::second) {
+        shell::choice_12_17(s, already_archived_message(fd, entry.archived), "CONTINUE", "CANCEL",
+                            "") == shell::Button::second) {
         for (int n = 2; n <= 4; ++n) s.close(n);
         return;
     }
-    data::write_description(index, place, fd);
+    data::write_description(index, entry.place, fd);
 
     const int count = fd.record_count;
     copy_records(s.file(2), copy, count);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 namespace quarvel::console {
@@ -43,96 +44,127 @@ std::string Console::read_key(int timeout_ms) {
     }
 }
 
-std::string Console::read_line() {
-    constexpr std::size_t max_length = 255;
-    std::string text;
-    std::size_t at = 0;  // the editing position in the text
-    // Where each character of the text stands on the screen, so editing can find it again
-    // after a wrap, and where the next character goes.
-    std::vector<std::pair<int, int>> places;
-    ScreenBuffer::Cursor end = screen_.cursor();
+namespace {
+
+// A line being typed and its echo: where each character of the text stands on the screen,
+// so editing can find it again after a wrap, and where the next character goes.
+class LineEditor {
+  public:
+    explicit LineEditor(ScreenBuffer& screen) : screen_(screen), end_(screen.cursor()) {}
+
+    // Puts the cursor at the editing position.
+    void place_cursor() {
+        if (at_ < places_.size()) {
+            screen_.locate(places_[at_].first, places_[at_].second);
+        } else {
+            screen_.set_cursor(end_);
+        }
+    }
+
+    // Takes one key; true for Enter, which ends the line.
+    bool take(const std::string& k) {
+        if (k.size() == 2 && k[0] == '\0') {
+            move(static_cast<unsigned char>(k[1]));
+            return false;
+        }
+        if (k.size() != 1) return false;
+        const auto c = static_cast<unsigned char>(k[0]);
+        if (c == key::enter) return true;
+        if (c == key::backspace || c == key::rubout) {
+            if (at_ == 0) return false;
+            text_.erase(--at_, 1);
+            show_from(at_);
+        } else if (c == key::escape) {
+            text_.clear();
+            at_ = 0;
+            show_from(0);
+        } else if (c >= 32 && text_.size() < max_length) {
+            insert(k[0]);
+        }
+        return false;
+    }
+
+    // The cursor goes to the start of the next row, as after the Enter that ended the line.
+    std::string finish() {
+        screen_.set_cursor(end_);
+        screen_.newline();
+        return text_;
+    }
+
+  private:
+    static constexpr std::size_t max_length = 255;
+
+    // The cursor keys and Delete; other extended keys are not typed.
+    void move(int scan) {
+        if (scan == key::scan_left && at_ > 0) --at_;
+        if (scan == key::scan_right && at_ < text_.size()) ++at_;
+        if (scan == key::scan_home) at_ = 0;
+        if (scan == key::scan_end) at_ = text_.size();
+        if (scan == key::scan_delete && at_ < text_.size()) {
+            text_.erase(at_, 1);
+            show_from(at_);
+        }
+    }
+
+    void insert(char c) {
+        text_.insert(at_, 1, c);
+        if (at_ + 1 == text_.size()) {
+            extend(c);
+        } else {
+            show_from(at_);
+        }
+        ++at_;
+    }
 
     // Echoes one more character at the end, as typing does: wrapping, and scrolling the
     // screen (and with it the places already taken) at the foot.
-    const auto extend = [&](char c) {
-        screen_.set_cursor(end);
+    void extend(char c) {
+        screen_.set_cursor(end_);
         const bool scrolls = screen_.wrap_pending() && screen_.row() == screen_rows;
         screen_.print(std::string_view(&c, 1));
         if (scrolls) {
-            for (auto& p : places) --p.first;
+            for (auto& p : places_) --p.first;
         }
-        places.emplace_back(screen_.row(),
-                            screen_.wrap_pending() ? screen_cols : screen_.col() - 1);
-        end = screen_.cursor();
-    };
-    const auto put = [&](std::size_t i) {
-        screen_.locate(places[i].first, places[i].second);
-        screen_.print(std::string_view(&text[i], 1));
-    };
+        places_.emplace_back(screen_.row(),
+                             screen_.wrap_pending() ? screen_cols : screen_.col() - 1);
+        end_ = screen_.cursor();
+    }
+
+    void put(std::size_t i) {
+        screen_.locate(places_[i].first, places_[i].second);
+        screen_.print(std::string_view(&text_[i], 1));
+    }
+
     // Shows the text from `from` on after a change in the middle; a place left over at the
     // end is blanked and becomes where the next character goes.
-    const auto show_from = [&](std::size_t from) {
-        for (std::size_t i = from; i < places.size() && i < text.size(); ++i) put(i);
-        while (places.size() > text.size()) {
-            auto [r, col] = places.back();
-            places.pop_back();
+    void show_from(std::size_t from) {
+        for (std::size_t i = from; i < places_.size() && i < text_.size(); ++i) put(i);
+        while (places_.size() > text_.size()) {
+            auto [r, col] = places_.back();
+            places_.pop_back();
             screen_.locate(r, col);
             screen_.print(" ");
             screen_.locate(r, col);
-            end = screen_.cursor();
+            end_ = screen_.cursor();
         }
-        while (places.size() < text.size()) extend(text[places.size()]);
-    };
-    const auto place_cursor = [&] {
-        if (at < places.size()) {
-            screen_.locate(places[at].first, places[at].second);
-        } else {
-            screen_.set_cursor(end);
-        }
-    };
-
-    for (;;) {
-        place_cursor();
-        std::string k = read_key(-1);
-        if (k.size() == 2 && k[0] == '\0') {
-            const int scan = static_cast<unsigned char>(k[1]);
-            if (scan == key::scan_left && at > 0) --at;
-            if (scan == key::scan_right && at < text.size()) ++at;
-            if (scan == key::scan_home) at = 0;
-            if (scan == key::scan_end) at = text.size();
-            if (scan == key::scan_delete && at < text.size()) {
-                text.erase(at, 1);
-                show_from(at);
-            }
-            continue;  // other extended keys are not typed
-        }
-        if (k.size() != 1) continue;
-        auto c = static_cast<unsigned char>(k[0]);
-        if (c == key::enter) break;
-        if (c == key::backspace || c == 127) {
-            if (at == 0) continue;
-            text.erase(--at, 1);
-            show_from(at);
-            continue;
-        }
-        if (c == key::escape) {
-            text.clear();
-            at = 0;
-            show_from(0);
-            continue;
-        }
-        if (c < 32 || text.size() >= max_length) continue;
-        text.insert(at, 1, k[0]);
-        if (at + 1 == text.size()) {
-            extend(k[0]);
-        } else {
-            show_from(at);
-        }
-        ++at;
+        while (places_.size() < text_.size()) extend(text_[places_.size()]);
     }
-    screen_.set_cursor(end);
-    screen_.newline();
-    return text;
+
+    ScreenBuffer& screen_;
+    std::string text_;
+    std::size_t at_ = 0;  // the editing position in the text
+    std::vector<std::pair<int, int>> places_;
+    ScreenBuffer::Cursor end_;
+};
+
+}  // namespace
+
+std::string Console::read_line() {
+    LineEditor line(screen_);
+    for (;;) {
+        line.place_cursor();
+        if (line.take(read_key(-1))) return line.finish();
+    }
 }
 
 void Console::beep() {
@@ -157,52 +189,54 @@ constexpr int box_fg = 0, box_bg = 7;
 constexpr int button_fg = 0, button_bg = 3;
 constexpr int focus_fg = 15, focus_bg = 1;
 
-}  // namespace
+namespace glyph {
+constexpr std::uint8_t top_left = 218, top_right = 191, bottom_left = 192, bottom_right = 217,
+                       horizontal = 196, vertical = 179;
+}
 
-int Console::choice_box(int /*style*/, std::string_view message, int top, int left, int bottom,
-                        int right, std::string_view caption1, std::string_view caption2,
-                        std::string_view caption3) {
+// The captions given, up to the first empty one; no caption at all is one OK button.
+std::vector<Button> buttons_of(std::string_view caption1, std::string_view caption2,
+                               std::string_view caption3) {
     std::vector<Button> buttons;
-    if (caption1.empty()) {
-        buttons.push_back({"OK"});
-    } else {
-        buttons.push_back({std::string(caption1)});
-        if (!caption2.empty()) {
-            buttons.push_back({std::string(caption2)});
-            if (!caption3.empty()) buttons.push_back({std::string(caption3)});
-        }
+    if (caption1.empty()) return {{"OK"}};
+    for (std::string_view caption : {caption1, caption2, caption3}) {
+        if (caption.empty()) break;
+        buttons.push_back({std::string(caption)});
     }
+    return buttons;
+}
+
+// The box must lie below the top row, inside the screen, and be wide enough for its buttons.
+bool box_fits(const std::vector<Button>& buttons, int top, int left, int bottom, int right) {
     int needed = 3;
     for (const Button& b : buttons) needed += static_cast<int>(b.caption.size()) + 7;
-    const int width = right - left + 1;
-    if (top < 2 || bottom > screen_rows || left < 1 || right > screen_cols ||
-        bottom - top + 1 < 3 || width < needed) {
-        return 0;
-    }
+    return top >= 2 && bottom <= screen_rows && left >= 1 && right <= screen_cols &&
+           bottom - top + 1 >= 3 && right - left + 1 >= needed;
+}
 
-    const ScreenBuffer::Grid saved = screen_.grid();
-    const ScreenBuffer::Cursor saved_cursor = screen_.cursor();
-    const int saved_fg = screen_.fg(), saved_bg = screen_.bg();
-
-    // Frame and interior.
-    screen_.set_colour(box_fg, box_bg);
+void draw_frame(ScreenBuffer& screen, int top, int left, int bottom, int right) {
+    screen.set_colour(box_fg, box_bg);
     for (int r = top; r <= bottom; ++r) {
         for (int c = left; c <= right; ++c) {
             std::uint8_t ch = ' ';
-            bool edge_r = r == top || r == bottom, edge_c = c == left || c == right;
+            const bool edge_r = r == top || r == bottom, edge_c = c == left || c == right;
             if (edge_r && edge_c) {
-                ch = r == top ? (c == left ? 218 : 191) : (c == left ? 192 : 217);
+                ch = r == top ? (c == left ? glyph::top_left : glyph::top_right)
+                              : (c == left ? glyph::bottom_left : glyph::bottom_right);
             } else if (edge_r) {
-                ch = 196;
+                ch = glyph::horizontal;
             } else if (edge_c) {
-                ch = 179;
+                ch = glyph::vertical;
             }
-            screen_.put(r, c, ch);
+            screen.put(r, c, ch);
         }
     }
-    // Message lines, each centred; "|" ends a line.
-    const int inner = width - 2;
-    const int button_row = bottom - 1;
+}
+
+// The message's lines, each centred between the sides; "|" ends a line. Lines that would
+// reach the button row are left out, but an empty one may stand there.
+void draw_message(ScreenBuffer& screen, std::string_view message, int top, int left, int inner,
+                  int button_row) {
     std::vector<std::string> lines;
     std::string current;
     for (char c : message) {
@@ -217,14 +251,18 @@ int Console::choice_box(int /*style*/, std::string_view message, int top, int le
     int r = top + 1;
     for (const std::string& line : lines) {
         if (r >= button_row && !(r == button_row && line.empty())) break;
-        std::string shown = line.substr(0, static_cast<std::size_t>(inner));
-        int c = left + 1 + (inner - static_cast<int>(shown.size())) / 2;
+        const std::string shown = line.substr(0, static_cast<std::size_t>(inner));
+        const int c = left + 1 + (inner - static_cast<int>(shown.size())) / 2;
         for (std::size_t i = 0; i < shown.size(); ++i) {
-            screen_.put(r, c + static_cast<int>(i), static_cast<std::uint8_t>(shown[i]));
+            screen.put(r, c + static_cast<int>(i), static_cast<std::uint8_t>(shown[i]));
         }
         ++r;
     }
-    // Buttons in one row, evenly spaced.
+}
+
+// Places the buttons in one row, evenly spaced; what the even gaps leave over is shared by
+// both ends, so the row stays centred.
+void lay_out(std::vector<Button>& buttons, int left, int inner) {
     int faces = 0;
     for (Button& b : buttons) {
         b.width = static_cast<int>(b.caption.size()) + 4;
@@ -232,61 +270,97 @@ int Console::choice_box(int /*style*/, std::string_view message, int top, int le
     }
     const int n = static_cast<int>(buttons.size());
     const int gap = (inner - faces) / (n + 1);
-    // What the even gaps leave over is shared by both ends, so the row stays centred.
     int c = left + 1 + gap + ((inner - faces) - gap * (n + 1)) / 2;
     for (Button& b : buttons) {
         b.col = c;
         c += b.width + gap;
     }
-    int focus = 0;
-    auto draw_buttons = [&] {
-        for (int i = 0; i < n; ++i) {
-            const Button& b = buttons[i];
-            if (i == focus) {
-                screen_.set_colour(focus_fg, focus_bg);
-            } else {
-                screen_.set_colour(button_fg, button_bg);
-            }
-            std::string face = "[ " + b.caption + " ]";
-            for (int k = 0; k < b.width; ++k) {
-                screen_.put(button_row, b.col + k, static_cast<std::uint8_t>(face[k]));
-            }
-        }
-        screen_.locate(button_row, buttons[focus].col + 2);
-    };
+}
 
-    int result = -1;
-    backend_.report_clicks(true);
-    while (result < 0) {
-        draw_buttons();
-        bool got = false;
-        Event ev = next_event(-1, got);
+void draw_buttons(ScreenBuffer& screen, const std::vector<Button>& buttons, int row, int focus) {
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const Button& b = buttons[i];
+        if (static_cast<int>(i) == focus) {
+            screen.set_colour(focus_fg, focus_bg);
+        } else {
+            screen.set_colour(button_fg, button_bg);
+        }
+        const std::string face = "[ " + b.caption + " ]";
+        for (int k = 0; k < b.width; ++k) {
+            screen.put(row, b.col + k,
+                       static_cast<std::uint8_t>(face[static_cast<std::size_t>(k)]));
+        }
+    }
+    screen.locate(row, buttons[static_cast<std::size_t>(focus)].col + 2);
+}
+
+// Escape answers as the CANCEL button where there is one.
+int cancel_button(const std::vector<Button>& buttons) {
+    int result = 0;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (upper(buttons[i].caption) == "CANCEL") result = static_cast<int>(i) + 1;
+    }
+    return result;
+}
+
+// Waits until a button of the row is pressed (Enter, Space, a click, or Escape for CANCEL);
+// returns its number, or 0 for Escape without CANCEL.
+template <typename Next>
+int choose_button(ScreenBuffer& screen, const std::vector<Button>& buttons, int row, Next next) {
+    const int n = static_cast<int>(buttons.size());
+    int focus = 0;
+    for (;;) {
+        draw_buttons(screen, buttons, row, focus);
+        const std::optional<Event> got = next();
         if (!got) continue;
+        const Event& ev = *got;
         if (ev.kind == Event::Kind::click) {
-            if (ev.row != button_row) continue;
+            if (ev.row != row) continue;
+            int clicked = -1;
             for (int i = 0; i < n; ++i) {
-                if (ev.col >= buttons[i].col && ev.col < buttons[i].col + buttons[i].width) {
-                    result = i + 1;
-                }
+                const Button& b = buttons[static_cast<std::size_t>(i)];
+                if (ev.col >= b.col && ev.col < b.col + b.width) clicked = i + 1;
             }
+            if (clicked > 0) return clicked;
             continue;
         }
         if (ev.kind != Event::Kind::key) continue;
         const std::string& k = ev.key;
-        if (k == "\r" || k == " ") {
-            result = focus + 1;
-        } else if (k == "\t") {
+        if (k == key::typed(key::enter) || k == " ") return focus + 1;
+        if (k == key::typed(key::tab)) {
             focus = (focus + 1) % n;
         } else if (k == key::extended(key::scan_shift_tab)) {
             focus = (focus + n - 1) % n;
-        } else if (k == "\x1b") {
-            result = 0;
-            for (int i = 0; i < n; ++i) {
-                if (upper(buttons[i].caption) == "CANCEL") result = i + 1;
-            }
+        } else if (k == key::typed(key::escape)) {
+            return cancel_button(buttons);
         }
     }
+}
 
+}  // namespace
+
+int Console::choice_box(std::string_view message, int top, int left, int bottom, int right,
+                        std::string_view caption1, std::string_view caption2,
+                        std::string_view caption3) {
+    std::vector<Button> buttons = buttons_of(caption1, caption2, caption3);
+    if (!box_fits(buttons, top, left, bottom, right)) return 0;
+
+    const ScreenBuffer::Grid saved = screen_.grid();
+    const ScreenBuffer::Cursor saved_cursor = screen_.cursor();
+    const int saved_fg = screen_.fg(), saved_bg = screen_.bg();
+
+    const int inner = right - left - 1;
+    const int button_row = bottom - 1;
+    draw_frame(screen_, top, left, bottom, right);
+    draw_message(screen_, message, top, left, inner, button_row);
+    lay_out(buttons, left, inner);
+
+    backend_.report_clicks(true);
+    const int result = choose_button(screen_, buttons, button_row, [this] {
+        bool got = false;
+        Event ev = next_event(-1, got);
+        return got ? std::optional<Event>(ev) : std::nullopt;
+    });
     backend_.report_clicks(false);
     screen_.restore(saved);
     screen_.set_colour(saved_fg, saved_bg);

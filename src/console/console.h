@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/backend.h"
 #include "console/screen_buffer.h"
@@ -60,7 +61,7 @@ class Console {
     // The modal ChoiceBox: returns the number of the chosen button (1 to 3), or 0 for
     // Escape without a CANCEL button and for a box that cannot be shown. The screen
     // under it is restored when it closes.
-    int choice_box(int style, std::string_view message, int top, int left, int bottom, int right,
+    int choice_box(std::string_view message, int top, int left, int bottom, int right,
                    std::string_view caption1, std::string_view caption2, std::string_view caption3);
 
     // A long listing's progress display: shows the screen when the last showing is a frame

@@ -14,12 +14,9 @@ constexpr char esc = '\x1b';
 // No key or mouse report comes near this; a longer run is noise to be skipped.
 constexpr std::size_t max_sequence = 64;
 
-constexpr int scan_home = 71;
 constexpr int scan_page_up = 73;
-constexpr int scan_end = 79;
 constexpr int scan_page_down = 81;
 constexpr int scan_insert = 82;
-constexpr int scan_delete = 83;
 constexpr int scan_f11 = 133;
 constexpr int scan_f12 = 134;
 
@@ -78,9 +75,9 @@ std::optional<Event> letter_key(char final) {
         case 'D':
             return extended_event(key::scan_left);
         case 'H':
-            return extended_event(scan_home);
+            return extended_event(key::scan_home);
         case 'F':
-            return extended_event(scan_end);
+            return extended_event(key::scan_end);
         case 'P':
             return extended_event(key::scan_f1);
         case 'Q':
@@ -99,14 +96,14 @@ std::optional<Event> tilde_key(int n) {
     switch (n) {
         case 1:
         case 7:
-            return extended_event(scan_home);
+            return extended_event(key::scan_home);
         case 2:
             return extended_event(scan_insert);
         case 3:
-            return extended_event(scan_delete);
+            return extended_event(key::scan_delete);
         case 4:
         case 8:
-            return extended_event(scan_end);
+            return extended_event(key::scan_end);
         case 5:
             return extended_event(scan_page_up);
         case 6:
@@ -151,68 +148,71 @@ std::optional<Event> csi_event(std::string_view params, char final) {
 
 std::optional<Event> ss3_event(std::string_view params, char final) {
     if (!numbers(params)) return std::nullopt;
-    if (final == 'M') return key_event(std::string(1, key::enter));  // keypad Enter
+    if (final == 'M') return key_event(key::typed(key::enter));  // keypad Enter
     return letter_key(final);
 }
 
 }  // namespace
 
-KeyDecoder::Step KeyDecoder::step(std::string_view s) const {
+// ESC and what follows it: a quick Escape, an X10 mouse report, a Linux console function
+// key, or a CSI or SS3 sequence.
+KeyDecoder::Step KeyDecoder::escape_step(std::string_view s) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    if (s.size() < 2) return {};
+    const char kind = s[1];
+    if (kind != '[' && kind != 'O') {
+        // ESC then an ordinary key: a quick Escape followed by that key, which then
+        // decodes on its own.
+        return {1, key_event(key::typed(key::escape))};
+    }
+    if (s.size() < 3) return {};
+    if (kind == '[' && s[2] == 'M') {
+        // X10 mouse: button, column and row, each plus 32.
+        if (s.size() < 6) return {};
+        const int button = byte(3) - 32;
+        const int col = byte(4) - 32;
+        const int row = byte(5) - 32;
+        if (is_left_press(button) && col > 0 && row > 0) return {6, click_event(row, col)};
+        return {6, std::nullopt};
+    }
+    if (kind == '[' && s[2] == '[') {
+        // Linux console F1 to F5: ESC [ [ A to E.
+        if (s.size() < 4) return {};
+        const char letter = s[3];
+        if (letter >= 'A' && letter <= 'E') {
+            return {4, extended_event(key::scan_f1 + (letter - 'A'))};
+        }
+        return {is_final(byte(3)) ? std::size_t{4} : std::size_t{3}, std::nullopt};
+    }
+    std::size_t j = 2;
+    while (j < s.size() && is_parameter(byte(j))) ++j;
+    if (j == s.size()) return {};
+    if (!is_final(byte(j))) return {j, std::nullopt};  // broken off by a control byte
+    const std::string_view params = s.substr(2, j - 2);
+    return {j + 1, kind == '[' ? csi_event(params, s[j]) : ss3_event(params, s[j])};
+}
+
+KeyDecoder::Step KeyDecoder::ascii_step(unsigned char first) {
+    switch (first) {
+        case '\r':
+        case '\n':
+            return {1, key_event(key::typed(key::enter))};
+        case key::rubout:
+        case key::backspace:
+            return {1, key_event(key::typed(key::backspace))};
+        // A lone zero would read as the first half of an extended key.
+        case 0x00:
+            return {1, std::nullopt};
+        default:
+            return {1, key_event(std::string(1, static_cast<char>(first)))};
+    }
+}
+
+// A UTF-8 character becomes its code page 437 byte; one that has none, or a malformed
+// sequence, is dropped.
+KeyDecoder::Step KeyDecoder::utf8_step(std::string_view s) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char first = byte(0);
-
-    if (first == esc) {
-        if (s.size() < 2) return {};
-        const char kind = s[1];
-        if (kind != '[' && kind != 'O') {
-            // ESC then an ordinary key: a quick Escape followed by that key, which then
-            // decodes on its own.
-            return {1, key_event(std::string(1, key::escape))};
-        }
-        if (s.size() < 3) return {};
-        if (kind == '[' && s[2] == 'M') {
-            // X10 mouse: button, column and row, each plus 32.
-            if (s.size() < 6) return {};
-            const int button = byte(3) - 32;
-            const int col = byte(4) - 32;
-            const int row = byte(5) - 32;
-            if (is_left_press(button) && col > 0 && row > 0) return {6, click_event(row, col)};
-            return {6, std::nullopt};
-        }
-        if (kind == '[' && s[2] == '[') {
-            // Linux console F1 to F5: ESC [ [ A to E.
-            if (s.size() < 4) return {};
-            const char letter = s[3];
-            if (letter >= 'A' && letter <= 'E') {
-                return {4, extended_event(key::scan_f1 + (letter - 'A'))};
-            }
-            return {is_final(byte(3)) ? std::size_t{4} : std::size_t{3}, std::nullopt};
-        }
-        std::size_t j = 2;
-        while (j < s.size() && is_parameter(byte(j))) ++j;
-        if (j == s.size()) return {};
-        if (!is_final(byte(j))) return {j, std::nullopt};  // broken off by a control byte
-        const std::string_view params = s.substr(2, j - 2);
-        return {j + 1, kind == '[' ? csi_event(params, s[j]) : ss3_event(params, s[j])};
-    }
-
-    if (first < 0x80) {
-        switch (first) {
-            case '\r':
-            case '\n':
-                return {1, key_event(std::string(1, key::enter))};
-            case 0x7F:
-            case 0x08:
-                return {1, key_event(std::string(1, key::backspace))};
-            // A lone zero would read as the first half of an extended key.
-            case 0x00:
-                return {1, std::nullopt};
-            default:
-                return {1, key_event(std::string(1, static_cast<char>(first)))};
-        }
-    }
-
-    // UTF-8.
     std::size_t length = 0;
     char32_t code_point = 0;
     if (first >= 0xC2 && first <= 0xDF) {
@@ -236,6 +236,13 @@ KeyDecoder::Step KeyDecoder::step(std::string_view s) const {
     const auto cp437 = rules::unicode_to_cp437(code_point);
     if (!cp437 || *cp437 < 0x80) return {length, std::nullopt};  // C1 controls and the like
     return {length, key_event(std::string(1, static_cast<char>(*cp437)))};
+}
+
+KeyDecoder::Step KeyDecoder::step(std::string_view s) {
+    const auto first = static_cast<unsigned char>(s[0]);
+    if (first == esc) return escape_step(s);
+    if (first < 0x80) return ascii_step(first);
+    return utf8_step(s);
 }
 
 void KeyDecoder::decode() {
@@ -272,8 +279,7 @@ void KeyDecoder::feed(std::string_view bytes) {
 }
 
 void KeyDecoder::escape_timeout() {
-    if (held_.size() == 1 && held_[0] == esc)
-        events_.push_back(key_event(std::string(1, key::escape)));
+    if (held_.size() == 1 && held_[0] == esc) events_.push_back(key_event(key::typed(key::escape)));
     held_.clear();
     skipping_ = false;
 }

@@ -34,7 +34,10 @@ class KeyDecoder {
         std::size_t used = 0;
         std::optional<Event> event;
     };
-    Step step(std::string_view s) const;
+    static Step step(std::string_view s);
+    static Step escape_step(std::string_view s);
+    static Step ascii_step(unsigned char first);
+    static Step utf8_step(std::string_view s);
     void decode();
 
     std::string held_;

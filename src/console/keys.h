@@ -12,7 +12,8 @@ constexpr char enter = 13;
 constexpr char escape = 27;
 constexpr char tab = 9;
 constexpr char backspace = 8;
-constexpr char redraw = 12;  // Ctrl+L
+constexpr char rubout = 127;  // what many terminals send for Backspace
+constexpr char redraw = 12;   // Ctrl+L
 constexpr int scan_up = 72;
 constexpr int scan_down = 80;
 constexpr int scan_left = 75;
@@ -24,6 +25,10 @@ constexpr int scan_shift_tab = 15;
 constexpr int scan_f1 = 59;
 inline std::string extended(int scan) {
     return std::string{'\0', static_cast<char>(scan)};
+}
+// A key of one character, as keys arrive.
+inline std::string typed(char c) {
+    return std::string(1, c);
 }
 }  // namespace key
 

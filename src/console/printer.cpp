@@ -32,7 +32,7 @@ void Printer::print(std::string_view text) {
     for (char c : text) {
         // A full line waits for the next character, so 80 characters and an end of line
         // make one line, as on the screen.
-        if (line_.size() == 80) newline();
+        if (line_.size() == line_width) newline();
         // Control codes never reach the paper.
         line_.push_back(static_cast<unsigned char>(c) < 32 ? ' ' : c);
     }
@@ -40,7 +40,7 @@ void Printer::print(std::string_view text) {
 
 void Printer::tab(int col) {
     if (col < 1) col = 1;
-    if (col > 80) col = 80;
+    if (col > static_cast<int>(line_width)) col = static_cast<int>(line_width);
     if (column() > col) newline();
     line_.resize(static_cast<std::size_t>(col - 1), ' ');
 }

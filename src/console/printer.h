@@ -20,6 +20,9 @@ class PrinterSink {
 
 class Printer {
   public:
+    // The paper's width in characters.
+    static constexpr std::size_t line_width = 80;
+
     using SinkFactory = std::function<std::unique_ptr<PrinterSink>()>;
     // The sink is opened at the first line of a job and closed by end_job(), so a command
     // such as lp gets one job per listing.

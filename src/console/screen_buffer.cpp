@@ -19,7 +19,6 @@ void ScreenBuffer::clear() {
     for (auto& r : cells_) r.fill(Cell{' ', fg_, bg_});
     row_ = col_ = 1;
     pending_wrap_ = false;
-    ++generation_;
 }
 
 void ScreenBuffer::scroll() {
@@ -48,12 +47,10 @@ void ScreenBuffer::print(std::string_view text) {
             ++col_;
         }
     }
-    ++generation_;
 }
 
 void ScreenBuffer::newline() {
     advance_row();
-    ++generation_;
 }
 
 void ScreenBuffer::tab(int col) {
@@ -64,12 +61,10 @@ void ScreenBuffer::tab(int col) {
 
 void ScreenBuffer::put(int row, int col, std::uint8_t ch) {
     cells_[row - 1][col - 1] = Cell{ch, fg_, bg_};
-    ++generation_;
 }
 
 void ScreenBuffer::restore(const Grid& grid) {
     cells_ = grid;
-    ++generation_;
 }
 
 std::string ScreenBuffer::row_text(int row) const {
@@ -83,22 +78,6 @@ std::string ScreenBuffer::to_text() const {
     std::string s;
     for (int r = 1; r <= screen_rows; ++r) s += row_text(r) + '\n';
     return s;
-}
-
-namespace {
-std::string hex_row(const ScreenBuffer::Grid& g, int row, bool fg) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (const Cell& c : g[row - 1]) s.push_back(digits[(fg ? c.fg : c.bg) & 15]);
-    return s;
-}
-}  // namespace
-
-std::string ScreenBuffer::fg_row(int row) const {
-    return hex_row(cells_, row, true);
-}
-std::string ScreenBuffer::bg_row(int row) const {
-    return hex_row(cells_, row, false);
 }
 
 }  // namespace quarvel::console

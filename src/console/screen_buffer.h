@@ -65,12 +65,6 @@ class ScreenBuffer {
     // The 25 rows as text, blanks kept, one '\n' after each row; bytes below 32 show as blanks.
     std::string to_text() const;
     std::string row_text(int row) const;
-    // Foreground colours of one row as hex digits, for tests that check colour.
-    std::string fg_row(int row) const;
-    std::string bg_row(int row) const;
-
-    // Counts every change so a backend can skip drawing when nothing moved.
-    std::uint64_t generation() const { return generation_; }
 
     using Grid = std::array<std::array<Cell, screen_cols>, screen_rows>;
     const Grid& grid() const { return cells_; }
@@ -89,7 +83,6 @@ class ScreenBuffer {
     std::uint8_t fg_ = 7;
     std::uint8_t bg_ = 0;
     std::uint8_t border_ = 0;
-    std::uint64_t generation_ = 0;
 };
 
 }  // namespace quarvel::console

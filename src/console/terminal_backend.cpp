@@ -254,7 +254,35 @@ struct TerminalBackend::State {
     short pair_for(short fg, short bg);
     std::optional<Event> take_event();
     void read_input();
+    void take_signals();
+    void give_back_signals();
 };
+
+// Before ncurses starts, so that it leaves these signals to us. No SA_RESTART: a signal
+// must cut a wait short at once.
+void TerminalBackend::State::take_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    for (std::size_t i = 0; i < stop_signals.size(); ++i) {
+        ::sigaction(stop_signals[i], &action, &old_stop_actions[i]);
+    }
+    // A resize only wakes poll() through the pipe; other calls carry on undisturbed.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &action, &old_winch_action);
+}
+
+// The signal actions found at the start back in place, and the wake pipe closed.
+void TerminalBackend::State::give_back_signals() {
+    for (std::size_t i = 0; i < stop_signals.size(); ++i) {
+        ::sigaction(stop_signals[i], &old_stop_actions[i], nullptr);
+    }
+    ::sigaction(SIGWINCH, &old_winch_action, nullptr);
+    wake_fd = -1;
+    ::close(wake_read);
+    ::close(wake_write);
+}
 
 void TerminalBackend::State::measure() {
     lines = LINES;
@@ -417,31 +445,14 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
     resize_pending = 0;
     wake_fd = s.wake_write;
 
-    // Before ncurses starts, so that it leaves these signals to us. No SA_RESTART: a signal
-    // must cut a wait short at once.
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    for (std::size_t i = 0; i < stop_signals.size(); ++i) {
-        ::sigaction(stop_signals[i], &action, &s.old_stop_actions[i]);
-    }
-    // A resize only wakes poll() through the pipe; other calls carry on undisturbed.
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGWINCH, &action, &s.old_winch_action);
+    s.take_signals();
 
     s.utf8 = take_character_locale();
     s.escape_delay_ms = escape_delay_from_environment();
 
     s.screen = newterm(nullptr, stdout, stdin);
     if (s.screen == nullptr) {
-        for (std::size_t i = 0; i < stop_signals.size(); ++i) {
-            ::sigaction(stop_signals[i], &s.old_stop_actions[i], nullptr);
-        }
-        ::sigaction(SIGWINCH, &s.old_winch_action, nullptr);
-        wake_fd = -1;
-        ::close(s.wake_read);
-        ::close(s.wake_write);
+        s.give_back_signals();
         const char* term = std::getenv("TERM");
         throw std::runtime_error(std::string("cannot use the terminal (TERM=") +
                                  (term != nullptr ? term : "") + ")");
@@ -481,13 +492,7 @@ TerminalBackend::~TerminalBackend() {
     State& s = *state_;
     restore_terminal_now();
     delscreen(s.screen);
-    for (std::size_t i = 0; i < stop_signals.size(); ++i) {
-        ::sigaction(stop_signals[i], &s.old_stop_actions[i], nullptr);
-    }
-    ::sigaction(SIGWINCH, &s.old_winch_action, nullptr);
-    wake_fd = -1;
-    ::close(s.wake_read);
-    ::close(s.wake_write);
+    s.give_back_signals();
     backend_exists = false;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "console/keys.h"
 #include "data/record_file.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
@@ -18,13 +19,18 @@ using shell::Session;
 namespace colour = shell::colour;
 namespace text = shell::text;
 
+// The pointer moves over the record rows of the screen; the rows under them show the record
+// under the pointer, then take the changed fields.
 constexpr int first_row = 4, last_row = 18;
-constexpr int entry_row = 21, hint_row = 22, hint_col = 30;
+constexpr int headings_row = 19, record_row = 20, entry_row = 21, hint_row = 22, help_row = 23;
+constexpr int hint_col = 30, help_col = 5;
 constexpr int date_col = 5, variety_col = 17, grade_col = 39, grade_shown_col = 40,
               quantity_col = 47, cost_col = 62, value_col = 72;
 constexpr int mark_cols[] = {3, 35, 44, 56};
 constexpr int close_mark_col = 78;
-// While no key comes, row 20 is read again now and then: the record under the pointer.
+// The highest grade there is.
+constexpr double top_grade = 70;
+// While no key comes, the record under the pointer is read and shown again now and then.
 constexpr int pointer_poll_ms = 500;
 
 constexpr std::string_view pointer_help =
@@ -62,69 +68,33 @@ float kept_real(float value) {
 
 enum class Field { stored, terminated };
 
-// Quantity, cost and value: ENTER keeps (`on_entry` gets nullopt), a non-numeric entry
-// is asked again; otherwise `on_entry` gets the number read.
-template <typename Read>
-Field numeric_field(Session& s, int col, std::string_view hint, Read on_entry) {
-    for (;;) {
-        std::string entry = ask_field(s, col, hint);
-        if (entry == "?") return Field::terminated;
-        if (entry.empty()) {
-            on_entry(std::optional<double>());
-            return Field::stored;
-        }
-        if (!shell::numeric_entry_check(entry)) {
-            shell::message_box(s, text::non_numeric);
-            s.con.print_at(entry_row, col, text::five_blanks);
-            continue;
-        }
-        on_entry(std::optional<double>(shell::read_number(entry)));
-        return Field::stored;
+// Date and variety: ENTER keeps the field and shows it where the entry was. The entry as
+// typed, or nullopt for "?".
+template <typename Text>
+std::optional<std::string> text_field(Session& s, int col, Text& field) {
+    const std::string entry = ask_field(s, col, text::hint_space);
+    if (entry == "?") return std::nullopt;
+    if (entry.empty()) {
+        s.con.print_at(entry_row, col, field.view());
+    } else {
+        field.assign(entry);
     }
+    return entry;
 }
 
-ChangeEnd change_entry(Session& s, shell::OpenCoinFile& f, int chosen, data::CoinRecord r) {
-    auto& c = s.con;
-    c.print_at(entry_row, 1, text::blank_line);
-    c.fg(colour::light_cyan);
-    c.print_at(hint_row, 5, terminate_help);
-    c.fg(colour::bright_white);
-    c.print_at(23, 5, change_help);
-    c.locate(19, 1);
-    shell::coin_column_headings(s);
-    c.fg(colour::bright_white);
-    c.locate(20, 1);
-    shell::screen_record_line(s, r);
-
+// Two digits up to the top grade; "00" blanks the grade, ENTER keeps it.
+Field grade_field(Session& s, data::CoinRecord& r) {
     const std::string hint_grade = std::string(text::hint_00) + "      ";
-    const std::string hint_quantity = std::string(text::hint_0) + "  ";
-
-    const std::string date_entry = ask_field(s, date_col, text::hint_space);
-    if (date_entry == "?") return ChangeEnd::redraw;
-    if (date_entry.empty()) {
-        c.print_at(entry_row, date_col, r.date.view());
-    } else {
-        r.date.assign(date_entry);
-    }
-
-    const std::string variety = ask_field(s, variety_col, text::hint_space);
-    if (variety == "?") return ChangeEnd::redraw;
-    if (variety.empty()) {
-        c.print_at(entry_row, variety_col, r.variety.view());
-    } else {
-        r.variety.assign(variety);
-    }
-
     for (;;) {
         const std::string typed = ask_field(s, grade_col, hint_grade);
-        if (typed == "?") return ChangeEnd::redraw;
+        if (typed == "?") return Field::terminated;
         if (typed.empty()) {
-            c.print_at(entry_row, grade_shown_col, r.grade.view());
-            break;
+            s.con.print_at(entry_row, grade_shown_col, r.grade.view());
+            return Field::stored;
         }
         if (typed.size() != 2) {
             shell::message_box(s, text::two_characters);
-            c.print_at(entry_row, grade_col, text::five_blanks);
+            s.con.print_at(entry_row, grade_col, text::five_blanks);
             continue;
         }
         std::string checked = typed;
@@ -132,48 +102,101 @@ ChangeEnd change_entry(Session& s, shell::OpenCoinFile& f, int chosen, data::Coi
             shell::message_box(s, text::non_numeric);
             continue;
         }
-        if (shell::read_number(checked) > 70) {
+        if (shell::read_number(checked) > top_grade) {
             shell::message_box(s, text::too_high);
             continue;
         }
-        // "00" is how a grade is blanked; every other grade is kept as typed.
         r.grade.assign(typed == "00" ? "  " : typed);
+        return Field::stored;
+    }
+}
+
+// Quantity, cost and value: ENTER keeps (`on_entry` gets nullopt), a non-numeric entry
+// is asked again; otherwise `on_entry` gets the number read. What is stored is then shown
+// in its list form, as `shown` gives it.
+template <typename Read, typename Shown>
+Field numeric_field(Session& s, int col, std::string_view hint, Read on_entry, Shown shown) {
+    for (;;) {
+        std::string entry = ask_field(s, col, hint);
+        if (entry == "?") return Field::terminated;
+        if (entry.empty()) {
+            on_entry(std::optional<double>());
+            break;
+        }
+        if (!shell::numeric_entry_check(entry)) {
+            shell::message_box(s, text::non_numeric);
+            s.con.print_at(entry_row, col, text::five_blanks);
+            continue;
+        }
+        on_entry(std::optional<double>(shell::read_number(entry)));
         break;
     }
-
-    if (numeric_field(s, quantity_col, hint_quantity, [&](std::optional<double> typed) {
-            if (typed) r.quantity = shell::to_int16(*typed);
-        }) == Field::terminated) {
-        return ChangeEnd::redraw;
-    }
     shell::entry_colour(s);
-    c.print_at(entry_row, quantity_col, shell::list_form(r.quantity));
+    s.con.print_at(entry_row, col, shown());
+    return Field::stored;
+}
 
-    if (numeric_field(s, cost_col, text::hint_0, [&](std::optional<double> typed) {
-            r.cost = typed ? shell::to_single(*typed) : kept_real(r.cost);
-        }) == Field::terminated) {
-        return ChangeEnd::redraw;
-    }
-    shell::entry_colour(s);
-    c.print_at(entry_row, cost_col, shell::list_form(r.cost));
+Field amount_fields(Session& s, data::CoinRecord& r) {
+    const std::string hint_quantity = std::string(text::hint_0) + "  ";
+    const bool terminated =
+        numeric_field(
+            s, quantity_col, hint_quantity,
+            [&](std::optional<double> typed) {
+                if (typed) r.quantity = shell::to_int16(*typed);
+            },
+            [&] { return shell::list_form(r.quantity); }) == Field::terminated ||
+        numeric_field(
+            s, cost_col, text::hint_0,
+            [&](std::optional<double> typed) {
+                r.cost = typed ? shell::to_single(*typed) : kept_real(r.cost);
+            },
+            [&] { return shell::list_form(r.cost); }) == Field::terminated ||
+        numeric_field(
+            s, value_col, text::hint_0,
+            [&](std::optional<double> typed) {
+                r.value = typed ? shell::to_single(*typed) : kept_real(r.value);
+            },
+            [&] { return shell::list_form(r.value); }) == Field::terminated;
+    return terminated ? Field::terminated : Field::stored;
+}
 
-    if (numeric_field(s, value_col, text::hint_0, [&](std::optional<double> typed) {
-            r.value = typed ? shell::to_single(*typed) : kept_real(r.value);
-        }) == Field::terminated) {
-        return ChangeEnd::redraw;
-    }
-    shell::entry_colour(s);
-    c.print_at(entry_row, value_col, shell::list_form(r.value));
+// The record as it stands under its headings, with the hints for changing it.
+void show_change_rows(Session& s, const data::CoinRecord& r) {
+    auto& c = s.con;
+    c.print_at(entry_row, 1, text::blank_line);
+    c.fg(colour::light_cyan);
+    c.print_at(hint_row, help_col, terminate_help);
+    c.fg(colour::bright_white);
+    c.print_at(help_row, help_col, change_help);
+    c.locate(headings_row, 1);
+    shell::coin_column_headings(s);
+    c.fg(colour::bright_white);
+    c.locate(record_row, 1);
+    shell::screen_record_line(s, r);
+}
 
+// Writes the changed record. A record blanked by its date that is the last one leaves the
+// file at once; any other stays counted until a sort.
+void store_change(Session& s, shell::OpenCoinFile& f, int chosen, const data::CoinRecord& r,
+                  bool blanked) {
     data::write_coin(f.file(), chosen, r);
     f.file().flush();
-    // A blanked last record leaves the file at once; any other stays counted until a sort.
-    if (!date_entry.empty() && date_entry[0] == ' ' && chosen == f.headings.count) {
+    if (blanked && chosen == f.headings.count) {
         --f.headings.count;
         f.fd.record_count = f.headings.count;
         f.write_description();
         s.master().flush();
     }
+}
+
+ChangeEnd change_entry(Session& s, shell::OpenCoinFile& f, int chosen, data::CoinRecord r) {
+    show_change_rows(s, r);
+    const std::optional<std::string> date_entry = text_field(s, date_col, r.date);
+    if (!date_entry || !text_field(s, variety_col, r.variety) ||
+        grade_field(s, r) == Field::terminated || amount_fields(s, r) == Field::terminated) {
+        return ChangeEnd::redraw;
+    }
+    store_change(s, f, chosen, r, !date_entry->empty() && date_entry->front() == ' ');
     shell::standard_colour(s);
     return ChangeEnd::redraw;
 }
@@ -182,34 +205,34 @@ ChangeEnd change_entry(Session& s, shell::OpenCoinFile& f, int chosen, data::Coi
 
 ChangeEnd change_coin_data(Session& s, shell::OpenCoinFile& f, int first_record) {
     auto& c = s.con;
-    c.print_at(20, 1, text::blank_line);
-    c.print_at(21, 1, text::blank_line);
+    c.print_at(record_row, 1, text::blank_line);
+    c.print_at(entry_row, 1, text::blank_line);
     c.fg(colour::yellow);
-    c.print_at(21, 30, text::menu_reminder);
+    c.print_at(entry_row, hint_col, text::menu_reminder);
     c.fg(colour::bright_white);
-    c.print_at(23, 5, pointer_help);
+    c.print_at(help_row, help_col, pointer_help);
 
     int row = first_row;
     pointer_marks(s, row, true);
     for (;;) {
         const int chosen = first_record + row - first_row;
         const data::CoinRecord r = data::read_coin(f.file(), chosen);
-        c.locate(20, 1);
+        c.locate(record_row, 1);
         shell::screen_record_line(s, r);
-        c.print_at(21, 1, ten_blanks);
+        c.print_at(entry_row, 1, ten_blanks);
 
         const std::string k = c.read_key(pointer_poll_ms);
         if (k.empty()) continue;
         if (k == "?") return ChangeEnd::menu;
         const int code = key_code(k);
-        if (code == 13) {
+        if (code == console::key::enter) {
             const ChangeEnd end = change_entry(s, f, chosen, r);
             shell::standard_colour(s);
             return end;
         }
         const int old_row = row;
-        if (code == 72) row = row == first_row ? last_row : row - 1;
-        if (code == 80) row = row == last_row ? first_row : row + 1;
+        if (code == console::key::scan_up) row = row == first_row ? last_row : row - 1;
+        if (code == console::key::scan_down) row = row == last_row ? first_row : row + 1;
         pointer_marks(s, old_row, false);
         pointer_marks(s, row, true);
     }

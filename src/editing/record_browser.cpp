@@ -2,6 +2,7 @@
 // times never deepens the stack.
 #include "editing/record_browser.h"
 
+#include "console/keys.h"
 #include "data/record_file.h"
 #include "editing/add_entries.h"
 #include "editing/change_coin_data.h"
@@ -57,6 +58,13 @@ void redraw_after_change(const shell::OpenCoinFile& f, Browser& b) {
     b.lines = 0;
 }
 
+// C: the pointer over the screen from `first` on, then the screen drawn again.
+Step change(Session& s, shell::OpenCoinFile& f, Browser& b, int first) {
+    if (change_coin_data(s, f, first) == ChangeEnd::menu) return Step::leave;
+    redraw_after_change(f, b);
+    return Step::draw;
+}
+
 Step page_wait(Session& s, shell::OpenCoinFile& f, Browser& b) {
     const int first = b.position - (lines_per_screen - 1);
     command_lines(s);
@@ -64,11 +72,7 @@ Step page_wait(Session& s, shell::OpenCoinFile& f, Browser& b) {
     s.con.print_at(1, 1, shell::list_form(first));
     for (;;) {
         const std::string k = wait_key(s);
-        if (k == "C") {
-            if (change_coin_data(s, f, first) == ChangeEnd::menu) return Step::leave;
-            redraw_after_change(f, b);
-            return Step::draw;
-        }
+        if (k == "C") return change(s, f, b, first);
         if (k == "A") {
             b.resume = first;
             return add_entries(s, f) == AddEnd::menu ? Step::leave : Step::empty_check;
@@ -78,7 +82,7 @@ Step page_wait(Session& s, shell::OpenCoinFile& f, Browser& b) {
             b.position = b.position > 29 ? b.position - 30 : 0;
             return Step::advance;
         }
-        if (k == "\r") return Step::advance;
+        if (k == console::key::typed(console::key::enter)) return Step::advance;
     }
 }
 
@@ -91,16 +95,12 @@ Step end_wait(Session& s, shell::OpenCoinFile& f, Browser& b) {
     s.con.print_at(21, 24, menu_word);
     for (;;) {
         const std::string k = wait_key(s);
-        if (k == "C") {
-            if (change_coin_data(s, f, first) == ChangeEnd::menu) return Step::leave;
-            redraw_after_change(f, b);
-            return Step::draw;
-        }
+        if (k == "C") return change(s, f, b, first);
         if (k == "A") {
             if (b.position > lines_per_screen - 1) b.resume = b.position - (lines_per_screen - 1);
             return add_entries(s, f) == AddEnd::menu ? Step::leave : Step::empty_check;
         }
-        if (k == "?" || k == "\r") return Step::leave;
+        if (k == "?" || k == console::key::typed(console::key::enter)) return Step::leave;
         if (k == "X") {
             const int count = f.headings.count;
             if (count >= 16 && count <= 29) {

@@ -22,6 +22,12 @@ constexpr std::string_view reminder = "MASTER FILE MUST BE SORTED BEFORE CREATIN
 constexpr std::string_view invalid_entry = "INVALID ENTRY";
 const std::string blanks_65(65, ' ');
 
+// The description's columns: headings on one row, the values under them on the next.
+constexpr int headings_row = 3, description_row = 4;
+constexpr int denomination_col = 2, variety_col = 22, face_value_col = 54, year_col = 64;
+// A field is asked under the description: what to enter, a sample, then the entry.
+constexpr int instruction_row = 15, label_row = 17, field_row = 19, field_col = 15;
+
 struct Plan {
     bool copy = false;
     bool holdings = false;
@@ -40,10 +46,10 @@ void title_screen(Session& s) {
 
 void description_headings(Session& s) {
     auto& c = s.con;
-    c.print_at(3, 2, "DENOMINATION");
-    c.print_at(3, 22, "VARIETY");
-    c.print_at(3, 54, "VALUE");
-    c.print_at(3, 64, "YEAR");
+    c.print_at(headings_row, denomination_col, "DENOMINATION");
+    c.print_at(headings_row, variety_col, "VARIETY");
+    c.print_at(headings_row, face_value_col, "VALUE");
+    c.print_at(headings_row, year_col, "YEAR");
 }
 
 // A Y/N answer upper-cased; an empty one or "?" leaves for the menu.
@@ -53,7 +59,7 @@ std::string yes_no(Session& s, int row, int col, std::string_view prompt) {
     return upper(answer);
 }
 
-// Step 1; true when records are to be copied.
+// The first question; true when records are to be copied from another file.
 bool ask_copy(Session& s) {
     for (;;) {
         standard_colour(s);
@@ -89,7 +95,7 @@ std::int16_t ask_record(Session& s, int row, std::string_view prompt, int lowest
     }
 }
 
-// Steps 2 to 5: the source file, the range, the holdings question.
+// The source file, the range of its records, and whether their holdings come along.
 void ask_source(Session& s, Plan& plan) {
     auto& c = s.con;
     const std::optional<int> selected = select_coin_file(s, function_title);
@@ -109,10 +115,10 @@ void ask_source(Session& s, Plan& plan) {
     standard_colour(s);
     description_headings(s);
     prompt_colour(s);
-    c.print_at(4, 2, source.denomination.view());
-    c.print_at(4, 22, source.variety.view());
-    c.print_at(4, 54, list_form(source.face_value));
-    c.print_at(4, 64, source.first_year.view());
+    c.print_at(description_row, denomination_col, source.denomination.view());
+    c.print_at(description_row, variety_col, source.variety.view());
+    c.print_at(description_row, face_value_col, list_form(source.face_value));
+    c.print_at(description_row, year_col, source.first_year.view());
 
     for (;;) {
         prompt_colour(s);
@@ -157,7 +163,7 @@ struct Field {
     std::string_view label;
     std::string_view samples;
     std::size_t width;
-    int column;  // where row 4 shows the accepted value
+    int column;  // where the description row shows the accepted value
     bool numeric;
     // A face value of 0 or below would drop the new file's description at the next master
     // file sort, leaving its coin file unnamed.
@@ -173,13 +179,13 @@ std::string ask_field(Session& s, const Field& f) {
     auto& c = s.con;
     for (;;) {
         prompt_colour(s);
-        c.print_at(15, 15, f.instruction);
-        c.print_at(17, 15, f.label);
+        c.print_at(instruction_row, field_col, f.instruction);
+        c.print_at(label_row, field_col, f.label);
         c.fg(colour::light_cyan);
         c.print(f.samples);
         c.colour(colour::bright_white, colour::red);
-        c.print_at(19, 15, std::string(f.width, ' '));
-        c.locate(19, 15);
+        c.print_at(field_row, field_col, std::string(f.width, ' '));
+        c.locate(field_row, field_col);
         std::string entry = c.read_line();
         if (wants_menu(entry)) throw BackToMenu{};
         std::string_view refusal;
@@ -192,33 +198,35 @@ std::string ask_field(Session& s, const Field& f) {
         }
         if (refusal.empty()) {
             c.colour(colour::bright_white, colour::blue);
-            c.print_at(4, f.column, entry);
+            c.print_at(description_row, f.column, entry);
             standard_colour(s);
-            blank_rows(s, 15, 20);
+            blank_rows(s, instruction_row, 20);
             return entry;
         }
         message_box(s, refusal);
         standard_colour(s);
-        blank_rows(s, 19, 19);
+        blank_rows(s, field_row, field_row);
     }
 }
 
-// Step 6.
+// The four fields of the new description.
 void ask_description(Session& s, Plan& plan) {
     title_screen(s);
     standard_colour(s);
     description_headings(s);
     prompt_colour(s);
     s.con.print_at(21, 15, reminder);
-    plan.denomination = ask_field(s, {"ENTER DENOMINATION FOR NEW FILE", "SAMPLE ENTRY - ",
-                                      "SMALL CENT, QUARTER DOLLAR, DOLLAR ", 20, 2, false, false});
+    plan.denomination =
+        ask_field(s, {"ENTER DENOMINATION FOR NEW FILE", "SAMPLE ENTRY - ",
+                      "SMALL CENT, QUARTER DOLLAR, DOLLAR ", 20, denomination_col, false, false});
     plan.variety = ask_field(s, {"ENTER VARIETY FOR NEW FILE", "SAMPLE ENTRIES - ",
-                                 "INDIAN HEAD, WALKING LIBERTY ", 30, 22, false, false});
-    plan.face_text = ask_field(s, {"ENTER FACE VALUE FOR NEW FILE", "SAMPLE ENTRIES - ",
-                                   ".5, 1, 2, 3, 5, 10, 25, 50, 100, ", 10, 54, true, true});
+                                 "INDIAN HEAD, WALKING LIBERTY ", 30, variety_col, false, false});
+    plan.face_text =
+        ask_field(s, {"ENTER FACE VALUE FOR NEW FILE", "SAMPLE ENTRIES - ",
+                      ".5, 1, 2, 3, 5, 10, 25, 50, 100, ", 10, face_value_col, true, true});
     plan.face_value = to_single(read_number(plan.face_text));
     plan.first_year = ask_field(s, {"ENTER FIRST YEAR OF ISSUE FOR NEW FILE", "SAMPLE ENTRIES - ",
-                                    "0697, 1492, 1909, 1964 ", 4, 64, false, false});
+                                    "0697, 1492, 1909, 1964 ", 4, year_col, false, false});
     blank_rows(s, 11, 20);
 }
 

@@ -8,6 +8,7 @@
 
 #include "data/failure.h"
 #include "shell/control.h"
+#include "shell/master_listing.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
 #include "shell/selection.h"
@@ -106,17 +107,7 @@ void show_current(Session& s, const data::FileDescription& fd) {
     auto& c = s.con;
     c.fg(shell::colour::light_cyan);
     c.locate(2, 1);
-    c.print(std::to_string(fd.record_count));
-    c.tab(5);
-    c.print(fd.denomination.view());
-    c.tab(25);
-    c.print(fd.variety.view());
-    c.tab(56);
-    c.print(shell::list_form(fd.face_value));
-    c.tab(66);
-    c.print(fd.first_year.view());
-    c.tab(71);
-    c.print(fd.file_name.view());
+    shell::master_listing::line(c, fd);
 }
 
 // The description as it stands under the warning; true when the user typed YES.

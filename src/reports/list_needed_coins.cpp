@@ -75,19 +75,7 @@ void printed_list(Session& s, shell::OpenCoinFile& f, const std::string& grade_l
         shell::screen_record_line(s, r);
         s.con.show_progress();
         ++line_count;
-        p.tab(10);
-        p.print(r.date.view());
-        p.tab(22);
-        p.print(r.grade.view());
-        p.tab(32);
-        p.print(r.variety.view());
-        p.tab(52);
-        p.print(shell::list_form(r.quantity));
-        p.tab(57);
-        p.print(shell::fixed2(r.cost, 9));
-        p.tab(67);
-        p.print(shell::fixed2(r.value, 9));
-        p.newline();
+        shell::printer_record_line(s, r, {57, 67, 9});
         if (line_count == page_lines && count > n && count > one_page_records) {
             line_count = 0;
             p.blank_lines(8);

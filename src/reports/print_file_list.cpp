@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "shell/master_listing.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
 #include "shell/texts.h"
@@ -19,26 +20,10 @@ constexpr int page_lines = 50;
 // A master file this long or shorter never breaks a page.
 constexpr int one_page_descriptions = 60;
 
-// The record count without the sign position: only its digits (and a minus sign should
-// a damaged file hold a negative count, so the line never hides it).
-std::string count_text(std::int16_t count) {
-    return std::to_string(count);
-}
-
 // One list line of a FileDescription, for the screen and the printer alike.
 template <typename Out>
 void list_line(Out& out, const data::FileDescription& d) {
-    out.print(count_text(d.record_count));
-    out.tab(5);
-    out.print(d.denomination.view());
-    out.tab(25);
-    out.print(d.variety.view());
-    out.tab(56);
-    out.print(shell::list_form(d.face_value));
-    out.tab(66);
-    out.print(d.first_year.view());
-    out.tab(71);
-    out.print(d.file_name.view());
+    shell::master_listing::line(out, d);
     out.newline();
 }
 

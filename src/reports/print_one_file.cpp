@@ -31,23 +31,6 @@ void page_separator(Session& s) {
     p.blank_lines(separator_lines - separator_date_line);
 }
 
-void record_line(Session& s, const data::CoinRecord& r) {
-    auto& p = s.printer;
-    p.tab(10);
-    p.print(r.date.view());
-    p.tab(22);
-    p.print(r.grade.view());
-    p.tab(32);
-    p.print(r.variety.view());
-    p.tab(52);
-    p.print(shell::list_form(r.quantity));
-    p.tab(58);
-    p.print(shell::fixed2(r.cost, 8));
-    p.tab(68);
-    p.print(shell::fixed2(r.value, 8));
-    p.newline();
-}
-
 void print_listing(Session& s, shell::OpenCoinFile& f) {
     auto& p = s.printer;
     shell::coin_printer_heading(s, f.headings);
@@ -58,7 +41,7 @@ void print_listing(Session& s, shell::OpenCoinFile& f) {
     const std::vector<data::CoinRecord> records = data::read_coins(f.file(), count);
     for (int n = 1; n <= count; ++n) {
         const data::CoinRecord& r = records[static_cast<std::size_t>(n - 1)];
-        record_line(s, r);
+        shell::printer_record_line(s, r, {58, 68, 8});
         ++line_count;
         // The screen scrolls along as the progress display.
         shell::box_colour(s);

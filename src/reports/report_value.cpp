@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/keys.h"
 #include "data/record_file.h"
 #include "shell/coin_file.h"
 #include "shell/control.h"
@@ -69,53 +70,49 @@ void add_to(Totals& grand, const Totals& file) {
     grand.value = shell::add_product(grand.value, 1, file.value);
 }
 
-// Denomination and variety at 5 and 25, cost and value at the columns and widths given.
-void screen_line(Session& s, const data::FileDescription& fd, const Totals& t, int cost_col,
-                 int value_col, int width) {
-    auto& c = s.con;
-    c.tab(5);
-    c.print(fd.denomination.view());
-    c.tab(25);
-    c.print(fd.variety.view());
-    c.tab(cost_col);
-    c.print(shell::fixed2(t.cost, width));
-    c.tab(value_col);
-    c.print(shell::fixed2(t.value, width));
-    c.newline();
+// Where the four fields of a report line start, the width of its money figures, and what
+// stands after the denomination and after the variety. Every line of the report, on the
+// screen and on paper, is drawn from one of these.
+struct ValueColumns {
+    int denomination, variety, cost, value;
+    int money_width;
+    std::string_view separator;
+};
+constexpr ValueColumns collection_screen{5, 25, 55, 66, 9, ""};
+constexpr ValueColumns denomination_screen{5, 25, 56, 66, 9, ""};
+constexpr ValueColumns set_screen{5, 25, 56, 66, 7, ""};
+constexpr ValueColumns on_paper{5, 28, 61, 70, 9, " : "};
+
+template <typename Out>
+void value_line(Out& out, const ValueColumns& at, const data::FileDescription& fd,
+                const Totals& t) {
+    out.tab(at.denomination);
+    out.print(fd.denomination.view());
+    out.print(at.separator);
+    out.tab(at.variety);
+    out.print(fd.variety.view());
+    out.print(at.separator);
+    out.tab(at.cost);
+    out.print(shell::fixed2(t.cost, at.money_width));
+    out.tab(at.value);
+    out.print(shell::fixed2(t.value, at.money_width));
+    out.newline();
 }
 
-void collection_screen_line(Session& s, const data::FileDescription& fd, const Totals& t) {
-    screen_line(s, fd, t, 55, 66, 9);
-}
-void denomination_screen_line(Session& s, const data::FileDescription& fd, const Totals& t) {
-    screen_line(s, fd, t, 56, 66, 9);
-}
-void set_screen_line(Session& s, const data::FileDescription& fd, const Totals& t) {
-    screen_line(s, fd, t, 56, 66, 7);
-}
-
-void printer_line(Session& s, const data::FileDescription& fd, const Totals& t) {
-    auto& p = s.printer;
-    p.tab(5);
-    p.print(fd.denomination.view());
-    p.print(" : ");
-    p.print(fd.variety.view());
-    p.print(" : ");
-    p.print(shell::fixed2(t.cost, 9));
-    p.tab(70);
-    p.print(shell::fixed2(t.value, 9));
-    p.newline();
+// The "TOTAL COST" and "TOTAL VALUE" lines in one colour; the printed reports put the
+// figure right after the dash, the whole collection's screen one place further.
+template <typename Out>
+void totals_lines(Out& out, int col, std::string_view dash, const Totals& grand) {
+    out.tab(col);
+    out.print("TOTAL COST  " + std::string(dash) + shell::fixed2(grand.cost, 9));
+    out.newline();
+    out.tab(col);
+    out.print("TOTAL VALUE " + std::string(dash) + shell::fixed2(grand.value, 9));
+    out.newline();
 }
 
-// "TOTAL COST  -" and "TOTAL VALUE -" lines of the printed reports.
 void printed_totals(Session& s, const Totals& grand) {
-    auto& p = s.printer;
-    p.tab(30);
-    p.print("TOTAL COST  -" + shell::fixed2(grand.cost, 9));
-    p.newline();
-    p.tab(30);
-    p.print("TOTAL VALUE -" + shell::fixed2(grand.value, 9));
-    p.newline();
+    totals_lines(s.printer, 30, "-", grand);
 }
 
 // The grand totals on the screen: labels in the prompt colour, figures in light cyan. The
@@ -159,7 +156,7 @@ bool collection_on_screen(Session& s) {
         if (!fd.names_no_file()) file = file_totals(s, fd);
         add_to(grand, file);
         if (file.value > 0.0f) {
-            collection_screen_line(s, fd, file);
+            value_line(s.con, collection_screen, fd, file);
             ++lines;
         }
         if (lines == 19 && n < s.master_count) {
@@ -199,9 +196,9 @@ void collection_on_printer(Session& s) {
         if (!fd.names_no_file()) file = file_totals(s, fd);
         add_to(grand, file);
         if (file.value > 0.0f) {
-            collection_screen_line(s, fd, file);
+            value_line(s.con, collection_screen, fd, file);
             c.show_progress();
-            printer_line(s, fd, file);
+            value_line(s.printer, on_paper, fd, file);
             ++lines;
             if (lines == 50 && s.master_count > 55) {
                 lines = 0;
@@ -222,12 +219,7 @@ void collection_on_printer(Session& s) {
 
     c.fg(colour::green);
     c.newline();
-    c.tab(25);
-    c.print("TOTAL COST  - " + shell::fixed2(grand.cost, 9));
-    c.newline();
-    c.tab(25);
-    c.print("TOTAL VALUE - " + shell::fixed2(grand.value, 9));
-    c.newline();
+    totals_lines(c, 25, "- ", grand);
     c.show_progress();
 
     // Fills the last page to 66 lines.
@@ -262,7 +254,7 @@ Next single_set(Session& s) {
     if (destination == shell::Destination::printer) {
         // No heading and no date: successive single-set reports follow each other on the
         // paper, each underlined.
-        printer_line(s, f.fd, file);
+        value_line(s.printer, on_paper, f.fd, file);
         shell::printer_rule_line(s);
         return Next::value_menu;
     }
@@ -276,7 +268,7 @@ Next single_set(Session& s) {
     c.print("VALUE");
     c.newline();
     c.fg(colour::light_cyan);
-    set_screen_line(s, f.fd, file);
+    value_line(s.con, set_screen, f.fd, file);
     shell::entry_colour(s);
     c.newline();
     c.tab(30);
@@ -337,31 +329,36 @@ bool matches(const data::FileDescription& fd, double face_value) {
     return face_value == static_cast<double>(fd.face_value) && !fd.names_no_file();
 }
 
+// The coin files of one face value, each opened, summed and closed in turn; `line` gets
+// each one whose value is above 0. Returns the totals of them all.
+template <typename Line>
+Totals walk_denomination(Session& s, double face_value, Line line) {
+    Totals grand;
+    for (const data::FileDescription& fd : all_descriptions(s)) {
+        if (!matches(fd, face_value)) continue;
+        const Totals file = file_totals(s, fd);
+        add_to(grand, file);
+        if (file.value > 0.0f) line(fd, file);
+        s.close(2);
+    }
+    return grand;
+}
+
 void denomination_on_screen(Session& s, double face_value) {
     auto& c = s.con;
     c.clear();
     shell::prompt_colour(s);
     shell::value_screen_heading(s);
     int lines = 0;
-    Totals grand;
-    const std::vector<data::FileDescription> descriptions = all_descriptions(s);
-    for (int n = 1; n <= s.master_count; ++n) {
-        const data::FileDescription& fd = descriptions[static_cast<std::size_t>(n - 1)];
-        if (!matches(fd, face_value)) continue;
-        Totals file = file_totals(s, fd);
-        add_to(grand, file);
-        if (file.value > 0.0f) {
-            denomination_screen_line(s, fd, file);
-            ++lines;
-            if (lines == 15) {
-                lines = 0;
-                more_on_file(s);  // "?" here only continues
-                c.clear();
-                shell::value_screen_heading(s);
-            }
-        }
-        s.close(2);
-    }
+    const Totals grand =
+        walk_denomination(s, face_value, [&](const data::FileDescription& fd, const Totals& t) {
+            value_line(c, denomination_screen, fd, t);
+            if (++lines < 15) return;
+            lines = 0;
+            more_on_file(s);  // "?" here only continues
+            c.clear();
+            shell::value_screen_heading(s);
+        });
     screen_totals(s, grand, 25);
     c.fg(colour::bright_white);
     c.newline();
@@ -377,23 +374,14 @@ void denomination_on_printer(Session& s, double face_value) {
     shell::prompt_colour(s);
     shell::value_printer_heading(s);
     int lines = 0;
-    Totals grand;
-    const std::vector<data::FileDescription> descriptions = all_descriptions(s);
-    for (int n = 1; n <= s.master_count; ++n) {
-        const data::FileDescription& fd = descriptions[static_cast<std::size_t>(n - 1)];
-        if (!matches(fd, face_value)) continue;
-        Totals file = file_totals(s, fd);
-        add_to(grand, file);
-        if (file.value > 0.0f) {
-            ++lines;
-            printer_line(s, fd, file);
-            if (lines == 50 && s.master_count > 60) {
+    const Totals grand =
+        walk_denomination(s, face_value, [&](const data::FileDescription& fd, const Totals& t) {
+            value_line(p, on_paper, fd, t);
+            if (++lines == 50 && s.master_count > 60) {
                 lines = 0;
                 p.blank_lines(6);
             }
-        }
-        s.close(2);
-    }
+        });
     p.newline();
     printed_totals(s, grand);
     shell::printer_rule_line(s);
@@ -426,6 +414,10 @@ Next denomination(Session& s) {
     return Next::value_menu;
 }
 
+// The key typed takes the place of the prompt's last character.
+constexpr int choice_row = 10, choice_col = 25;
+constexpr std::string_view choice_prompt = "REPORT VALUE OF - _";
+
 void draw_menu(Session& s) {
     auto& c = s.con;
     shell::standard_colour(s);
@@ -434,7 +426,7 @@ void draw_menu(Session& s) {
     c.print_at(1, 25, value_title);
     shell::standard_colour(s);
     shell::prompt_colour(s);
-    c.print_at(10, 25, "REPORT VALUE OF - _");
+    c.print_at(choice_row, choice_col, choice_prompt);
     shell::option_lines(
         s, 24,
         {{12, " Whole Collection "}, {14, " Single Set       "}, {16, " Denomination     "}});
@@ -450,7 +442,7 @@ void report_value(Session& s) {
         draw_menu(s);
         std::string key = shell::upper(s.con.read_key());
         Next next = Next::value_menu;
-        if (key == "\r" || key == "?") return;
+        if (key == console::key::typed(console::key::enter) || key == "?") return;
         if (key == "W") {
             next = whole_collection(s);
         } else if (key == "S") {
@@ -458,7 +450,8 @@ void report_value(Session& s) {
         } else if (key == "D") {
             next = denomination(s);
         } else {
-            s.con.print_at(10, 43, key);
+            s.con.print_at(choice_row, choice_col + static_cast<int>(choice_prompt.size()) - 1,
+                           key);
             shell::message_box(s, must_be_wsd);
         }
         s.close(2);

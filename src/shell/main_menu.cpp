@@ -46,11 +46,7 @@ void end_sequence(Session& s) {
 
 // Quit: true when the user confirmed.
 bool quit_box(Session& s) {
-    s.con.show_mouse();
-    int result = s.con.choice_box(4, "", 12, 10, 14, 70, "CONTINUE", "QUIT", "");
-    s.con.hide_mouse();
-    box_colour(s);
-    return result != 1;
+    return button_box(s, "", {12, 10, 14, 70}, "CONTINUE", "QUIT", "") != Button::first;
 }
 
 void clock_line(Session& s, std::string& shown) {

@@ -30,7 +30,7 @@ int run_program(Session& s, const MenuTable& menu);
 
 // Pieces, for tests.
 void draw_main_menu(Session& s, const MenuTable& menu);
-// Start-up steps 3 and 4: opens the master file, asking for it while it is missing.
+// Opens the master file at start-up, asking for it while it is missing.
 // Returns false when the user chose to end.
 bool open_master_at_start(Session& s);
 void error_trap(Session& s, int number);

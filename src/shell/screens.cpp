@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "shell/master_listing.h"
 #include "shell/numbers.h"
 
 namespace quarvel::shell {
@@ -90,6 +91,29 @@ void screen_record_line(Session& s, const data::CoinRecord& r) {
     c.newline();
 }
 
+namespace {
+// The columns of a printed coin listing, its heading and its record lines alike.
+constexpr int print_date_col = 10, print_grade_col = 22, print_variety_col = 32,
+              print_quantity_col = 52;
+}  // namespace
+
+void printer_record_line(Session& s, const data::CoinRecord& r, const MoneyColumns& money) {
+    auto& p = s.printer;
+    p.tab(print_date_col);
+    p.print(r.date.view());
+    p.tab(print_grade_col);
+    p.print(r.grade.view());
+    p.tab(print_variety_col);
+    p.print(r.variety.view());
+    p.tab(print_quantity_col);
+    p.print(list_form(r.quantity));
+    p.tab(money.cost);
+    p.print(fixed2(r.cost, money.width));
+    p.tab(money.value);
+    p.print(fixed2(r.value, money.width));
+    p.newline();
+}
+
 void coin_printer_heading(Session& s, const Headings& h) {
     auto& p = s.printer;
     p.tab(10);
@@ -101,13 +125,13 @@ void coin_printer_heading(Session& s, const Headings& h) {
     p.print("RECORDS");
     p.newline();
     p.newline();
-    p.tab(10);
+    p.tab(print_date_col);
     p.print("DATE");
-    p.tab(22);
+    p.tab(print_grade_col);
     p.print("GRADE");
-    p.tab(32);
+    p.tab(print_variety_col);
     p.print("VARIETY");
-    p.tab(52);
+    p.tab(print_quantity_col);
     p.print("QTY");
     p.tab(62);
     p.print("COST");
@@ -122,35 +146,12 @@ void master_listing_screen_heading(Session& s) {
     c.clear();
     prompt_colour(s);
     c.locate(1, 1);
-    c.print("RECS");
-    c.tab(6);
-    c.print("DENOMINATION");
-    c.tab(25);
-    c.print("VARIETY");
-    c.tab(56);
-    c.print("VALUE");
-    c.tab(66);
-    c.print("YEAR");
-    c.tab(71);
-    c.print("FILENAME");
-    c.newline();
+    master_listing::heading(c);
     standard_colour(s);
 }
 
 void master_listing_printer_heading(Session& s) {
-    auto& p = s.printer;
-    p.print("RECS");
-    p.tab(6);
-    p.print("DENOMINATION");
-    p.tab(25);
-    p.print("VARIETY");
-    p.tab(56);
-    p.print("VALUE");
-    p.tab(66);
-    p.print("YEAR");
-    p.tab(71);
-    p.print("FILENAME");
-    p.newline();
+    master_listing::heading(s.printer);
 }
 
 void archive_listing_heading(Session& s) {
@@ -231,15 +232,15 @@ std::string upper(std::string_view text) {
 void message_box(Session& s, std::string_view message) {
     s.last_message = std::string(message);
     s.con.beep();
-    s.con.choice_box(4, message, 18, 20, 22, 60, "OK", "", "");
+    s.con.choice_box(message, 18, 20, 22, 60, "OK", "", "");
     box_colour(s);
 }
 
-Button choice_12_17(Session& s, std::string_view box_message, std::string_view caption1,
-                    std::string_view caption2, std::string_view caption3) {
+Button button_box(Session& s, std::string_view box_message, const BoxPlace& at,
+                  std::string_view caption1, std::string_view caption2, std::string_view caption3) {
     s.con.show_mouse();
-    const int pressed =
-        s.con.choice_box(4, box_message, 12, 10, 17, 70, caption1, caption2, caption3);
+    const int pressed = s.con.choice_box(box_message, at.top, at.left, at.bottom, at.right,
+                                         caption1, caption2, caption3);
     s.con.hide_mouse();
     box_colour(s);
     switch (pressed) {
@@ -252,6 +253,11 @@ Button choice_12_17(Session& s, std::string_view box_message, std::string_view c
         default:
             return Button::none;
     }
+}
+
+Button choice_12_17(Session& s, std::string_view box_message, std::string_view caption1,
+                    std::string_view caption2, std::string_view caption3) {
+    return button_box(s, box_message, {12, 10, 17, 70}, caption1, caption2, caption3);
 }
 
 Destination destination_box(Session& s, Destinations offered) {

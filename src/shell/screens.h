@@ -48,6 +48,12 @@ void coin_column_headings(Session& s);
 // One CoinRecord on the current line, in the current colour.
 void screen_record_line(Session& s, const data::CoinRecord& r);
 void coin_printer_heading(Session& s, const Headings& h);
+// Where the money figures of a printed record line stand, and their width.
+struct MoneyColumns {
+    int cost, value, width;
+};
+// One CoinRecord on the printer, under the columns of coin_printer_heading.
+void printer_record_line(Session& s, const data::CoinRecord& r, const MoneyColumns& money);
 void master_listing_screen_heading(Session& s);
 void master_listing_printer_heading(Session& s);
 void archive_listing_heading(Session& s);
@@ -80,8 +86,14 @@ Destination destination_box(Session& s, Destinations offered);
 
 // The button a box was left by; none for Escape without a CANCEL button.
 enum class Button { none, first, second, third };
-// A box of rows 12 to 17, columns 10 to 70 with the pointer shown while it is up: the
-// archive's boxes.
+// Where a box stands on the screen, its frame included.
+struct BoxPlace {
+    int top, left, bottom, right;
+};
+// A box with buttons, the pointer shown while it is up.
+Button button_box(Session& s, std::string_view box_message, const BoxPlace& at,
+                  std::string_view caption1, std::string_view caption2, std::string_view caption3);
+// A box of rows 12 to 17, columns 10 to 70: the archive's boxes and the destination box.
 Button choice_12_17(Session& s, std::string_view box_message, std::string_view caption1,
                     std::string_view caption2, std::string_view caption3);
 

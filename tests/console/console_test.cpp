@@ -16,7 +16,7 @@ class ConsoleTest : public ::testing::Test {
     ScriptedBackend keys;
     Console con{keys};
     int box3() {
-        return con.choice_box(4, "LIST TO;|", 12, 10, 17, 70, "SCREEN", "PRINTER", "CANCEL");
+        return con.choice_box("LIST TO;|", 12, 10, 17, 70, "SCREEN", "PRINTER", "CANCEL");
     }
 };
 
@@ -195,9 +195,9 @@ TEST_F(ConsoleTest, ChoiceBoxKeys) {
 
 TEST_F(ConsoleTest, EscapeWithoutCancelGivesZero) {
     keys.keys("\x1b");
-    EXPECT_EQ(con.choice_box(4, "", 12, 10, 14, 70, "CONTINUE", "QUIT", ""), 0);
+    EXPECT_EQ(con.choice_box("", 12, 10, 14, 70, "CONTINUE", "QUIT", ""), 0);
     keys.keys("\x1b");
-    EXPECT_EQ(con.choice_box(4, "", 12, 10, 17, 70, "PRINTER", "cancel", ""), 2);
+    EXPECT_EQ(con.choice_box("", 12, 10, 17, 70, "PRINTER", "cancel", ""), 2);
 }
 
 TEST_F(ConsoleTest, ChoiceBoxRestoresTheScreenAndShowsTheMessage) {
@@ -206,7 +206,7 @@ TEST_F(ConsoleTest, ChoiceBoxRestoresTheScreenAndShowsTheMessage) {
     con.print_at(13, 20, "UNDERNEATH");
     auto before = con.screen().grid();
     keys.keys("\r");
-    EXPECT_EQ(con.choice_box(4, "NON-NUMERIC ENTRY", 18, 20, 22, 60, "OK", "", ""), 1);
+    EXPECT_EQ(con.choice_box("NON-NUMERIC ENTRY", 18, 20, 22, 60, "OK", "", ""), 1);
     EXPECT_EQ(keys.last_presented().row_text(19).substr(31, 17), "NON-NUMERIC ENTRY");
     EXPECT_EQ(con.screen().grid(), before);
     EXPECT_EQ(con.screen().fg(), 11);
@@ -217,7 +217,7 @@ TEST_F(ConsoleTest, ChoiceBoxLeavesTheCursorWhereItWas) {
     // starts the next row instead of overwriting column 80.
     con.print_at(5, 1, std::string(80, '-'));
     keys.keys("\r");
-    con.choice_box(4, "NOTE", 18, 20, 22, 60, "OK", "", "");
+    con.choice_box("NOTE", 18, 20, 22, 60, "OK", "", "");
     con.print("X");
     EXPECT_EQ(con.screen().row_text(5), std::string(80, '-'));
     EXPECT_EQ(con.screen().row_text(6).substr(0, 1), "X");
@@ -237,27 +237,27 @@ TEST_F(ConsoleTest, ClickChoosesAButton) {
 }
 
 TEST_F(ConsoleTest, RefusedBoxes) {
-    EXPECT_EQ(con.choice_box(4, "", 1, 10, 14, 70, "A", "", ""), 0);
-    EXPECT_EQ(con.choice_box(4, "", 12, 10, 13, 70, "A", "", ""), 0);
-    EXPECT_EQ(con.choice_box(4, "", 12, 0, 14, 70, "A", "", ""), 0);
-    EXPECT_EQ(con.choice_box(4, "", 12, 10, 26, 70, "A", "", ""), 0);
+    EXPECT_EQ(con.choice_box("", 1, 10, 14, 70, "A", "", ""), 0);
+    EXPECT_EQ(con.choice_box("", 12, 10, 13, 70, "A", "", ""), 0);
+    EXPECT_EQ(con.choice_box("", 12, 0, 14, 70, "A", "", ""), 0);
+    EXPECT_EQ(con.choice_box("", 12, 10, 26, 70, "A", "", ""), 0);
     // 3 + (6 + 7) = 16 columns needed for one button "SCREEN".
-    EXPECT_EQ(con.choice_box(4, "", 12, 10, 14, 24, "SCREEN", "", ""), 0);
+    EXPECT_EQ(con.choice_box("", 12, 10, 14, 24, "SCREEN", "", ""), 0);
     EXPECT_EQ(keys.pending(), 0u);
 }
 
 TEST_F(ConsoleTest, EmptySecondCaptionDropsTheThird) {
     // The CANCEL that was dropped cannot answer Escape; Tab has nowhere else to go.
     keys.keys("\x1b");
-    EXPECT_EQ(con.choice_box(4, "", 12, 10, 17, 70, "YES", "", "CANCEL"), 0);
+    EXPECT_EQ(con.choice_box("", 12, 10, 17, 70, "YES", "", "CANCEL"), 0);
     EXPECT_EQ(keys.last_presented().row_text(16).find("CANCEL"), std::string::npos);
     keys.keys("\t\r");
-    EXPECT_EQ(con.choice_box(4, "", 12, 10, 17, 70, "YES", "", "CANCEL"), 1);
+    EXPECT_EQ(con.choice_box("", 12, 10, 17, 70, "YES", "", "CANCEL"), 1);
 }
 
 TEST_F(ConsoleTest, MessageLinesAreCentredEachOnItsOwnRow) {
     keys.keys("\r");
-    EXPECT_EQ(con.choice_box(4, "FIRST LINE|2|", 12, 10, 17, 70, "OK", "", ""), 1);
+    EXPECT_EQ(con.choice_box("FIRST LINE|2|", 12, 10, 17, 70, "OK", "", ""), 1);
     const auto& shown = keys.last_presented();
     // Columns 11 to 69 inside the frame: 59 places.
     EXPECT_EQ(shown.row_text(13).substr(34, 10), "FIRST LINE");
@@ -268,16 +268,16 @@ TEST_F(ConsoleTest, MessageLinesAreCentredEachOnItsOwnRow) {
 TEST_F(ConsoleTest, JustWideEnoughIsShown) {
     // 3 + (6 + 7) = 16 columns: exactly enough.
     keys.keys("\r");
-    EXPECT_EQ(con.choice_box(4, "", 12, 10, 14, 25, "SCREEN", "", ""), 1);
+    EXPECT_EQ(con.choice_box("", 12, 10, 14, 25, "SCREEN", "", ""), 1);
     EXPECT_NE(keys.last_presented().row_text(13).find("SCREEN"), std::string::npos);
     // Three rows are enough, two are not.
     keys.keys("\r");
-    EXPECT_EQ(con.choice_box(4, "", 2, 1, 4, 80, "A", "B", "C"), 1);
+    EXPECT_EQ(con.choice_box("", 2, 1, 4, 80, "A", "B", "C"), 1);
 }
 
 TEST_F(ConsoleTest, EmptyFirstCaptionIsOk) {
     keys.keys("\x1b");
-    EXPECT_EQ(con.choice_box(4, "M", 12, 10, 17, 70, "", "", ""), 0);
+    EXPECT_EQ(con.choice_box("M", 12, 10, 17, 70, "", "", ""), 0);
     EXPECT_NE(keys.last_presented().row_text(16).find("OK"), std::string::npos);
 }
 
