@@ -41,6 +41,9 @@ class Fence : public data::ForwardingFileSystem {
     void rename(const std::string& a, const std::string& b) override {
         check(a), check(b), ForwardingFileSystem::rename(a, b);
     }
+    void link(const std::string& a, const std::string& b) override {
+        check(a), check(b), ForwardingFileSystem::link(a, b);
+    }
     void remove(const std::string& p) override { check(p), ForwardingFileSystem::remove(p); }
     bool exists(const std::string& p) override { return check(p), ForwardingFileSystem::exists(p); }
     data::FolderState folder_state(const std::string& p) override {

@@ -39,6 +39,9 @@ class FileSystem {
     virtual void close(int handle) noexcept = 0;
     // Replaces `to` if it exists.
     virtual void rename(const std::string& from, const std::string& to) = 0;
+    // Gives the file `existing` the second name `new_name` in the same folder, which must
+    // not exist yet; no byte is copied.
+    virtual void link(const std::string& existing, const std::string& new_name) = 0;
     virtual void remove(const std::string& path) = 0;
     virtual bool exists(const std::string& path) = 0;
     virtual FolderState folder_state(const std::string& path) = 0;

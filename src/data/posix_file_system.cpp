@@ -98,6 +98,9 @@ class PosixFileSystem : public FileSystem {
     void rename(const std::string& from, const std::string& to) override {
         if (::rename(from.c_str(), to.c_str()) != 0) fail_with_errno(errno, from);
     }
+    void link(const std::string& existing, const std::string& new_name) override {
+        if (::link(existing.c_str(), new_name.c_str()) != 0) fail_with_errno(errno, new_name);
+    }
     void remove(const std::string& path) override {
         if (::unlink(path.c_str()) != 0) fail_with_errno(errno, path);
     }

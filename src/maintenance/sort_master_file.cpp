@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,26 @@ float face_value(const Raw& r) {
 
 void remove_if_present(shell::Session& s, const std::string& name) {
     if (s.fs.exists(name)) s.fs.remove(name);
+}
+
+// Errors that say the folder's file system keeps one name per file.
+bool no_second_names(const data::Failure& f) {
+    return f.errno_value == EPERM || f.errno_value == EOPNOTSUPP || f.errno_value == EXDEV ||
+           f.errno_value == EMLINK || f.errno_value == ENOSYS;
+}
+
+// COINMSTR.BAK is the old master file under a second name: nothing is copied, and COINMSTR
+// itself stays in place until the rename of the new one replaces it, so there is never a
+// moment without a master file. Where the file system has no second names, the backup is
+// a copy, made whole before it appears.
+void keep_backup(shell::Session& s, const std::vector<std::uint8_t>& old_bytes) {
+    try {
+        s.fs.link(std::string(shell::master_file_name), backup_name);
+    } catch (const data::Failure& f) {
+        if (!no_second_names(f)) throw;
+        data::replace_file(s.fs, backup_name, data::master_scratch_name, old_bytes,
+                           data::description_size);
+    }
 }
 
 }  // namespace
@@ -92,10 +113,8 @@ void sort_master_file(shell::Session& s) {
     for (const Raw& r : kept) new_bytes.insert(new_bytes.end(), r.begin(), r.end());
 
     remove_if_present(s, backup_name);
-    // The backup too appears whole or not at all.
-    data::replace_file(s.fs, backup_name, data::master_scratch_name, old_bytes,
-                       data::description_size);
     s.close(1);
+    keep_backup(s, old_bytes);
     // From the rename COINMSTR is the new file: the count follows it even if the folder
     // flush or the reopen fails.
     data::replace_file(s.fs, shell::master_file_name, data::master_scratch_name, new_bytes,

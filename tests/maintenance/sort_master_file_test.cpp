@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
+#include "data/failure.h"
 #include "data/record_file.h"
 #include "shell/main_menu.h"
 #include "support/harness.h"
@@ -64,6 +69,52 @@ struct Snapshot : data::FaultyFileSystem {
     console::Console& con;
     console::ScreenBuffer seen;
 };
+
+// Looks at the folder when the sorted master file is renamed into place; can refuse second
+// names for a file, as a file system without hard links does.
+struct AtTheRename : data::FaultyFileSystem {
+    using FaultyFileSystem::FaultyFileSystem;
+    void link(const std::string& existing, const std::string& new_name) override {
+        if (refuse_links) data::fail_with_errno(EPERM, new_name);
+        FaultyFileSystem::link(existing, new_name);
+    }
+    void rename(const std::string& from, const std::string& to) override {
+        if (to == shell::master_file_name) {
+            master_there = std::filesystem::exists(shell::master_file_name);
+            std::ifstream in("COINMSTR.BAK", std::ios::binary);
+            backup.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        FaultyFileSystem::rename(from, to);
+    }
+    bool refuse_links = false;
+    bool master_there = false;
+    std::string backup;
+};
+
+// While the sorted file is written the old one is there twice: as COINMSTR, which is never
+// missing, and as COINMSTR.BAK, a second name of it or, without second names, a copy.
+TEST_F(SortMasterFileTest, TheBackupHoldsTheOldFileAndTheMasterIsNeverMissing) {
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "links refused" : "links");
+        const std::vector<data::FileDescription> old{
+            description(4, "QUARTER", "WASHINGTON", 25, "1932", "000025A1"),
+            data::FileDescription::blank(),
+            description(3, "CENT", "INDIAN HEAD", 1, "1859", "000001A1")};
+        write_master(old);
+        AtTheRename watching(*real_fs);
+        watching.refuse_links = refuse;
+        shell::Session watched(con, printer, clock, watching);
+        watched.open_master();
+        watched.master_count = 3;
+        maintenance::sort_master_file(watched);
+        EXPECT_TRUE(watching.master_there);
+        EXPECT_EQ(watching.backup, bytes_of(old));
+        EXPECT_EQ(read_bytes(shell::master_file_name), bytes_of({old[2], old[0]}));
+        EXPECT_FALSE(exists("COINMSTR.BAK"));
+        EXPECT_FALSE(exists("COINMSTR.NEW"));
+        EXPECT_EQ(watched.master_count, 2);
+    }
+}
 
 TEST_F(SortMasterFileTest, SameStemOrderedByYearNotByLastTwoCharacters) {
     write_master({description(1, "CENT", "LINCOLN WHEAT", 1, "1938", "000001A1"),

@@ -26,6 +26,9 @@ class ForwardingFileSystem : public FileSystem {
     void rename(const std::string& from, const std::string& to) override {
         inner_.rename(from, to);
     }
+    void link(const std::string& existing, const std::string& new_name) override {
+        inner_.link(existing, new_name);
+    }
     void remove(const std::string& path) override { inner_.remove(path); }
     bool exists(const std::string& path) override { return inner_.exists(path); }
     FolderState folder_state(const std::string& path) override { return inner_.folder_state(path); }
@@ -72,6 +75,9 @@ class FaultyFileSystem : public ForwardingFileSystem {
     }
     void rename(const std::string& from, const std::string& to) override {
         tick(), ForwardingFileSystem::rename(from, to);
+    }
+    void link(const std::string& existing, const std::string& new_name) override {
+        tick(), ForwardingFileSystem::link(existing, new_name);
     }
     void remove(const std::string& path) override { tick(), ForwardingFileSystem::remove(path); }
     bool exists(const std::string& path) override {

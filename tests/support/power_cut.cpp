@@ -57,6 +57,11 @@ void CallLog::rename(const std::string& from, const std::string& to) {
     calls.push_back("rename " + from + " " + to);
 }
 
+void CallLog::link(const std::string& existing, const std::string& new_name) {
+    ForwardingFileSystem::link(existing, new_name);
+    calls.push_back("link " + existing + " " + new_name);
+}
+
 void CallLog::remove(const std::string& p) {
     ForwardingFileSystem::remove(p);
     calls.push_back("remove " + p);
@@ -200,6 +205,15 @@ void PowerCutFileSystem::rename(const std::string& from, const std::string& to) 
     f.current[base(to)] = id;
     // One step: a journalled folder never shows both names gone.
     f.pending.push_back({FolderOp::rename, base(from), base(to), id});
+}
+
+void PowerCutFileSystem::link(const std::string& existing, const std::string& new_name) {
+    change();
+    ForwardingFileSystem::link(existing, new_name);
+    Folder& f = folder(new_name);
+    const int id = f.current.at(base(existing));
+    f.current[base(new_name)] = id;
+    f.pending.push_back({FolderOp::link, base(new_name), "", id});
 }
 
 void PowerCutFileSystem::remove(const std::string& p) {

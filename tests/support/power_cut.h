@@ -12,9 +12,9 @@
 
 namespace quarvel::testing {
 
-// Logs "flush NAME", "flush-folder FOLDER", "rename FROM TO", "remove NAME", "create NAME"
-// (a scratch file made fresh) and "write NAME" (the first write to a handle after it was
-// opened or flushed), NAME being the path the file was opened under.
+// Logs "flush NAME", "flush-folder FOLDER", "rename FROM TO", "link FROM TO", "remove NAME",
+// "create NAME" (a scratch file made fresh) and "write NAME" (the first write to a handle after it
+// was opened or flushed), NAME being the path the file was opened under.
 class CallLog : public data::ForwardingFileSystem {
   public:
     using ForwardingFileSystem::ForwardingFileSystem;
@@ -28,6 +28,7 @@ class CallLog : public data::ForwardingFileSystem {
     void flush_folder(const std::string& p) override;
     void close(int h) noexcept override;
     void rename(const std::string& from, const std::string& to) override;
+    void link(const std::string& existing, const std::string& new_name) override;
     void remove(const std::string& p) override;
 
     // The position of the first entry equal to `call`, or -1.
@@ -44,7 +45,7 @@ struct PowerCut {};
 // Keeps, beside the real files of the folders it watches, what a power cut would leave:
 // per file the bytes last flushed and the writes since; per folder the entries last flushed
 // and the creates, renames and removals since. Every call that changes the disk (open that
-// creates, create, write, truncate, flush, folder flush, rename, remove) is a cut point; at
+// creates, create, write, truncate, flush, folder flush, rename, link, remove) is a cut point; at
 // the chosen one the call is not made and PowerCut is thrown. `restore` then rewrites the
 // folders as the chosen loss leaves them.
 class PowerCutFileSystem : public data::ForwardingFileSystem {
@@ -78,6 +79,7 @@ class PowerCutFileSystem : public data::ForwardingFileSystem {
     void flush_folder(const std::string& p) override;
     void close(int h) noexcept override;
     void rename(const std::string& from, const std::string& to) override;
+    void link(const std::string& existing, const std::string& new_name) override;
     void remove(const std::string& p) override;
 
   private:
