@@ -251,7 +251,8 @@ def main():
         sys.exit("usage: terminal_probe.py QUARVEL_BINARY COLLECTION_DIR PRINTER_FILE")
     binary, folder, printer = (os.path.abspath(a) for a in sys.argv[1:])
     idle_seconds = int(os.environ.get("IDLE_SECONDS", "10"))
-    startups(binary, folder, printer, int(os.environ.get("RUNS", "5")))
+    # A start-up takes a few milliseconds, within the noise of a busy machine: more runs.
+    startups(binary, folder, printer, max(21, int(os.environ.get("RUNS", "5"))))
     browse_and_idle(binary, folder, printer, idle_seconds, pages=10)
     value_report(binary, folder, printer)
     print_one_file(binary, folder, printer, int(os.environ.get("RUNS", "5")))
