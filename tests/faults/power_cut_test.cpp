@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
 
 #include "data/collection_check.h"
+#include "data/failure.h"
 #include "program.h"
 #include "shell/control.h"
 #include "shell/main_menu.h"
@@ -37,6 +39,17 @@ struct Scenario {
     // The coin file whose records it changes in place on purpose; a cut in the middle may
     // leave the one record being written as neither the old nor the new one.
     std::string changes = {};
+    // Run on a file system that keeps one name per file, as one without hard links does.
+    bool one_name_per_file = false;
+};
+
+// Refuses second names for a file, as a file system without hard links does.
+class OneNamePerFile : public data::ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    void link(const std::string&, const std::string& new_name) override {
+        data::fail_with_errno(EPERM, new_name);
+    }
 };
 
 std::vector<Scenario> scenarios() {
@@ -84,6 +97,15 @@ std::vector<Scenario> scenarios() {
          {},
          {"link COINMSTR COINMSTR.BAK", "create COINMSTR.NEW", "flush COINMSTR.NEW",
           "rename COINMSTR.NEW COINMSTR", "flush-folder ."}},
+        {"sort master file, no second names",
+         'M',
+         [](K&) {},
+         {},
+         {"create COINMSTR.NEW", "flush COINMSTR.NEW", "rename COINMSTR.NEW COINMSTR.BAK",
+          "flush-folder .", "create COINMSTR.NEW", "flush COINMSTR.NEW",
+          "rename COINMSTR.NEW COINMSTR", "flush-folder ."},
+         {},
+         true},
         {"create new file (copy)",
          'N',
          [](K& k) {
@@ -142,6 +164,11 @@ std::vector<Scenario> scenarios() {
          {"write 000050A1", "flush 000050A1", "flush-folder .", "flush COINMSTR",
           "remove A/000050A1.NDX", "flush-folder A"}},
     };
+}
+
+// The file system a scenario runs on: `fs` itself, or `fs` without second names.
+data::FileSystem& on(const Scenario& sc, data::FileSystem& fs, OneNamePerFile& one_name) {
+    return sc.one_name_per_file ? static_cast<data::FileSystem&>(one_name) : fs;
 }
 
 std::string bytes_of(const data::CoinRecord& r) {
@@ -252,7 +279,8 @@ TEST_F(Proofs, CallOrderOfEveryWritingFunction) {
     for (const Scenario& sc : scenarios()) {
         fixture();
         CallLog log(*real_fs);
-        shell::Session session(con, printer, clock, log);
+        OneNamePerFile one_name(log);
+        shell::Session session(con, printer, clock, on(sc, log, one_name));
         session.open_master();
         session.master_count = data::count_from_length(session.master().length());
         script(sc);
@@ -278,7 +306,8 @@ TEST_F(Proofs, PowerCutAtEveryChange) {
             {
                 PowerCutFileSystem power(*real_fs, {"", "A"});
                 power.cut_at(n);
-                shell::Session session(con, printer, clock, power);
+                OneNamePerFile one_name(power);
+                shell::Session session(con, printer, clock, on(sc, power, one_name));
                 session.open_master();
                 session.master_count = data::count_from_length(session.master().length());
                 script(sc);
@@ -336,7 +365,8 @@ TEST_F(Proofs, KilledBeforeEveryCall) {
             const pid_t pid = ::fork();
             if (pid == 0) {
                 KillingFileSystem killer(*real_fs, n);
-                shell::Session child(con, printer, clock, killer);
+                OneNamePerFile one_name(killer);
+                shell::Session child(con, printer, clock, on(sc, killer, one_name));
                 child.open_master();
                 child.master_count = data::count_from_length(child.master().length());
                 script(sc);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "data/record_file.h"
 #include "shell/main_menu.h"
 #include "support/harness.h"
+#include "support/power_cut.h"
 
 namespace quarvel::testing {
 namespace {
@@ -101,7 +103,8 @@ TEST_F(SortMasterFileTest, TheBackupHoldsTheOldFileAndTheMasterIsNeverMissing) {
             data::FileDescription::blank(),
             description(3, "CENT", "INDIAN HEAD", 1, "1859", "000001A1")};
         write_master(old);
-        AtTheRename watching(*real_fs);
+        CallLog log(*real_fs);
+        AtTheRename watching(log);
         watching.refuse_links = refuse;
         shell::Session watched(con, printer, clock, watching);
         watched.open_master();
@@ -113,6 +116,15 @@ TEST_F(SortMasterFileTest, TheBackupHoldsTheOldFileAndTheMasterIsNeverMissing) {
         EXPECT_FALSE(exists("COINMSTR.BAK"));
         EXPECT_FALSE(exists("COINMSTR.NEW"));
         EXPECT_EQ(watched.master_count, 2);
+        // One full write and its flush; a second only for the copy.
+        const auto count = [&](const std::string& prefix) {
+            return std::count_if(log.calls.begin(), log.calls.end(),
+                                 [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+        };
+        const std::ptrdiff_t full_writes = refuse ? 2 : 1;
+        EXPECT_EQ(count("create "), full_writes);
+        EXPECT_EQ(count("write "), full_writes);
+        EXPECT_EQ(count("flush "), full_writes);
     }
 }
 
