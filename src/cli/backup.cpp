@@ -18,11 +18,82 @@
 #include "cli/output.h"
 #include "data/collection_folder.h"
 #include "data/record_file.h"
+#include "data/shared_library.h"
 
 namespace quarvel::cli {
 namespace {
 
 constexpr const char* manifest_name = "MANIFEST";
+
+// libarchive, opened the first time a backup or restore runs (data/shared_library.h).
+struct Archive {
+    decltype(&::archive_error_string) error_string;
+    decltype(&::archive_write_new) write_new;
+    decltype(&::archive_write_add_filter_gzip) write_add_filter_gzip;
+    decltype(&::archive_write_set_format_pax_restricted) write_set_format_pax_restricted;
+    decltype(&::archive_write_open_filename) write_open_filename;
+    decltype(&::archive_write_free) write_free;
+    decltype(&::archive_entry_new) entry_new;
+    decltype(&::archive_entry_set_pathname) entry_set_pathname;
+    decltype(&::archive_entry_set_size) entry_set_size;
+    decltype(&::archive_entry_set_filetype) entry_set_filetype;
+    decltype(&::archive_entry_set_perm) entry_set_perm;
+    decltype(&::archive_entry_set_mtime) entry_set_mtime;
+    decltype(&::archive_write_header) write_header;
+    decltype(&::archive_write_data) write_data;
+    decltype(&::archive_entry_free) entry_free;
+    decltype(&::archive_write_close) write_close;
+    decltype(&::archive_read_new) read_new;
+    decltype(&::archive_read_support_filter_gzip) read_support_filter_gzip;
+    decltype(&::archive_read_support_format_tar) read_support_format_tar;
+    decltype(&::archive_read_open_filename) read_open_filename;
+    decltype(&::archive_read_free) read_free;
+    decltype(&::archive_read_next_header) read_next_header;
+    decltype(&::archive_entry_pathname) entry_pathname;
+    decltype(&::archive_read_data) read_data;
+    decltype(&::archive_entry_filetype) entry_filetype;
+};
+
+const Archive& lib() {
+    static const Archive loaded = [] {
+        try {
+            static const data::SharedLibrary so(QUARVEL_ARCHIVE_SONAME);
+            Archive a{};
+            const auto get = [&]<class F>(F*& slot, const char* name) {
+                slot = reinterpret_cast<F*>(so.symbol(name));
+            };
+            get(a.error_string, "archive_error_string");
+            get(a.write_new, "archive_write_new");
+            get(a.write_add_filter_gzip, "archive_write_add_filter_gzip");
+            get(a.write_set_format_pax_restricted, "archive_write_set_format_pax_restricted");
+            get(a.write_open_filename, "archive_write_open_filename");
+            get(a.write_free, "archive_write_free");
+            get(a.entry_new, "archive_entry_new");
+            get(a.entry_set_pathname, "archive_entry_set_pathname");
+            get(a.entry_set_size, "archive_entry_set_size");
+            get(a.entry_set_filetype, "archive_entry_set_filetype");
+            get(a.entry_set_perm, "archive_entry_set_perm");
+            get(a.entry_set_mtime, "archive_entry_set_mtime");
+            get(a.write_header, "archive_write_header");
+            get(a.write_data, "archive_write_data");
+            get(a.entry_free, "archive_entry_free");
+            get(a.write_close, "archive_write_close");
+            get(a.read_new, "archive_read_new");
+            get(a.read_support_filter_gzip, "archive_read_support_filter_gzip");
+            get(a.read_support_format_tar, "archive_read_support_format_tar");
+            get(a.read_open_filename, "archive_read_open_filename");
+            get(a.read_free, "archive_read_free");
+            get(a.read_next_header, "archive_read_next_header");
+            get(a.entry_pathname, "archive_entry_pathname");
+            get(a.read_data, "archive_read_data");
+            get(a.entry_filetype, "archive_entry_filetype");
+            return a;
+        } catch (const data::LibraryMissing& e) {
+            throw CommandError{status::io_error, std::string("the tar.gz library: ") + e.what()};
+        }
+    }();
+    return loaded;
+}
 
 struct Entry {
     std::string name;  // "COINMSTR", "000001A1", "A/COINMSTR.NDX"
@@ -61,41 +132,41 @@ std::string manifest(const std::vector<Entry>& entries) {
 }
 
 [[noreturn]] void archive_failure(archive* a, const std::string& what) {
-    throw CommandError{
-        status::io_error,
-        what + ": " + (archive_error_string(a) ? archive_error_string(a) : "failed")};
+    const Archive& ar = lib();
+    throw CommandError{status::io_error,
+                       what + ": " + (ar.error_string(a) ? ar.error_string(a) : "failed")};
 }
 
 void write_archive(const std::string& path, const std::vector<Entry>& entries, std::time_t now) {
-    archive* a = archive_write_new();
-    archive_write_add_filter_gzip(a);
-    archive_write_set_format_pax_restricted(a);
-    if (archive_write_open_filename(a, path.c_str()) != ARCHIVE_OK) {
-        const std::string why = archive_error_string(a) ? archive_error_string(a) : "failed";
-        archive_write_free(a);
+    const Archive& ar = lib();
+    archive* a = ar.write_new();
+    ar.write_add_filter_gzip(a);
+    ar.write_set_format_pax_restricted(a);
+    if (ar.write_open_filename(a, path.c_str()) != ARCHIVE_OK) {
+        const std::string why = ar.error_string(a) ? ar.error_string(a) : "failed";
+        ar.write_free(a);
         throw CommandError{status::io_error, "cannot write " + path + ": " + why};
     }
     try {
         for (const Entry& e : entries) {
-            archive_entry* entry = archive_entry_new();
-            archive_entry_set_pathname(entry, e.name.c_str());
-            archive_entry_set_size(entry, static_cast<la_int64_t>(e.bytes.size()));
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_perm(entry, 0644);
-            archive_entry_set_mtime(entry, now, 0);
-            const bool ok =
-                archive_write_header(a, entry) == ARCHIVE_OK &&
-                (e.bytes.empty() || archive_write_data(a, e.bytes.data(), e.bytes.size()) ==
-                                        static_cast<la_ssize_t>(e.bytes.size()));
-            archive_entry_free(entry);
+            archive_entry* entry = ar.entry_new();
+            ar.entry_set_pathname(entry, e.name.c_str());
+            ar.entry_set_size(entry, static_cast<la_int64_t>(e.bytes.size()));
+            ar.entry_set_filetype(entry, AE_IFREG);
+            ar.entry_set_perm(entry, 0644);
+            ar.entry_set_mtime(entry, now, 0);
+            const bool ok = ar.write_header(a, entry) == ARCHIVE_OK &&
+                            (e.bytes.empty() || ar.write_data(a, e.bytes.data(), e.bytes.size()) ==
+                                                    static_cast<la_ssize_t>(e.bytes.size()));
+            ar.entry_free(entry);
             if (!ok) archive_failure(a, "cannot write " + path);
         }
-        if (archive_write_close(a) != ARCHIVE_OK) archive_failure(a, "cannot write " + path);
+        if (ar.write_close(a) != ARCHIVE_OK) archive_failure(a, "cannot write " + path);
     } catch (...) {
-        archive_write_free(a);
+        ar.write_free(a);
         throw;
     }
-    archive_write_free(a);
+    ar.write_free(a);
 }
 
 std::string drive_folder(const Job& ctx, const std::string& folder) {
@@ -193,22 +264,23 @@ bool safe_entry_name(const std::string& name) {
 }
 
 std::map<std::string, std::string> read_archive(const std::string& path) {
-    archive* a = archive_read_new();
-    archive_read_support_filter_gzip(a);
-    archive_read_support_format_tar(a);
-    if (archive_read_open_filename(a, path.c_str(), 1 << 16) != ARCHIVE_OK) {
-        const std::string why = archive_error_string(a) ? archive_error_string(a) : "failed";
-        archive_read_free(a);
+    const Archive& ar = lib();
+    archive* a = ar.read_new();
+    ar.read_support_filter_gzip(a);
+    ar.read_support_format_tar(a);
+    if (ar.read_open_filename(a, path.c_str(), 1 << 16) != ARCHIVE_OK) {
+        const std::string why = ar.error_string(a) ? ar.error_string(a) : "failed";
+        ar.read_free(a);
         throw CommandError{status::io_error, "cannot read " + path + ": " + why};
     }
     std::map<std::string, std::string> files;
     try {
         archive_entry* entry = nullptr;
         int r = 0;
-        while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
-            const char* raw = archive_entry_pathname(entry);
+        while ((r = ar.read_next_header(a, &entry)) == ARCHIVE_OK) {
+            const char* raw = ar.entry_pathname(entry);
             const std::string name = raw ? raw : "";
-            if (archive_entry_filetype(entry) != AE_IFREG || !safe_entry_name(name)) {
+            if (ar.entry_filetype(entry) != AE_IFREG || !safe_entry_name(name)) {
                 throw CommandError{status::data_error,
                                    path + ": refused entry \"" + name +
                                        "\": only plain files of a collection are restored"};
@@ -218,17 +290,17 @@ std::map<std::string, std::string> read_archive(const std::string& path) {
             std::string bytes;
             char buf[1 << 16];
             la_ssize_t n = 0;
-            while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
+            while ((n = ar.read_data(a, buf, sizeof buf)) > 0)
                 bytes.append(buf, static_cast<std::size_t>(n));
             if (n < 0) archive_failure(a, "cannot read " + path);
             files[name] = std::move(bytes);
         }
         if (r != ARCHIVE_EOF) archive_failure(a, "cannot read " + path);
     } catch (...) {
-        archive_read_free(a);
+        ar.read_free(a);
         throw;
     }
-    archive_read_free(a);
+    ar.read_free(a);
     return files;
 }
 
