@@ -116,22 +116,21 @@ def out(name, value):
 
 
 def startups(binary, folder, printer, runs):
-    """Start-up to the last byte of the first main-menu frame, the median of `runs` starts."""
-    times = []
+    """Start-up to the last byte of the first main-menu frame, the median of `runs` starts,
+    beside cat reading the master file started the same way. The two take turns, so that a
+    change in the load of a shared machine falls on both alike."""
+    times, cat_times = [], []
     for _ in range(runs):
         p = Program(binary, folder, printer)
         frame, last = p.burst(CLOCK, gap=0.05)
         times.append((last - p.started) * 1000)
         p.stop()
-    out("startup_ms", f"{sorted(times)[len(times) // 2]:.1f}")
-    # The reference, started the same way: cat reading the master file.
-    times = []
-    for _ in range(runs):
         started = time.perf_counter()
         subprocess.run(["cat", "COINMSTR"], cwd=folder, stdout=subprocess.DEVNULL, check=True,
                        start_new_session=True, preexec_fn=lambda: None)
-        times.append((time.perf_counter() - started) * 1000)
-    out("cat_master_ms", f"{sorted(times)[len(times) // 2]:.1f}")
+        cat_times.append((time.perf_counter() - started) * 1000)
+    out("startup_ms", f"{sorted(times)[len(times) // 2]:.1f}")
+    out("cat_master_ms", f"{sorted(cat_times)[len(cat_times) // 2]:.1f}")
     # The terminal set-up is part of the first frame's bytes.
     out("first_frame_bytes", len(frame))
 
