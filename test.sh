@@ -135,7 +135,12 @@ proofs() {
         return 1
     }
     grep -E '^(fault sweep|power cut|crash):' "$out"
-    stage_note "$(sed -nE 's/^fault sweep: ([0-9]+) fault points tried, ([0-9]+) lost.*/sweep \1 points \2 lost/p; s/^power cut: ([0-9]+) cut points, ([0-9]+) losses/power cut \1 points \2 lost/p; s/^crash: ([0-9]+) kill points, ([0-9]+) losses/kill \1 points \2 lost/p' "$out" | paste -sd, | sed 's/,/, /g')"
+    local counts
+    counts=$(sed -nE \
+        -e 's/^fault sweep: ([0-9]+) fault points tried, ([0-9]+) lost.*/sweep \1 points \2 lost/p' \
+        -e 's/^power cut: ([0-9]+) cut points, ([0-9]+) losses/power cut \1 points \2 lost/p' \
+        -e 's/^crash: ([0-9]+) kill points, ([0-9]+) losses/kill \1 points \2 lost/p' "$out")
+    stage_note "$(paste -sd, <<<"$counts" | sed 's/,/, /g')"
 }
 
 fuzz_build() {
