@@ -80,8 +80,9 @@ TEST_F(Durability, ReservedNamesAreBadFileNames) {
         {edit_one, {"1", "1"}},
     };
     // The scratch and backup names are longer than a file-name field; the rule refuses them
-    // too, for names typed or made by the program (see the table of plain names).
-    for (const char* name : {"COINMSTR"}) {
+    // too, for names typed or made by the program (see the table of plain names). In a folder
+    // that ignores case, "coinmstr" is the master file.
+    for (const char* name : {"COINMSTR", "coinmstr"}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(name) + " menu " + std::to_string(c.menu));
             s.close_all();
