@@ -126,21 +126,22 @@ sanitizer_tests() {
 }
 
 # The durability proofs report their counts: the fault sweep, the power cut at every change
-# and SIGKILL before every call of every writing function (they ran in ctest; this shows
-# the figures).
+# and SIGKILL before every call of every writing function, and both sorts killed at every
+# call (they ran in ctest; this shows the figures).
 proofs() {
     local out=build/proofs.log
-    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*' >"$out" 2>&1 || {
+    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*' >"$out" 2>&1 || {
         tail -n 60 "$out"
         return 1
     }
-    grep -E '^(fault sweep|power cut|crash):' "$out"
-    local counts
+    grep -E '^(fault sweep|power cut|crash):|: killed at ' "$out"
+    local counts sorts
     counts=$(sed -nE \
         -e 's/^fault sweep: ([0-9]+) fault points tried, ([0-9]+) lost.*/sweep \1 points \2 lost/p' \
         -e 's/^power cut: ([0-9]+) cut points, ([0-9]+) losses/power cut \1 points \2 lost/p' \
         -e 's/^crash: ([0-9]+) kill points, ([0-9]+) losses/kill \1 points \2 lost/p' "$out")
-    stage_note "$(paste -sd, <<<"$counts" | sed 's/,/, /g')"
+    sorts=$(awk -F': killed at ' 'NF > 1 { n += $2 } END { print n + 0 }' "$out")
+    stage_note "$(paste -sd, <<<"$counts" | sed 's/,/, /g'), sorts killed at $sorts points"
 }
 
 fuzz_build() {
