@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a Release build with the unit
-# and end-to-end tests, run.sh on a moved checkout, a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, fuzzing, and the clang-format check.
+# and end-to-end tests, the counts of the durability proofs, run.sh on a moved checkout, a
+# build under AddressSanitizer and UndefinedBehaviorSanitizer, a brief run of every fuzz
+# target, and the clang-format check.
 #   ./test.sh [-v]    one line per stage; -v shows every stage's output as it runs
 # The whole output goes to build/test.log; a stage that fails also shows its own part.
 set -euo pipefail
@@ -124,22 +125,44 @@ sanitizer_tests() {
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build-asan
 }
 
-# Hostile data files under the whole program; QUARVEL_FUZZ_SECONDS sets the length of the
-# run (a short one here; see the README for the long form).
-fuzzing() {
+# The durability proofs report their counts: the fault sweep, the power cut at every change
+# and SIGKILL before every call of every writing function, and both sorts killed at every
+# call (they ran in ctest; this shows the figures).
+proofs() {
+    local out=build/proofs.log
+    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*' >"$out" 2>&1 || {
+        tail -n 60 "$out"
+        return 1
+    }
+    grep -E '^(fault sweep|power cut|crash):|: killed at ' "$out"
+    local counts sorts
+    counts=$(sed -nE \
+        -e 's/^fault sweep: ([0-9]+) fault points tried, ([0-9]+) lost.*/sweep \1 points \2 lost/p' \
+        -e 's/^power cut: ([0-9]+) cut points, ([0-9]+) losses/power cut \1 points \2 lost/p' \
+        -e 's/^crash: ([0-9]+) kill points, ([0-9]+) losses/kill \1 points \2 lost/p' "$out")
+    sorts=$(awk -F': killed at ' 'NF > 1 { n += $2 } END { print n + 0 }' "$out")
+    stage_note "$(paste -sd, <<<"$counts" | sed 's/,/, /g'), sorts killed at $sorts points"
+}
+
+fuzz_build() {
     CXX=clang++ quarvel_configure build-fuzz -DQUARVEL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
     quarvel_quietly cmake --build build-fuzz -j "$jobs"
-    local corpus=$scratch/corpus fuzz_log=build-fuzz/fuzz.log status=0
-    fuzz/make_seeds.sh samples "$corpus"
-    ASAN_OPTIONS=detect_leaks=1 build-fuzz/quarvel_fuzz \
-        -max_total_time="${QUARVEL_FUZZ_SECONDS:-60}" -timeout=20 -print_final_stats=1 \
-        -artifact_prefix="$root/fuzz-" "$corpus" >"$fuzz_log" 2>&1 || status=$?
+    fuzz/make_seeds.sh samples "$scratch/corpus/whole"
+    fuzz/make_reader_seeds.sh samples "$scratch/corpus"
+}
+
+# fuzz_one TARGET CORPUS SECONDS: hostile input under the whole program or through one
+# reader, briefly (see the README for the long run); a fault's input is kept beside test.sh.
+fuzz_one() {
+    local log=build-fuzz/$1.log status=0
+    ASAN_OPTIONS=detect_leaks=1 "build-fuzz/$1" -max_total_time="$3" -timeout=20 \
+        -print_final_stats=1 -artifact_prefix="$root/fuzz-$1-" "$2" >"$log" 2>&1 || status=$?
     if ((status != 0)); then
-        tail -n 60 "$fuzz_log"
-        echo "The fuzz target found a fault; its input is saved as $root/fuzz-*." >&2
+        tail -n 60 "$log"
+        echo "The fuzz target $1 found a fault; its input is saved as $root/fuzz-$1-*." >&2
         return 1
     fi
-    stage_note "$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$fuzz_log") inputs"
+    stage_note "$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log") inputs in $3 s"
 }
 
 # cmake --install puts the program and its manual page where a prefix says.
@@ -176,11 +199,20 @@ formatting() {
 stage "Installing what the tests need" quarvel_install_deps test
 stage "Release build" release_build
 stage "Unit and end-to-end tests" run_ctest build
+stage "Durability proofs" proofs
 stage "Sample collection" check_samples
 stage "Install and manual page" install_check
 stage "run.sh on a moved checkout" tests/run_sh_test.sh "$root/build-run-sh"
 stage "Sanitizer build" sanitizer_build
 stage "Tests under the sanitizers" sanitizer_tests
-stage "Fuzzing" fuzzing
+stage "Fuzz build" fuzz_build
+# QUARVEL_FUZZ_SECONDS sets the length of the whole-program run, QUARVEL_FUZZ_READER_SECONDS
+# that of each reader's.
+stage "Fuzzing the whole program" fuzz_one quarvel_fuzz "$scratch/corpus/whole" \
+    "${QUARVEL_FUZZ_SECONDS:-30}"
+for reader in master_file coin_file archive_index numbers key_decoder line_input; do
+    stage "Fuzzing the reader $reader" fuzz_one "quarvel_fuzz_$reader" "$scratch/corpus/$reader" \
+        "${QUARVEL_FUZZ_READER_SECONDS:-10}"
+done
 stage "Formatting" formatting
 echo "All $stages stages passed in $(((SECONDS - started) / 60))m $(((SECONDS - started) % 60))s. Full log: build/test.log"

@@ -1,6 +1,8 @@
 // The plain-name rule and paths in a folder.
 #include "data/file_system.h"
 
+#include <algorithm>
+
 #include "data/failure.h"
 
 namespace quarvel::data {
@@ -14,8 +16,15 @@ bool is_plain_name(std::string_view name) {
 }
 
 bool is_reserved_name(std::string_view name) {
+    // Without regard to case: in a folder that ignores it (a FAT stick, say), "coinmstr" is
+    // the master file itself.
+    const auto same = [](char typed, char reserved) {
+        return (typed >= 'a' && typed <= 'z' ? static_cast<char>(typed - 'a' + 'A') : typed) ==
+               reserved;
+    };
     for (std::string_view reserved : reserved_names) {
-        if (name == reserved) return true;
+        if (std::equal(name.begin(), name.end(), reserved.begin(), reserved.end(), same))
+            return true;
     }
     return false;
 }

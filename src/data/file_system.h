@@ -61,7 +61,7 @@ inline constexpr std::string_view reserved_names[] = {
 
 // A name from a data file or the keyboard is used as a coin-file name only when it is a
 // plain name in its folder: not empty, no "/", no NUL, not "." or "..", and none of the
-// reserved names above.
+// reserved names above in any mix of capitals and small letters.
 bool is_plain_name(std::string_view name);
 bool is_reserved_name(std::string_view name);
 // Throws Failure 64 (bad file name) unless `name` is plain; the one check every function

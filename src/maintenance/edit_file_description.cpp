@@ -88,7 +88,7 @@ bool held_by_another_description(Session& s, int selected, const std::string& na
 // anything, leaves the function; an empty file is deleted so the coin file can take its name.
 void require_free_name(Session& s, int selected, const std::string& name) {
     const std::string path = data::path_in("", name);
-    bool taken = name == data::master_file_name || held_by_another_description(s, selected, name);
+    bool taken = data::is_reserved_name(name) || held_by_another_description(s, selected, name);
     // Looked at without creating it: a file made here would outlast a power cut.
     if (!taken && s.fs.kind(path) == data::FileKind::regular) {
         taken =
@@ -157,9 +157,9 @@ std::optional<Working> ask_new_fields(Session& s, int selected, const data::File
     const Accept file_name = [&](const std::string& entry) -> std::optional<std::string> {
         if (entry.size() > data::FixedText<8>::size()) return refuse(s, text::too_long);
         const std::string name = data::FixedText<8>(entry).trimmed();
-        // The master file's name has always been refused as an existing file; the scratch
-        // and backup names are no coin-file names at all.
-        if (name != data::master_file_name) data::require_plain_name(name);
+        // The master file's name (in any case, the only reserved name that fits the field)
+        // has always been refused as an existing file.
+        if (!data::is_reserved_name(name)) data::require_plain_name(name);
         require_free_name(s, selected, name);
         w.file_name = entry;
         return entry;

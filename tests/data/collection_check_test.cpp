@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "support/harness.h"
+#include "support/read_only_folder.h"
 
 namespace quarvel::testing {
 namespace {
@@ -223,13 +224,13 @@ TEST_F(CollectionCheck, ChangesNothingAndCreatesNothing) {
 TEST_F(CollectionCheck, ReadsAFolderThatCannotBeWritten) {
     plant_clean();
     write_coins("000025A1", numbered_coins(3, 1932));
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::remove);
+    ReadOnlyFolder read_only(dir);
+    if (!read_only.made) GTEST_SKIP() << "this run can make no folder read-only";
+    const auto before = folder_contents(dir);
     const auto found = check();
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].kind, FindingKind::data_past_count);
+    EXPECT_EQ(folder_contents(dir), before);
 }
 
 }  // namespace

@@ -173,11 +173,12 @@ TEST_F(MasterOps, WholeFileReadsAreOneCallAndMatchRecordReads) {
 }
 
 TEST_F(MasterOps, PlainNames) {
-    for (const char* bad : {"", ".", "..", "a/b", "../x", "COINMSTR", "COINSORT.NEW",
-                            "COINMSTR.NEW", "COINMSTR.BAK", "COINMSTR.TMP"})
+    for (const char* bad :
+         {"", ".", "..", "a/b", "../x", "COINMSTR", "COINSORT.NEW", "COINMSTR.NEW", "COINMSTR.BAK",
+          "COINMSTR.TMP", "coinmstr", "CoinSort.New"})
         EXPECT_FALSE(data::is_plain_name(bad)) << bad;
     EXPECT_FALSE(data::is_plain_name(std::string("a\0b", 3)));
-    for (const char* good : {"000025A1", "PENNY", "...", "A B", "COIN.BAK", "coinmstr"})
+    for (const char* good : {"000025A1", "PENNY", "...", "A B", "COIN.BAK", "COINMST", "COINMSTRS"})
         EXPECT_TRUE(data::is_plain_name(good));
     write_master({});
     open_master();

@@ -3,17 +3,17 @@
 // twice, leftovers of a crash, a missing archived copy, reals that are not finite, a face
 // value of 0, an archived name reused by another series, and a folder that cannot be written.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 
+#include "data/directory_lock.h"
 #include "data/failure.h"
 #include "program.h"
 #include "shell/main_menu.h"
 #include "shell/numbers.h"
 #include "support/harness.h"
+#include "support/read_only_folder.h"
 #include "support/scripted_backend.h"
 
 namespace quarvel::testing {
@@ -80,8 +80,9 @@ TEST_F(Durability, ReservedNamesAreBadFileNames) {
         {edit_one, {"1", "1"}},
     };
     // The scratch and backup names are longer than a file-name field; the rule refuses them
-    // too, for names typed or made by the program (see the table of plain names).
-    for (const char* name : {"COINMSTR"}) {
+    // too, for names typed or made by the program (see the table of plain names). In a folder
+    // that ignores case, "coinmstr" is the master file.
+    for (const char* name : {"COINMSTR", "coinmstr"}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(name) + " menu " + std::to_string(c.menu));
             s.close_all();
@@ -349,40 +350,85 @@ TEST_F(Durability, ArchivedNameOfAnotherSeriesIsShownBeforeItIsReplaced) {
     EXPECT_FALSE(contains(screen_waiting(archive), "ON DISKETTE"));
 }
 
-// A read-only folder, as a CD or a write-protected stick gives it: reading works, a write
-// is error 70. Needs a read-only bind mount, which only a privileged run can make.
+// A collection on a read-only folder opens, its lock is taken, everything that only reads
+// works, and each function that writes stops at its first write with error 70, leaving
+// every file as it was.
 TEST_F(Durability, ReadOnlyFolderReadsAndRefusesWrites) {
     collection();
-    const std::string d = dir.string();
-    if (std::system(("mount --bind '" + d + "' '" + d + "' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "no bind mounts here";
-    struct Unmount {
-        std::string d;
-        ~Unmount() {
-            // Lazily: the session's files are still open and the folder is the current one.
-            (void)std::system(("umount -l '" + d + "'").c_str());
-            fs::current_path(d);
+    s.close_all();
+    write_bytes("COINSORT.NEW", "half a sort");  // a leftover start-up cannot remove here
+    ReadOnlyFolder read_only(dir);
+    if (!read_only.made) GTEST_SKIP() << "this run can make no folder read-only";
+    const auto before = folder_contents(dir);
+
+    {
+        auto lock = data::lock_directory(dir.string());
+        EXPECT_NE(lock, nullptr);
+        EXPECT_EQ(data::lock_directory(dir.string()), nullptr) << "the lock must still exclude";
+    }
+    bool opened = false;
+    try {
+        opened = shell::open_master_at_start(s);
+    } catch (const data::Failure& f) {
+        ADD_FAILURE() << "start-up failed with error " << f.number;
+    }
+    ASSERT_TRUE(opened);
+
+    struct Case {
+        const char* what;
+        Menu menu;
+        std::vector<const char*> lines;
+        const char* keys_after;
+        std::vector<const char*> lines_after;
+        const char* shown;  // on the screen or on paper; null for a function that writes
+    };
+    const std::vector<Case> cases = {
+        {"browse", edit_one, {"1", "1"}, "", {}, "1861"},
+        {"print one file", print_one, {"1", "1"}, "\t\r", {}, "1861"},
+        {"file list", file_list, {}, "\t\r", {}, "000025A1"},
+        {"value report", report, {}, "w\t\r", {}, "WASHINGTON"},
+        {"add entries",
+         edit_one,
+         {"1", "1"},
+         "A",
+         {"1950", "NEW", "12", "1", "1", "2", ""},
+         nullptr},
+        {"create new file",
+         create,
+         {"N", "NICKEL", "BUFFALO", "5", "1913", "Y", ""},
+         "",
+         {},
+         nullptr},
+        {"sort one file", sort_one, {"1", "1"}, "D", {""}, nullptr},
+        {"delete one file", delete_one, {"1", "1", "Y", ""}, "", {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.close_all();
+        open_master();
+        keys = console::ScriptedBackend{};
+        keys.watch(&con.screen());
+        paper_sink.lines.clear();
+        for (const char* l : c.lines) keys.line(l);
+        keys.keys(c.keys_after);
+        for (const char* l : c.lines_after) keys.line(l);
+        int error = -1;
+        try {
+            error = run_trapped(fn(c.menu));
+        } catch (const console::ScriptExhausted&) {
+            error = 0;  // waiting on its screen
         }
-    } unmount{d};
-    ASSERT_EQ(std::system(("mount -o remount,ro,bind '" + d + "' 2>/dev/null").c_str()), 0);
-    // The current directory must be the read-only mount, not the folder beneath it.
-    fs::current_path(dir);
-    s.close_all();
-    write_bytes("COINSORT.NEW", "");  // fails quietly: the folder cannot be written
-    EXPECT_TRUE(shell::open_master_at_start(s));
-    lines({"1", "1"});
-    const std::string browse = screen_waiting(edit_one);
-    EXPECT_TRUE(contains(browse, "1861")) << browse;
-    s.close_all();
-    open_master();
-    keys = console::ScriptedBackend{};
-    keys.watch(&con.screen());
-    lines({"1", "1"});
-    keys.keys("A");
-    lines({"1950", "NEW", "12", "1", "1", "2", ""});
-    EXPECT_EQ(run_trapped(fn(edit_one)), data::error::permission_denied);
-    s.close_all();
-    EXPECT_EQ(read_coins("000001A1").size(), 3u);
+        if (c.shown != nullptr) {
+            EXPECT_EQ(error, 0);
+            std::string shown = screen();
+            for (const std::string& l : paper()) shown += l + "\n";
+            EXPECT_TRUE(contains(shown, c.shown)) << shown;
+        } else {
+            EXPECT_EQ(error, data::error::permission_denied) << screen();
+        }
+        s.close_all();
+        EXPECT_EQ(folder_contents(dir), before);
+    }
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST_P(EditExistingNameTest, NameOfAFileWithContentsIsRefused) {
 
 // Its own name counts as taken: an empty entry is the way to keep it.
 INSTANTIATE_TEST_SUITE_P(Names, EditExistingNameTest,
-                         ::testing::Values("COINMSTR", "000025A1", "000001A1"));
+                         ::testing::Values("COINMSTR", "coinmstr", "000025A1", "000001A1"));
 
 TEST_F(EditFileDescriptionTest, NameAnotherDescriptionHoldsIsRefusedEvenWithoutItsFile) {
     // The quarter's coin file is gone from the disk; its name still belongs to it.
