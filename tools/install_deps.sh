@@ -26,6 +26,7 @@ quarvel_test_packages=(
     libclang-rt-14-dev
     clang-format:clang-format
     sqlite3:sqlite3
+    git:git
 )
 
 quarvel_package_missing() {

@@ -6,28 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "faults/proof_collection.h"
 #include "maintenance/sort_master_file.h"
 #include "maintenance/sort_one_file.h"
 #include "support/harness.h"
 
 namespace quarvel::testing {
 namespace {
-
-// Kills its own process at the Nth call, as a power cut or kill -9 would.
-class KillingFileSystem : public data::FaultyFileSystem {
-  public:
-    KillingFileSystem(data::FileSystem& inner, long kill_at)
-        : FaultyFileSystem(inner), kill_at_(kill_at) {}
-
-  protected:
-    void tick() override {
-        if (++calls_ == kill_at_) ::kill(::getpid(), SIGKILL);
-    }
-
-  private:
-    long calls_ = 0;
-    long kill_at_;
-};
 
 class CrashTest : public SessionTest {
   protected:

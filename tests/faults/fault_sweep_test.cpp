@@ -14,6 +14,7 @@
 
 #include "data/failure.h"
 #include "data/record_file.h"
+#include "faults/proof_collection.h"
 #include "program.h"
 #include "support/harness.h"
 
@@ -31,32 +32,8 @@ struct Scenario {
     std::map<std::string, std::string> renames = {};
 };
 
-std::string bytes_of(const data::CoinRecord& r) {
-    auto b = r.encode();
-    return {b.begin(), b.end()};
-}
-
-class FaultSweep : public SessionTest {
+class FaultSweep : public ProofCollectionTest {
   protected:
-    void fixture() {
-        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-            std::filesystem::remove_all(entry.path());
-        }
-        write_master({description(12, "QUARTER", "WASHINGTON", 25, "1932", "000025A1"),
-                      description(5, "QUARTER", "STANDING LIBERTY", 25, "1916", "000025A2"),
-                      description(3, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1")});
-        write_coins("000025A1", numbered_coins(12, 1932));
-        write_coins("000025A2", numbered_coins(5, 1916));
-        write_coins("000001A1", numbered_coins(3, 1859));
-        std::filesystem::create_directory(dir / "A");
-        auto archived = description(4, "HALF DOLLAR", "WALKING LIBERTY", 50, "1916", "000050A1");
-        auto b = archived.encode();
-        write_bytes("A/COINMSTR.NDX", std::string(b.begin(), b.end()));
-        std::string copy;
-        for (const auto& r : numbered_coins(4, 1916)) copy += bytes_of(r);
-        write_bytes("A/000050A1.NDX", copy);
-    }
-
     // Every non-blank coin record and every file name the collection holds: in the master
     // file with its coin files, and in the archive index with its copies.
     struct Holdings {
@@ -127,7 +104,7 @@ class FaultSweep : public SessionTest {
         for (long n = 1;; ++n) {
             s.close_all();
             fs.disarm();
-            fixture();
+            write_proof_collection();
             const Holdings before = holdings(sc.may_change);
             open_master();
             keys = console::ScriptedBackend{};

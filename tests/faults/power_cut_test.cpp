@@ -18,6 +18,7 @@
 
 #include "data/collection_check.h"
 #include "data/failure.h"
+#include "faults/proof_collection.h"
 #include "program.h"
 #include "shell/control.h"
 #include "shell/main_menu.h"
@@ -171,31 +172,11 @@ data::FileSystem& on(const Scenario& sc, data::FileSystem& fs, OneNamePerFile& o
     return sc.one_name_per_file ? static_cast<data::FileSystem&>(one_name) : fs;
 }
 
-std::string bytes_of(const data::CoinRecord& r) {
-    auto b = r.encode();
-    return {b.begin(), b.end()};
-}
-
-class Proofs : public SessionTest {
+class Proofs : public ProofCollectionTest {
   protected:
     void fixture() {
         s.close_all();
-        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-            std::filesystem::remove_all(entry.path());
-        }
-        write_master({description(12, "QUARTER", "WASHINGTON", 25, "1932", "000025A1"),
-                      description(5, "QUARTER", "STANDING LIBERTY", 25, "1916", "000025A2"),
-                      description(3, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1")});
-        write_coins("000025A1", numbered_coins(12, 1932));
-        write_coins("000025A2", numbered_coins(5, 1916));
-        write_coins("000001A1", numbered_coins(3, 1859));
-        std::filesystem::create_directory(dir / "A");
-        auto archived = description(4, "HALF DOLLAR", "WALKING LIBERTY", 50, "1916", "000050A1");
-        auto b = archived.encode();
-        write_bytes("A/COINMSTR.NDX", std::string(b.begin(), b.end()));
-        std::string copy;
-        for (const auto& r : numbered_coins(4, 1916)) copy += bytes_of(r);
-        write_bytes("A/000050A1.NDX", copy);
+        write_proof_collection();
     }
     void script(const Scenario& sc) {
         keys = console::ScriptedBackend{};
@@ -338,22 +319,6 @@ TEST_F(Proofs, PowerCutAtEveryChange) {
     std::printf("power cut: %ld cut points, %ld losses\n", points, losses);
     EXPECT_EQ(losses, 0);
 }
-
-// Kills its own process at the Nth call of any kind, as kill -9 would.
-class KillingFileSystem : public data::FaultyFileSystem {
-  public:
-    KillingFileSystem(data::FileSystem& inner, long kill_at)
-        : FaultyFileSystem(inner), kill_at_(kill_at) {}
-
-  protected:
-    void tick() override {
-        if (++calls_ == kill_at_) ::kill(::getpid(), SIGKILL);
-    }
-
-  private:
-    long calls_ = 0;
-    long kill_at_;
-};
 
 TEST_F(Proofs, KilledBeforeEveryCall) {
     long points = 0, losses = 0;
