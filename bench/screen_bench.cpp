@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,9 +96,10 @@ void BM_StartupToFirstMenuFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToFirstMenuFrame)->Unit(benchmark::kMicrosecond);
 
-// Face value 1, this screen, item 1, then ENTER for the browser's second screen: the cells
-// that ENTER changed. Timed as a whole, selection of the file among 1000 included.
-void BM_BrowserFirstPageTurn(benchmark::State& state) {
+// Edit One File on item 1 of face value 1, the keys `then` typed in the browser: the cells
+// the last key changed (the last wait shows its screen, the one before took the key). Timed
+// as a whole, selection of the file among 1000 included.
+void browse_and_count(benchmark::State& state, const std::function<void(CountingBackend&)>& then) {
     InCollection here;
     int cells = 0;
     for (auto _ : state) {
@@ -106,41 +108,31 @@ void BM_BrowserFirstPageTurn(benchmark::State& state) {
         run.keys.line("1");
         run.keys.line("1");
         run.keys.line("1");
-        run.keys.keys("\r");
+        then(run.keys);
         try {
             editing::edit_one_file(run.s);
         } catch (const console::ScriptExhausted&) {
         }
-        // The last wait shows the second screen; the one before it took the ENTER.
         const auto& shown = run.keys.shown_at_wait;
         cells = changed_cells(shown[shown.size() - 2], shown.back());
     }
     state.counters["changed_cells"] = cells;
+}
+
+// ENTER for the browser's second screen.
+void BM_BrowserFirstPageTurn(benchmark::State& state) {
+    browse_and_count(state, [](CountingBackend& keys) { keys.keys("\r"); });
 }
 BENCHMARK(BM_BrowserFirstPageTurn)->Unit(benchmark::kMicrosecond);
 
 // The browser's screen 11 of file 1 (ten ENTERs on, as the terminal probe has it), C for the
 // pointer, one cursor-down: the cells that move changed.
 void BM_PointerMove(benchmark::State& state) {
-    InCollection here;
-    int cells = 0;
-    for (auto _ : state) {
-        Run run;
-        open_collection(run);
-        run.keys.line("1");
-        run.keys.line("1");
-        run.keys.line("1");
-        for (int page = 0; page < 10; ++page) run.keys.keys("\r");
-        run.keys.keys("C");
-        run.keys.extended(console::key::scan_down);
-        try {
-            editing::edit_one_file(run.s);
-        } catch (const console::ScriptExhausted&) {
-        }
-        const auto& shown = run.keys.shown_at_wait;
-        cells = changed_cells(shown[shown.size() - 2], shown.back());
-    }
-    state.counters["changed_cells"] = cells;
+    browse_and_count(state, [](CountingBackend& keys) {
+        for (int page = 0; page < 10; ++page) keys.keys("\r");
+        keys.keys("C");
+        keys.extended(console::key::scan_down);
+    });
 }
 BENCHMARK(BM_PointerMove)->Unit(benchmark::kMicrosecond);
 

@@ -135,6 +135,17 @@ def startups(binary, folder, printer, runs):
     out("first_frame_bytes", len(frame))
 
 
+def choose_first_file(p, menu_key):
+    """The menu item `menu_key`, face value 1, this screen, item 1."""
+    p.send(menu_key)
+    p.burst(re.compile(rb"FACE VALUE"))
+    p.send(b"1\r")
+    p.burst(re.compile(rb"MORE ON FILE"))
+    p.send(b"1\r")
+    p.burst(re.compile(rb"ITEM NUMBER"))
+    p.send(b"1\r")
+
+
 def browse_and_idle(binary, folder, printer, idle_seconds, pages):
     p = Program(binary, folder, printer)
     p.burst(CLOCK, gap=0.05)
@@ -152,13 +163,7 @@ def browse_and_idle(binary, folder, printer, idle_seconds, pages):
     out("idle_seconds", idle_seconds)
 
     # E, face value 1, this screen, item 1: the first browser screen of the first file.
-    p.send(b"E")
-    p.burst(re.compile(rb"FACE VALUE"))
-    p.send(b"1\r")
-    p.burst(re.compile(rb"MORE ON FILE"))
-    p.send(b"1\r")
-    p.burst(re.compile(rb"ITEM NUMBER"))
-    p.send(b"1\r")
+    choose_first_file(p, b"E")
     p.burst(re.compile(rb"NEXT SCREEN"), gap=0.2)
     sizes, cpu, latency = [], [], []
     for _ in range(pages):
@@ -199,13 +204,7 @@ def print_one_file(binary, folder, printer, runs):
     p.burst(CLOCK, gap=0.05)
     times, cpu = [], []
     for _ in range(runs):
-        p.send(b"P")
-        p.burst(re.compile(rb"FACE VALUE"))
-        p.send(b"1\r")
-        p.burst(re.compile(rb"MORE ON FILE"))
-        p.send(b"1\r")
-        p.burst(re.compile(rb"ITEM NUMBER"))
-        p.send(b"1\r")
+        choose_first_file(p, b"P")
         p.burst(re.compile(rb"PRINTER"))
         ns = p.cpu_ns()
         sent = time.perf_counter()

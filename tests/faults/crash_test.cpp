@@ -2,9 +2,6 @@
 // (and so between every two of them): the file left behind is always the old one or the new
 // one, whole.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "faults/proof_collection.h"
 #include "maintenance/sort_master_file.h"
@@ -34,28 +31,13 @@ class CrashTest : public SessionTest {
     // without reaching call n.
     bool run_killed(const shell::MenuFunction& fn, const std::function<void()>& script, long n) {
         fixture();
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            KillingFileSystem killer(*real_fs, n);
+        return killed_at_call(*real_fs, n, [&](data::FileSystem& killer) {
             shell::Session child(con, printer, clock, killer);
             child.open_master();
             child.master_count = data::count_from_length(child.master().length());
             script();
-            try {
-                fn(child);
-            } catch (...) {
-                ::_exit(2);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) {
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-            return false;
-        }
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        return true;
+            fn(child);
+        });
     }
 
     // Kills the rewrite at every call it makes; each time `file` must be old or new.

@@ -6,9 +6,6 @@
 #include "support/power_cut.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -324,12 +321,10 @@ TEST_F(Proofs, KilledBeforeEveryCall) {
     long points = 0, losses = 0;
     for (const Scenario& sc : scenarios()) {
         const auto before = fixture_records(sc);
+        SCOPED_TRACE(sc.name);
         for (long n = 1;; ++n) {
             fixture();
-            std::fflush(nullptr);
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                KillingFileSystem killer(*real_fs, n);
+            const bool killed = killed_at_call(*real_fs, n, [&](data::FileSystem& killer) {
                 OneNamePerFile one_name(killer);
                 shell::Session child(con, printer, clock, on(sc, killer, one_name));
                 child.open_master();
@@ -338,18 +333,9 @@ TEST_F(Proofs, KilledBeforeEveryCall) {
                 try {
                     fn(sc)(child);
                 } catch (const shell::BackToMenu&) {
-                } catch (...) {
-                    ::_exit(2);
                 }
-                ::_exit(0);
-            }
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            if (WIFEXITED(status)) {
-                EXPECT_EQ(WEXITSTATUS(status), 0) << sc.name;
-                break;
-            }
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            });
+            if (!killed) break;
             ++points;
             const std::string wrong = judge(sc, before);
             if (!wrong.empty()) {

@@ -1,5 +1,9 @@
 #include "faults/proof_collection.h"
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <filesystem>
 
 namespace quarvel::testing {
@@ -26,6 +30,29 @@ void ProofCollectionTest::write_proof_collection() {
     std::string copy;
     for (const auto& r : numbered_coins(4, 1916)) copy += bytes_of(r);
     write_bytes("A/000050A1.NDX", copy);
+}
+
+bool killed_at_call(data::FileSystem& real, long n,
+                    const std::function<void(data::FileSystem&)>& body) {
+    std::fflush(nullptr);  // nothing buffered is written twice, by parent and child
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        KillingFileSystem killer(real, n);
+        try {
+            body(killer);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        return false;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    return true;
 }
 
 }  // namespace quarvel::testing

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "data/records.h"
@@ -39,5 +40,11 @@ class KillingFileSystem : public data::FaultyFileSystem {
     long calls_ = 0;
     long kill_at_;
 };
+
+// Runs `body` in a child process over a KillingFileSystem on `real` set for call `n`. True
+// when the child was killed there; false when it came to its end first, which must be a clean
+// end (anything `body` lets escape fails the test).
+bool killed_at_call(data::FileSystem& real, long n,
+                    const std::function<void(data::FileSystem&)>& body);
 
 }  // namespace quarvel::testing
