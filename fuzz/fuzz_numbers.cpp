@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "data/failure.h"
 #include "rules/grade_bands.h"
@@ -30,8 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e.number != data::error::overflow) std::abort();
     }
     if (size >= 2) {
-        const double grade = shell::round_half_even(shell::read_number(text.substr(0, 2)));
-        const int band = rules::grade_band(static_cast<int>(grade));
+        // The grade's shortcut for two digits must agree with the general reading.
+        const std::string_view two = std::string_view(text).substr(0, 2);
+        const int grade = rules::grade_value(two);
+        if (grade != static_cast<int>(shell::round_half_even(shell::read_number(two)))) {
+            std::abort();
+        }
+        const int band = rules::grade_band(grade);
         if (band < -1 || band >= static_cast<int>(rules::grade_band_count)) std::abort();
     }
     return 0;

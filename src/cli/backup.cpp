@@ -14,9 +14,9 @@
 #include <sstream>
 #include <system_error>
 
-#include "cli/domain.h"
 #include "cli/output.h"
 #include "data/collection_folder.h"
+#include "data/file_system.h"
 #include "data/record_file.h"
 #include "data/shared_library.h"
 
@@ -217,9 +217,9 @@ int run_backup(const Job& ctx, const BackupOptions& o) {
                 {"COINMSTR", file_bytes(ctx, data::path_in(ctx.data_dir, "COINMSTR"))});
             std::vector<std::string> seen;
             for (const data::FileDescription& d : master) {
-                if (names_no_file(d)) continue;
+                if (d.names_no_file()) continue;
                 const std::string name = d.file_name.trimmed();
-                if (!is_coin_file_name(name) ||
+                if (!data::is_plain_name(name) ||
                     std::find(seen.begin(), seen.end(), name) != seen.end())
                     continue;
                 seen.push_back(name);

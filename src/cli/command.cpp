@@ -4,8 +4,8 @@
 #include <ostream>
 #include <span>
 
-#include "cli/domain.h"
 #include "data/failure.h"
+#include "data/file_system.h"
 #include "data/record_file.h"
 
 namespace quarvel::cli {
@@ -96,7 +96,7 @@ void for_each_coin_file(const Job& ctx, const std::vector<std::string>& only,
     const std::vector<data::FileDescription> master = read_master(ctx);
     for (std::size_t i = 0; i < master.size(); ++i) {
         const data::FileDescription& d = master[i];
-        if (names_no_file(d)) continue;
+        if (d.names_no_file()) continue;
         CoinFile f;
         f.master_record = static_cast<int>(i) + 1;
         f.description = d;
@@ -106,7 +106,7 @@ void for_each_coin_file(const Job& ctx, const std::vector<std::string>& only,
             for (const std::string& n : only) wanted = wanted || n == f.name;
             if (!wanted) continue;
         }
-        if (!is_coin_file_name(f.name)) {
+        if (!data::is_plain_name(f.name)) {
             if (refused) refused->push_back(f.name);
             continue;
         }

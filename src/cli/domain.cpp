@@ -1,36 +1,10 @@
-// Thin bridges to the shared rules, so the subcommands name each rule once.
 #include "cli/domain.h"
 
 #include <array>
 
-#include "data/file_system.h"
 #include "rules/cp437.h"
-#include "rules/file_name_rule.h"
-#include "rules/grade_bands.h"
-#include "rules/money.h"
-#include "rules/number_reading.h"
 
 namespace quarvel::cli {
-
-int grade_value(const data::FixedText<2>& grade) {
-    // Two digits, by far the most common grade, read without the general reader.
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (digit(grade[0]) && digit(grade[1])) return (grade[0] - '0') * 10 + (grade[1] - '0');
-    return static_cast<int>(rules::round_half_even(rules::read_number(grade.view())));
-}
-
-int grade_band(int grade) {
-    return rules::grade_band(grade);
-}
-
-std::string_view grade_band_name(int grade) {
-    const int band = grade_band(grade);
-    return band < 0 ? std::string_view{} : grade_band_names[band];
-}
-
-bool names_no_file(const data::FileDescription& d) {
-    return d.names_no_file();
-}
 
 namespace {
 
@@ -118,26 +92,6 @@ std::optional<std::string> utf8_to_cp437(std::string_view text) {
         i += len;
     }
     return out;
-}
-
-std::optional<std::string> first_file_name(std::string_view face_value_text) {
-    return rules::first_name(face_value_text);
-}
-
-std::optional<std::string> successor_file_name(std::string_view name) {
-    return rules::successor_name(name);
-}
-
-bool is_coin_file_name(std::string_view name) {
-    return data::is_plain_name(name);
-}
-
-float add_product(float running, std::int16_t quantity, float price) {
-    return rules::add_product(running, quantity, price);
-}
-
-double read_number(std::string_view text) {
-    return rules::read_number(text);
 }
 
 }  // namespace quarvel::cli

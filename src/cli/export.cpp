@@ -11,6 +11,7 @@
 #include "cli/domain.h"
 #include "cli/output.h"
 #include "cli/rows.h"
+#include "rules/grade_bands.h"
 
 namespace quarvel::cli {
 namespace {
@@ -23,7 +24,7 @@ void check_named_files(const Job& ctx, const std::vector<std::string>& files) {
     for (const std::string& name : files) {
         bool described = false;
         for (const auto& d : master)
-            described = described || (!names_no_file(d) && d.file_name.trimmed() == name);
+            described = described || (!d.names_no_file() && d.file_name.trimmed() == name);
         if (!described)
             throw CommandError{status::data_error, "no description names a coin file " + name};
     }
@@ -191,7 +192,8 @@ int export_sqlite(const Job& ctx, const ExportOptions& o) {
                     bind_text(add_coin, 3, field_text(r.date.view()));
                     bind_text(add_coin, 4, field_text(r.variety.view()));
                     bind_text(add_coin, 5, grade_text(r.grade));
-                    const std::string_view band = grade_band_name(grade_value(r.grade));
+                    const std::string_view band =
+                        rules::grade_band_name(rules::grade_value(r.grade.view()));
                     sqlite3_bind_text(add_coin, 6, band.empty() ? "" : band.data(),
                                       static_cast<int>(band.size()), SQLITE_STATIC);
                     sqlite3_bind_int(add_coin, 7, r.quantity);

@@ -21,6 +21,8 @@
 #include "cli/domain.h"
 #include "cli/replace.h"
 #include "cli/rows.h"
+#include "data/file_system.h"
+#include "rules/file_name_rule.h"
 
 namespace quarvel::cli {
 namespace {
@@ -75,7 +77,7 @@ class Importer {
         const std::vector<data::FileDescription> master = read_master(ctx);
         master_ = master;
         for (std::size_t i = 0; i < master.size(); ++i) {
-            if (names_no_file(master[i])) continue;
+            if (master[i].names_no_file()) continue;
             const std::string name = master[i].file_name.trimmed();
             if (!described_.count(name)) described_[name] = static_cast<int>(i);
         }
@@ -329,7 +331,7 @@ class Importer {
         if (problem_count_ != before) return nullptr;
         if (!file.empty()) {
             std::optional<std::string> name = utf8_to_cp437(file);
-            if (!name || name->size() > 8 || !is_coin_file_name(*name) || name->back() == ' ' ||
+            if (!name || name->size() > 8 || !data::is_plain_name(*name) || name->back() == ' ' ||
                 name->front() == ' ') {
                 problem(line, "file",
                         "\"" + file + "\" is not a plain coin-file name of at most 8 characters");
@@ -413,9 +415,9 @@ class Importer {
                 }
             }
             std::optional<std::string> name =
-                best ? successor_file_name(*best) : first_file_name(t->face_value_text);
+                best ? rules::successor_name(*best) : rules::first_name(t->face_value_text);
             while (name && name_taken(data::FixedText<8>(*name).trimmed()))
-                name = successor_file_name(*name);
+                name = rules::successor_name(*name);
             if (!name) {
                 problem(0, "face_value",
                         "no file name is left for face value " +

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/domain.h"
+#include "rules/grade_bands.h"
 
 namespace quarvel::cli {
 
@@ -173,7 +174,7 @@ void append_csv_row(std::string& out, const FileColumns& f, int record_number,
         append_csv_field(out, grade_text(r.grade));
     }
     out.push_back(',');
-    out += grade_band_name(grade_value(r.grade));
+    out += rules::grade_band_name(rules::grade_value(r.grade.view()));
     out.push_back(',');
     append_int(out, r.quantity);
     out.push_back(',');
@@ -195,7 +196,7 @@ void append_json_row(std::string& out, const FileColumns& f, int record_number,
     row["date"] = field_text(r.date.view());
     row["variety"] = field_text(r.variety.view());
     row["grade"] = grade_text(r.grade);
-    row["grade_name"] = std::string(grade_band_name(grade_value(r.grade)));
+    row["grade_name"] = std::string(rules::grade_band_name(rules::grade_value(r.grade.view())));
     row["quantity"] = r.quantity;
     row["value"] = json_number(r.value);
     row["cost"] = json_number(r.cost);

@@ -11,6 +11,9 @@
 #include "cli/domain.h"
 #include "cli/output.h"
 #include "cli/rows.h"
+#include "rules/grade_bands.h"
+#include "rules/money.h"
+#include "rules/number_reading.h"
 
 namespace quarvel::cli {
 namespace {
@@ -54,7 +57,7 @@ int grade_limit(const std::string& text) {
     if (text.size() != 2 || !numeric) {
         throw CommandError{status::usage, "--grade-below takes two characters, 01 to 71"};
     }
-    const double v = read_number(text);
+    const double v = rules::read_number(text);
     if (v > 71) throw CommandError{status::usage, "--grade-below takes two characters, 01 to 71"};
     return static_cast<int>(v);
 }
@@ -63,7 +66,7 @@ float face_value(const std::string& text) {
     if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) {
         throw CommandError{status::usage, "--face-value takes digits and \".\", such as .5 or 25"};
     }
-    return static_cast<float>(read_number(text));
+    return static_cast<float>(rules::read_number(text));
 }
 
 }  // namespace
@@ -101,7 +104,7 @@ int run_search(const Job& ctx, const SearchOptions& o) {
                 if (!file_matches && !contains(r.date.view(), *needle) &&
                     !contains(r.variety.view(), *needle))
                     continue;
-                if (below && !(grade_value(r.grade) < *below)) continue;
+                if (below && !(rules::grade_value(r.grade.view()) < *below)) continue;
                 ++found;
                 if (o.format == TableFormat::csv) {
                     append_csv_row(buf, columns, number, r);
@@ -169,11 +172,11 @@ int run_stats(const Job& ctx, const StatsOptions& o) {
             // The value report's sums: per file in single precision, then file by file.
             float file_cost = 0, file_value = 0;
             for (const data::CoinRecord& r : f.records) {
-                file_cost = add_product(file_cost, r.quantity, r.cost);
-                file_value = add_product(file_value, r.quantity, r.value);
+                file_cost = rules::add_product(file_cost, r.quantity, r.cost);
+                file_value = rules::add_product(file_value, r.quantity, r.value);
                 for (Totals* t : {&s, &total}) {
                     t->coins += r.quantity;
-                    const int band = grade_band(grade_value(r.grade));
+                    const int band = rules::grade_band(rules::grade_value(r.grade.view()));
                     t->bands[band < 0 ? 8u : static_cast<std::size_t>(band)] += r.quantity;
                 }
             }
@@ -192,7 +195,7 @@ int run_stats(const Job& ctx, const StatsOptions& o) {
         if (o.format == TableFormat::csv) {
             os << "denomination,series,files,records,coins,cost,value,gain,gain_percent,average_"
                   "cost";
-            for (std::string_view b : grade_band_names) os << ',' << b;
+            for (std::string_view b : rules::grade_band_names) os << ',' << b;
             os << ",no_grade\r\n";
             for (const Totals* t : rows) {
                 std::string line;
@@ -233,7 +236,7 @@ int run_stats(const Job& ctx, const StatsOptions& o) {
                                                                     static_cast<double>(t->coins)));
                 nlohmann::ordered_json grades;
                 for (std::size_t b = 0; b < 8; ++b)
-                    grades[std::string(grade_band_names[b])] = t->bands[b];
+                    grades[std::string(rules::grade_band_names[b])] = t->bands[b];
                 grades["none"] = t->bands[8];
                 j["grades"] = grades;
                 os << j.dump() << '\n';
@@ -252,7 +255,7 @@ int run_stats(const Job& ctx, const StatsOptions& o) {
             }
             os << "\nCOINS BY GRADE";
             for (std::size_t b = 0; b < 8; ++b)
-                os << "  " << grade_band_names[b] << ' ' << total.bands[b];
+                os << "  " << rules::grade_band_names[b] << ' ' << total.bands[b];
             os << "  NONE " << total.bands[8] << "\n\nVALUE BY SERIES\n";
             float most = 0;
             for (const Totals& s : series)

@@ -25,7 +25,7 @@ constexpr int rows_per_page = 50;
 constexpr int one_page_records = 55;
 
 int grade_of(const data::CoinRecord& r) {
-    return shell::to_int16(shell::read_number(r.grade.view()));
+    return rules::grade_value(r.grade.view());
 }
 
 void page_heading(Session& s, const shell::Headings& h) {

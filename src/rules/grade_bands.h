@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 namespace quarvel::rules {
 
@@ -21,5 +22,19 @@ constexpr int grade_band(int grade) {
     }
     return band;
 }
+
+inline constexpr std::array<std::string_view, grade_band_count> grade_band_names{
+    "AG", "G", "VG", "F", "VF", "EF", "AU", "MS"};
+
+// The band's name of a numeric grade; empty for a grade below 1.
+constexpr std::string_view grade_band_name(int grade) {
+    const int band = grade_band(grade);
+    return band < 0 ? std::string_view{} : grade_band_names[static_cast<std::size_t>(band)];
+}
+
+// The numeric value of a stored two-character grade as the checklist takes it: the number
+// its text begins with, to the nearest integer (a half to the even one); blanks or letters
+// count as 0.
+int grade_value(std::string_view grade);
 
 }  // namespace quarvel::rules
