@@ -239,9 +239,7 @@ int run_backup(const Job& ctx, const BackupOptions& o) {
         std::error_code ec;
         try {
             write_archive(partial, all, now);
-            std::filesystem::rename(partial, path, ec);
-            if (ec)
-                throw CommandError{status::io_error, "cannot write " + path + ": " + ec.message()};
+            put_in_place(ctx, partial, path);
         } catch (...) {
             std::filesystem::remove(partial, ec);
             throw;

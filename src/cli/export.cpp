@@ -163,7 +163,8 @@ int export_sqlite(const Job& ctx, const ExportOptions& o) {
     try {
         {
             Database db(partial);
-            // A new file nobody else sees until it is renamed into place: no journal needed.
+            // A new file nobody else sees until it is flushed and renamed into place: no
+            // journal needed.
             db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=65536;");
             db.exec(schema);
             db.exec("BEGIN");
@@ -204,9 +205,7 @@ int export_sqlite(const Job& ctx, const ExportOptions& o) {
             });
             db.exec("COMMIT");
         }
-        std::filesystem::rename(partial, o.output, ec);
-        if (ec)
-            throw CommandError{status::io_error, "cannot write " + o.output + ": " + ec.message()};
+        put_in_place(ctx, partial, o.output);
     } catch (...) {
         std::filesystem::remove(partial, ec);
         throw;

@@ -36,4 +36,9 @@ class Output {
 // A name beside `path` for writing before the final rename.
 std::string partial_name(const std::string& path);
 
+// Moves the finished `partial` to `path` so that a crash or a power cut leaves the old output
+// or the whole new one, never a short one: flushed, renamed, its folder flushed. Throws
+// CommandError 74 naming `path` and the reason.
+void put_in_place(const Job& ctx, const std::string& partial, const std::string& path);
+
 }  // namespace quarvel::cli

@@ -7,12 +7,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
 
+#include "cli/backup.h"
 #include "cli/cli_fixture.h"
 #include "cli/rows.h"
+#include "cli/search.h"
 #include "data/directory_lock.h"
 #include "support/harness.h"
+#include "support/power_cut.h"
 
 namespace quarvel::testing {
 namespace {
@@ -212,6 +216,57 @@ TEST_F(ExportTest, LockedFolderIsRefusedWithNothingWritten) {
     EXPECT_EQ(cli::run_export(context(), o), cli::status::in_use);
     EXPECT_NE(err.str().find("in use"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(o.output));
+}
+
+// A file given with -o appears whole or not at all, after a power cut too: written beside,
+// flushed, renamed, and its folder flushed, in that order.
+TEST_F(ExportTest, OutputFilesAreFlushedBeforeTheyAreRenamedIntoPlace) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::function<int(const cli::Job&, const std::string&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"export csv", "out.csv",
+         [](const cli::Job& job, const std::string& path) {
+             cli::ExportOptions o;
+             o.output = path;
+             return cli::run_export(job, o);
+         }},
+        {"export sqlite", "out.db",
+         [](const cli::Job& job, const std::string& path) {
+             cli::ExportOptions o;
+             o.format = cli::ExportFormat::sqlite;
+             o.output = path;
+             return cli::run_export(job, o);
+         }},
+        {"stats", "stats.txt",
+         [](const cli::Job& job, const std::string& path) {
+             cli::StatsOptions o;
+             o.output = path;
+             return cli::run_stats(job, o);
+         }},
+        {"backup", "coins.tar.gz",
+         [](const cli::Job& job, const std::string& path) {
+             cli::BackupOptions o;
+             o.output = path;
+             return cli::run_backup(job, o);
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (root / c.name).string();
+        CallLog log(*real_fs);
+        const cli::Job job{dir.string(), log, out, err, &in};
+        ASSERT_EQ(c.run(job, path), 0) << c.what << ": " << err.str();
+        const long flushed = log.find("flush " + path + ".partial");
+        const long renamed = log.find("rename " + path + ".partial " + path);
+        const long folder = log.find("flush-folder " + root.string());
+        EXPECT_GE(flushed, 0) << c.what;
+        EXPECT_GT(renamed, flushed) << c.what;
+        EXPECT_GT(folder, renamed) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(path)) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(path + ".partial")) << c.what;
+    }
 }
 
 }  // namespace

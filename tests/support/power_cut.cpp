@@ -15,6 +15,13 @@ int CallLog::open(const std::string& p) {
     return h;
 }
 
+int CallLog::open_read(const std::string& p) {
+    const int h = ForwardingFileSystem::open_read(p);
+    names_[h] = p;
+    dirty_[h] = false;
+    return h;
+}
+
 int CallLog::create_new(const std::string& p) {
     const int h = ForwardingFileSystem::create_new(p);
     calls.push_back("create " + p);

@@ -21,6 +21,7 @@ class CallLog : public data::ForwardingFileSystem {
     std::vector<std::string> calls;
 
     int open(const std::string& p) override;
+    int open_read(const std::string& p) override;
     int create_new(const std::string& p) override;
     void write_at(int h, std::uint64_t off, const void* buf, std::size_t n) override;
     void truncate(int h, std::uint64_t len) override;
