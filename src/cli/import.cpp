@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -555,7 +556,8 @@ std::string read_input(const Job& ctx, const std::string& input) {
         return std::string(std::istreambuf_iterator<char>(*ctx.in), {});
     }
     std::ifstream f(input, std::ios::binary);
-    if (!f) throw CommandError{status::io_error, "cannot read " + input};
+    if (!f)
+        throw CommandError{status::io_error, "cannot read " + input + ": " + std::strerror(errno)};
     std::ostringstream s;
     s << f.rdbuf();
     if (f.bad()) throw CommandError{status::io_error, "cannot read " + input};

@@ -210,7 +210,9 @@ TEST_F(ImportTest, RefusedWithNothingTouched) {
     cli::ImportOptions o;
     o.input = (root / "missing.csv").string();
     EXPECT_EQ(cli::run_import(context(), o), cli::status::io_error);
-    EXPECT_NE(err.str().find("cannot read"), std::string::npos);
+    EXPECT_NE(err.str().find("cannot read " + o.input + ": No such file or directory"),
+              std::string::npos)
+        << err.str();
     o.input = "-";
     o.into = "NOSUCH";
     EXPECT_EQ(import_text("date,variety,grade,quantity,value,cost\n", o), cli::status::data_error);
