@@ -183,6 +183,12 @@ int SessionTest::run_trapped(const shell::MenuFunction& fn) {
     return 0;
 }
 
+void SessionTest::expect_snapshots() const {
+    for (const auto& look : keys.snapshots())
+        EXPECT_TRUE(matches_screen_file(look.screen, look.name));
+    EXPECT_EQ(keys.pending(), 0u) << "the script was not used up: a look or keys were left";
+}
+
 int SessionTest::run_program(const shell::MenuTable& menu) {
     return shell::run_program(s, menu);
 }

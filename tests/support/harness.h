@@ -18,6 +18,7 @@
 #include "shell/session.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_printer.h"
+#include "support/screen_files.h"
 #include "support/scripted_backend.h"
 
 namespace quarvel::testing {
@@ -69,6 +70,12 @@ class SessionTest : public ::testing::Test {
     int fg(int r, int col) const { return con.screen().cell(r, col).fg; }
     int bg(int r, int col) const { return con.screen().cell(r, col).bg; }
     const std::vector<std::string>& paper() const { return paper_sink.lines; }
+    // The screen now against the kept screen NAME ("FUNCTION/NN-name", see screen_files.h).
+    void expect_screen(std::string_view name) const {
+        EXPECT_TRUE(matches_screen_file(con.screen(), name));
+    }
+    // Every look the script queued with keys.snapshot() was taken and matches its kept screen.
+    void expect_snapshots() const;
 
     std::filesystem::path dir;
     std::filesystem::path previous_dir;

@@ -6,6 +6,10 @@ namespace quarvel::console {
 std::optional<Event> ScriptedBackend::poll(int timeout_ms) {
     last_timeout_ = timeout_ms;
     reported_at_polls_.push_back(clicks_reported_);
+    while (!events_.empty() && !events_.front().snapshot.empty()) {
+        snapshots_.push_back({events_.front().snapshot, watched_ != nullptr ? *watched_ : last_});
+        events_.pop_front();
+    }
     if (events_.empty()) {
         throw ScriptExhausted(watched_ != nullptr ? watched_->to_text() : last_.to_text());
     }
@@ -16,7 +20,7 @@ std::optional<Event> ScriptedBackend::poll(int timeout_ms) {
 }
 
 void ScriptedBackend::keys(std::string_view text) {
-    for (char c : text) events_.push_back({false, Event{Event::Kind::key, std::string(1, c)}});
+    for (char c : text) events_.push_back({false, Event{Event::Kind::key, std::string(1, c)}, {}});
 }
 
 void ScriptedBackend::line(std::string_view text) {
@@ -25,15 +29,19 @@ void ScriptedBackend::line(std::string_view text) {
 }
 
 void ScriptedBackend::extended(int scan) {
-    events_.push_back({false, Event{Event::Kind::key, key::extended(scan)}});
+    events_.push_back({false, Event{Event::Kind::key, key::extended(scan)}, {}});
 }
 
 void ScriptedBackend::click(int row, int col) {
-    events_.push_back({false, Event{Event::Kind::click, {}, row, col}});
+    events_.push_back({false, Event{Event::Kind::click, {}, row, col}, {}});
 }
 
 void ScriptedBackend::idle() {
-    events_.push_back({true, {}});
+    events_.push_back({true, {}, {}});
+}
+
+void ScriptedBackend::snapshot(std::string name) {
+    events_.push_back({false, {}, std::move(name)});
 }
 
 }  // namespace quarvel::console

@@ -34,6 +34,15 @@ class ScriptedBackend : public Backend {
     void click(int row, int col);
     // Queues an empty poll: a wait with a timeout that sees no key.
     void idle();
+    // Queues a look at the screen: taken, under `name`, when the program next waits for an
+    // event, so it shows what the user sees at that wait. Consumes no event.
+    void snapshot(std::string name);
+
+    struct Snapshot {
+        std::string name;
+        ScreenBuffer screen;
+    };
+    const std::vector<Snapshot>& snapshots() const { return snapshots_; }
 
     int beeps() const { return beeps_; }
     bool mouse_visible() const { return mouse_visible_; }
@@ -52,6 +61,7 @@ class ScriptedBackend : public Backend {
     struct Item {
         bool idle = false;
         Event event;
+        std::string snapshot;  // not empty: a look at the screen, no event
     };
     std::deque<Item> events_;
     ScreenBuffer last_;
@@ -62,6 +72,7 @@ class ScriptedBackend : public Backend {
     int redraws_ = 0;
     bool clicks_reported_ = false;
     std::vector<bool> reported_at_polls_;
+    std::vector<Snapshot> snapshots_;
 };
 
 }  // namespace quarvel::console
