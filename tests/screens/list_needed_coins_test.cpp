@@ -12,12 +12,14 @@ TEST_F(ScreenRun, ListNeededCoinsOnTheScreen) {
     look("list_needed_coins/01-face-value");
     keys.line("1");
     look("list_needed_coins/02-item");
-    keys.line("1");
+    keys.line("2");
     look("list_needed_coins/03-grade");
-    keys.line("10");
+    keys.line("13");  // every one of the twenty: two pages
     look("list_needed_coins/04-destination");
     keys.keys("\r");
-    look("list_needed_coins/05-listing");
+    look("list_needed_coins/05-first-page");
+    keys.line("");
+    look("list_needed_coins/06-last-page");
     keys.line("");
     quit();
     run_whole();
@@ -29,7 +31,7 @@ TEST_F(ScreenRun, ListNeededCoinsOnThePrinter) {
     keys.line("1");
     keys.line("10");
     keys.keys("\t\r");
-    end_look('L', "list_needed_coins/06-printed");
+    end_look('L', "list_needed_coins/07-printed");
     quit();
     run_whole();
     EXPECT_EQ(paper().size(), 66u);

@@ -17,6 +17,17 @@ TEST_F(ScreenRun, PrintFileListOnTheScreen) {
     run_whole();
 }
 
+TEST_F(ScreenRun, PrintFileListOfTwoPages) {
+    many_files(25);
+    keys.keys("F\r");
+    look("print_file_list/04-first-page");
+    keys.line("");
+    look("print_file_list/05-last-page");
+    keys.line("");
+    quit();
+    run_whole();
+}
+
 TEST_F(ScreenRun, PrintFileListOnThePrinter) {
     keys.keys("F\t\r");
     end_look('F', "print_file_list/03-printed");

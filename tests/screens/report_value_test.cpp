@@ -39,3 +39,20 @@ TEST_F(ScreenRun, ReportValue) {
 
 }  // namespace
 }  // namespace quarvel::testing
+
+namespace quarvel::testing {
+namespace {
+
+TEST_F(ScreenRun, ReportValueOfTwoPages) {
+    many_files(25);
+    keys.keys("RW\r");
+    look("report_value/12-whole-first-page");
+    keys.line("");
+    look("report_value/13-whole-last-page");
+    keys.line("");
+    quit();
+    run_whole();
+}
+
+}  // namespace
+}  // namespace quarvel::testing

@@ -25,6 +25,18 @@ class ScreenRun : public SessionTest {
         write_coins("000010A1", {coin("1916-D", "", "08", 1, 850, 600),
                                  coin("1942/1", "OVERDATE", "20", 1, 1200, 900)});
     }
+    // A master file of `n` descriptions of one-record files, for listings of several pages.
+    void many_files(int n) {
+        std::vector<data::FileDescription> all;
+        for (int i = 1; i <= n; ++i) {
+            const std::string name =
+                "0000" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "A1";
+            all.push_back(description(1, "SERIES " + std::to_string(i), "PLAIN",
+                                      static_cast<float>(i), std::to_string(1900 + i), name));
+            write_coins(name, {coin(std::to_string(1900 + i), "", "20", 1, 2.5f * i, 1.0f * i)});
+        }
+        write_master(all);
+    }
     // A look at the screen, kept as tests/screens/NAME, when the program next waits.
     void look(std::string name) { keys.snapshot(std::move(name)); }
     // A look at the screen a function leaves when it returns to the menu without waiting:
