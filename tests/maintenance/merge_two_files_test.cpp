@@ -6,6 +6,7 @@
 
 #include "data/failure.h"
 #include "maintenance/fault_sweep.h"
+#include "shell/texts.h"
 
 namespace quarvel::testing {
 namespace {
@@ -201,6 +202,33 @@ TEST_F(MergeTwoFilesTest, NoSuccessorNameIsTooManyFiles) {
     EXPECT_EQ(s.last_message, "TOO MANY FILES");
     EXPECT_EQ(read_bytes(shell::master_file_name), master_before);
     EXPECT_FALSE(exists("000026A1"));
+}
+
+// A count below 0 in either file is damage: refused before anything is written, whichever
+// of the two selections it is.
+TEST_F(MergeTwoFilesTest, ACountBelowZeroInEitherFileIsRefused) {
+    struct Case {
+        const char* which;
+        int first_count, second_count;
+    };
+    for (Case c : {Case{"first", -1, 2}, Case{"second", 3, -1}, Case{"both", -5, -5},
+                   Case{"second, with a first that makes up for it", 3, -2}}) {
+        SCOPED_TRACE(c.which);
+        data::FileDescription first = washington, second = standing;
+        first.record_count = static_cast<std::int16_t>(c.first_count);
+        second.record_count = static_cast<std::int16_t>(c.second_count);
+        write_master({first, second, mercury});
+        master_before = read_bytes(shell::master_file_name);
+        s.close_all();
+        s.last_message.clear();
+        open_master();
+        choose("25", 1, "25", 2);
+        keys.keys("\r");  // the message box
+        EXPECT_TRUE(run(merge_two_files));
+        EXPECT_EQ(keys.pending(), 0u);
+        EXPECT_EQ(s.last_message, shell::text::count_below_0_nothing_written);
+        expect_nothing_written();
+    }
 }
 
 struct LimitCase {
