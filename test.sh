@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test: a Release build with the unit
 # and end-to-end tests, the counts of the durability proofs, run.sh on a moved checkout, a
 # build under AddressSanitizer and UndefinedBehaviorSanitizer, a brief run of every fuzz
-# target, and the clang-format check.
+# target, and the clang-format check. Warnings are errors in the Release and sanitizer
+# builds; QUARVEL_JOBS sets the parallel jobs of the builds and of ctest.
 #   ./test.sh [-v]    one line per stage; -v shows every stage's output as it runs
 # The whole output goes to build/test.log; a stage that fails also shows its own part.
 set -euo pipefail
@@ -90,15 +91,16 @@ stage() {
 }
 stage_note() { echo "$*" >>"$note_file"; }
 
-# ctest in a build folder, noting how many tests ran.
+# ctest in a build folder, noting how many tests ran; QUARVEL_JOBS sets how many at once.
 run_ctest() {
     local dir=$1 out=$scratch/ctest.out
-    ctest --test-dir "$dir" --output-on-failure -j8 | tee "$out"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" | tee "$out"
     stage_note "$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$out" | sed -E 's/.* out of //') tests"
 }
 
 release_build() {
-    quarvel_configure build -DCMAKE_BUILD_TYPE=Release -DQUARVEL_TESTS=ON -DQUARVEL_BENCH=ON
+    quarvel_configure build -DCMAKE_BUILD_TYPE=Release -DQUARVEL_TESTS=ON -DQUARVEL_BENCH=ON \
+        -DQUARVEL_WERROR=ON
     quarvel_quietly cmake --build build -j "$jobs"
 }
 
@@ -116,7 +118,7 @@ check_samples() {
 
 sanitizer_build() {
     quarvel_configure build-asan -DQUARVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQUARVEL_TESTS=ON -DQUARVEL_BENCH=OFF
+        -DQUARVEL_TESTS=ON -DQUARVEL_BENCH=OFF -DQUARVEL_WERROR=ON
     quarvel_quietly cmake --build build-asan -j "$jobs"
 }
 

@@ -303,7 +303,7 @@ TEST_F(PlantedFaultsTest, RestoreMakesEveryFolderDurableBeforeTheMasterFile) {
         }
     }
     ASSERT_GE(master_written, 0) << "the master file was never written";
-    for (const std::string folder : {target, data::path_in(target, "A")}) {
+    for (const std::string& folder : {target, data::path_in(target, "A")}) {
         SCOPED_TRACE(folder);
         long last_file = -1, folder_flushed = -1;
         for (long i = 0; i < master_written; ++i) {
