@@ -21,6 +21,7 @@ TEST_F(ScreenRun, CreateNewFileEmpty) {
     keys.line("1840");
     look("create_new_file/06-create");
     keys.line("Y");
+    end_look('N', "create_new_file/16-created");
     quit();
     run_whole();
     EXPECT_EQ(read_master().size(), 4u);

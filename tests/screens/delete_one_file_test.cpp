@@ -15,6 +15,7 @@ TEST_F(ScreenRun, DeleteOneFile) {
     keys.line("1");
     look("delete_one_file/03-warning");
     keys.line("Y");
+    end_look('O', "delete_one_file/04-deleted");
     quit();
     run_whole();
     EXPECT_FALSE(exists("000010A1"));

@@ -29,6 +29,7 @@ TEST_F(ScreenRun, EditFileDescription) {
     keys.line("");
     look("edit_file_description/10-correct");
     keys.line("Y");
+    end_look('D', "edit_file_description/11-saved");
     quit();
     run_whole();
     EXPECT_EQ(read_master().at(2).variety.trimmed(), "WINGED LIBERTY");
