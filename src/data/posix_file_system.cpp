@@ -144,6 +144,9 @@ class PosixFileSystem : public FileSystem {
         const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK |
                           (options.follow_link ? 0 : O_NOFOLLOW);
         int fd = ::open(path.c_str(), flags, static_cast<mode_t>(options.mode));
+        // ENXIO is a FIFO without a reader, or a device: not a regular file either way.
+        if (fd < 0 && errno == ENXIO && options.regular_only)
+            throw Failure{error::path_access, ENXIO, path};
         if (fd < 0) fail_with_errno(errno, path);
         if (options.regular_only) {
             fd = checked_regular(fd, path);
