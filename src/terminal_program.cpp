@@ -50,7 +50,8 @@ int run_terminal_program(cli::Context& ctx) {
         settings.printer = setting("QUARVEL_PRINTER", "");
         settings.printer_charset =
             console::charset_from_setting(setting("QUARVEL_PRINTER_CHARSET", ""));
-        shell::Log log(*fs, clock, shell::log_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")),
+        shell::Log log(*fs, clock,
+                       shell::log_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")),
                        data::current_folder());
         log.event("", "start");
         console::Printer printer(shell::printer_sinks(*fs, settings, log));

@@ -12,8 +12,13 @@ DateTime SystemClock::now() const {
     std::time_t t = ts.tv_sec + (ts.tv_nsec >= 500'000'000 ? 1 : 0);
     std::tm tm{};
     localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-            tm.tm_min,         tm.tm_sec,     static_cast<int>(tm.tm_gmtoff / 60)};
+    return {tm.tm_year + 1900,
+            tm.tm_mon + 1,
+            tm.tm_mday,
+            tm.tm_hour,
+            tm.tm_min,
+            tm.tm_sec,
+            static_cast<int>(tm.tm_gmtoff / 60)};
 }
 
 int SystemClock::ms_until_next_second() const {

@@ -263,8 +263,8 @@ class CommandSink : public PrinterSink {
             }
             // A command that talks without end is heard up to a point.
             if (heard_ < max_heard) {
-                const auto taken = std::min<std::size_t>(static_cast<std::size_t>(n),
-                                                         max_heard - heard_);
+                const auto taken =
+                    std::min<std::size_t>(static_cast<std::size_t>(n), max_heard - heard_);
                 said_.append(chunk, taken);
                 heard_ += taken;
                 if (heard_ == max_heard) say("said more than the log keeps");

@@ -54,9 +54,9 @@ class FileSystem {
     // else appends. The handle is a descriptor of the system: the printer writes to it and
     // closes it itself.
     struct AppendOptions {
-        bool follow_link = false;   // a link is error 75 unless the user chose this path
-        bool regular_only = true;   // anything but a regular file is error 75; else a
-                                    // device or a FIFO with a reader is taken as it is
+        bool follow_link = false;  // a link is error 75 unless the user chose this path
+        bool regular_only = true;  // anything but a regular file is error 75; else a
+                                   // device or a FIFO with a reader is taken as it is
         unsigned mode = 0644;
     };
     virtual int open_append(const std::string& path, const AppendOptions& options) = 0;

@@ -108,7 +108,8 @@ void Log::write(std::string_view function, std::string_view rest) noexcept {
 std::string log_path(const char* xdg_state_home, const char* home) {
     if (xdg_state_home != nullptr && xdg_state_home[0] == '/')
         return std::string(xdg_state_home) + "/quarvel/quarvel.log";
-    if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/quarvel/quarvel.log";
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/state/quarvel/quarvel.log";
     return {};
 }
 

@@ -202,10 +202,11 @@ TEST_F(CommandPrinterTest, TheCommandsOutputStaysOffTheTerminal) {
 // reads: the program must read its messages as it writes the job, or both wait for ever.
 TEST_F(CommandPrinterTest, ATalkativeCommandNeitherBlocksTheJobNorFloodsTheLog) {
     const std::string out = (dir / "out.txt").string();
-    EXPECT_TRUE(print_through(
-        "i=0; while [ $i -lt 3000 ]; do echo \"warning $i of a chatty filter\" >&2; "
-        "i=$((i+1)); done; cat >'" + out + "'; echo last words >&2",
-        3000));
+    EXPECT_TRUE(
+        print_through("i=0; while [ $i -lt 3000 ]; do echo \"warning $i of a chatty filter\" >&2; "
+                      "i=$((i+1)); done; cat >'" +
+                          out + "'; echo last words >&2",
+                      3000));
     const std::string printed = file("out.txt");
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 3000);
     ASSERT_FALSE(messages.empty());
@@ -262,11 +263,12 @@ TEST_F(DescriptorPrinterTest, ColumnsCountCharactersAndEachPushReachesTheFile) {
     printer.print(std::string(81, '\xB0'));
     printer.newline();
     printer.push();
-    EXPECT_EQ(file("paper.txt"), std::string() + [] {
-        std::string line;
-        for (int i = 0; i < 80; ++i) line += "░";
-        return line;
-    }() + "\n░\n");
+    EXPECT_EQ(
+        file("paper.txt"), std::string() + [] {
+            std::string line;
+            for (int i = 0; i < 80; ++i) line += "░";
+            return line;
+        }() + "\n░\n");
     printer.print("TOTAL \xAB");
     printer.newline();
     printer.push();

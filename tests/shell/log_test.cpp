@@ -64,17 +64,17 @@ TEST_F(LogTest, OneLinePerEventWithTheErrorsFileAndReason) {
     quit();
     EXPECT_EQ(run_logged(table), 0);
     const std::string t = stamp;
-    EXPECT_EQ(log_lines(), (std::vector<std::string>{
-                               t + "-\tstart",
-                               t + "Print coin files\tentered",
-                               t + "Print coin files\terror shown\terror 53\t000001A1\t" +
-                                   std::strerror(ENOENT),
-                               t + "Print File List\tentered",
-                               t + "Print File List\terror shown\terror 75\tPRINTER.TXT\\x0A\\x09x"
-                                   "\ta link, or not a regular file",
-                               t + "Quit Session\tentered",
-                               t + "-\tend, status 0",
-                           }));
+    EXPECT_EQ(log_lines(),
+              (std::vector<std::string>{
+                  t + "-\tstart",
+                  t + "Print coin files\tentered",
+                  t + "Print coin files\terror shown\terror 53\t000001A1\t" + std::strerror(ENOENT),
+                  t + "Print File List\tentered",
+                  t + "Print File List\terror shown\terror 75\tPRINTER.TXT\\x0A\\x09x"
+                      "\ta link, or not a regular file",
+                  t + "Quit Session\tentered",
+                  t + "-\tend, status 0",
+              }));
 }
 
 // The screen says 71; the log says which folder stood for the drive and what sets it.
@@ -85,8 +85,9 @@ TEST_F(LogTest, ADriveNotReadyNamesItsFolderAndItsVariable) {
     };
     const std::vector<Case> cases = {
         {"A", "drive A: is the folder A, which is missing (QUARVEL_DRIVE_A sets it"},
-        {"/media/stick", "drive B: is the folder /media/stick, which is missing "
-                         "(QUARVEL_DRIVE_B sets it"},
+        {"/media/stick",
+         "drive B: is the folder /media/stick, which is missing "
+         "(QUARVEL_DRIVE_B sets it"},
         {"elsewhere", "the folder that stands for the drive is missing"},
     };
     for (const Case& c : cases) {
@@ -130,11 +131,9 @@ TEST_F(LogTest, ThePrinterCommandsMessagesAreLoggedUnderTheFunction) {
     ASSERT_EQ(lines.size(), 5u);
     const std::string t = stamp;
     EXPECT_EQ(lines[1], t + "Print File List\tprinter: paper jam");
-    EXPECT_EQ(lines[2], t +
-                            "Print File List\tprinter: quarvel: printer command 'echo paper jam "
+    EXPECT_EQ(lines[2], t + "Print File List\tprinter: quarvel: printer command 'echo paper jam "
                             ">&2; exit 2' ended with status 2");
-    EXPECT_EQ(lines[3], t +
-                            "Print File List\terror shown\terror 25\tprinter echo paper jam >&2; "
+    EXPECT_EQ(lines[3], t + "Print File List\terror shown\terror 25\tprinter echo paper jam >&2; "
                             "exit 2\tthe printer command failed (its messages are above)");
     // No log beside the collection any more.
     EXPECT_FALSE(exists("PRINTER.LOG"));

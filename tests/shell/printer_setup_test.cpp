@@ -120,9 +120,9 @@ TEST_F(PrinterSetupTest, APlantedLinkIsError75InTheTrap) {
         EXPECT_EQ(keys.pending(), 0u);
         printing.close_all();
     }
-    EXPECT_NE(read_bytes("quarvel.log")
-                  .find("\tPrint File List\terror shown\terror 75\tPRINTER.TXT\t"),
-              std::string::npos)
+    EXPECT_NE(
+        read_bytes("quarvel.log").find("\tPrint File List\terror shown\terror 75\tPRINTER.TXT\t"),
+        std::string::npos)
         << read_bytes("quarvel.log");
     EXPECT_EQ(read_bytes("bashrc"), "export PATH\n");
 }
