@@ -139,7 +139,14 @@ class DescriptorSink : public PrinterSink {
   public:
     DescriptorSink(int fd, Charset charset) : fd_(fd), charset_(charset) {}
     ~DescriptorSink() override {
-        if (fd_ >= 0) ::close(fd_);
+        // A job dropped after a failure elsewhere keeps the lines it printed, as paper would;
+        // after a failure of this file the buffer is empty already.
+        try {
+            send();
+        } catch (const DeviceFailure&) {
+            // Nothing more can be said about it: the failure that ended the job is reported.
+        }
+        ::close(fd_);
     }
     void write_line(std::string_view line) override {
         buffer_ += paper_text(line, charset_);

@@ -22,14 +22,15 @@ skip() {
         echo "QUARVEL_CUPS=1, but $1" >&2
         exit 1
     fi
-    echo "skipped: $1 (QUARVEL_CUPS=1 installs CUPS and poppler-utils)"
+    echo "skipped: $1${2:+ ($2)}"
     exit 0
 }
+missing="QUARVEL_CUPS=1 installs CUPS and poppler-utils"
 for tool in cupsd lpadmin lp lpstat pdfinfo pdftotext python3 tmux; do
-    command -v "$tool" >/dev/null 2>&1 || skip "no $tool"
+    command -v "$tool" >/dev/null 2>&1 || skip "no $tool" "$missing"
 done
-[[ -x /usr/lib/cups/filter/texttopdf ]] || skip "no CUPS text filter (cups-filters)"
-[[ -f $ppd ]] || skip "no PDF printer driver ($ppd, cups-filters)"
+[[ -x /usr/lib/cups/filter/texttopdf ]] || skip "no CUPS text filter" "$missing"
+[[ -f $ppd ]] || skip "no PDF printer driver $ppd" "$missing"
 # cupsd runs its filters as another user, which only root may do.
 [[ $(id -u) == 0 ]] || skip "not root: cupsd cannot run its filters as another user"
 
@@ -93,7 +94,13 @@ show_log() {
     echo "---- cupsd error_log (last lines) ----" >&2
     tail -n 30 "$work/log/error_log" >&2 2>/dev/null || true
 }
-trap 'status=$?; stop_cupsd; ((status == 0)) || show_log; exit $status' EXIT
+on_exit() {
+    local status=$?
+    stop_cupsd
+    ((status == 0)) || show_log
+    exit "$status"
+}
+trap on_exit EXIT
 
 cupsd -f -c "$work/conf/cupsd.conf" -s "$work/conf/cups-files.conf" >"$work/log/cupsd.out" 2>&1 &
 cupsd_pid=$!
@@ -131,7 +138,7 @@ fi
 
 # What the program prints, as a printer file: the lines each PDF must hold.
 mkdir -p "$work/listings/file"
-QUARVEL_PRINTER= bash "$here/print_listings.sh" "$binary" "$fixture" \
+QUARVEL_PRINTER='' bash "$here/print_listings.sh" "$binary" "$fixture" \
     "$work/listings/file"
 
 # The lines that hold something, blanks squeezed: what a sheet must show of its page.

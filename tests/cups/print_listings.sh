@@ -8,7 +8,8 @@ fixture=$2
 out=$3
 printer=${QUARVEL_PRINTER:-}
 source "$(dirname "$0")/../e2e/lib.sh"
-E2E_TIMEOUT=60
+# A queue turning a job into a PDF takes its time.
+export E2E_TIMEOUT=60
 if [[ -n $printer ]]; then export QUARVEL_PRINTER=$printer; fi
 
 # The job of listing NAME, once the program is back at its menu.
