@@ -183,6 +183,13 @@ install_check() {
     stage_note "bin/quarvel and man1/quarvel.1"
 }
 
+# Printing through a real CUPS queue to PDF (tests/cups): the stage says when it was skipped.
+cups_printing() {
+    local out=$scratch/cups.out
+    tests/cups/cups_test.sh build/quarvel | tee "$out"
+    stage_note "$(tail -n 1 "$out")"
+}
+
 formatting() {
     if ! command -v clang-format >/dev/null 2>&1; then
         stage_note "clang-format not installed: not checked"
@@ -204,6 +211,7 @@ stage "Unit and end-to-end tests" run_ctest build
 stage "Durability proofs" proofs
 stage "Sample collection" check_samples
 stage "Install and manual page" install_check
+stage "Printing through CUPS" cups_printing
 stage "run.sh on a moved checkout" tests/run_sh_test.sh "$root/build-run-sh"
 stage "Sanitizer build" sanitizer_build
 stage "Tests under the sanitizers" sanitizer_tests

@@ -62,7 +62,10 @@ class Collection {
 
 struct Run {
     explicit Run(const std::string& printer_path)
-        : printer([printer_path] { return console::file_printer(printer_path); }),
+        : printer([this, printer_path] {
+              return console::descriptor_printer(fs->open_append(printer_path, {}),
+                                                 console::Charset::utf8);
+          }),
           fs(data::make_posix_file_system()),
           s(con, printer, clock, *fs) {
         s.open_master();

@@ -43,7 +43,10 @@ void BM_WholeCollectionValueToPrinter(benchmark::State& state) {
     for (auto _ : state) {
         console::ScriptedBackend keys;
         console::Console con{keys};
-        console::Printer printer{console::printer_from_setting(printer_file.string())};
+        console::Printer printer{[&] {
+            return console::descriptor_printer(fs->open_append(printer_file.string(), {}),
+                                               console::Charset::utf8);
+        }};
         shell::Session s(con, printer, clock, *fs);
         s.open_master();
         s.master_count = data::count_from_length(s.master().length());

@@ -64,7 +64,10 @@ struct Run {
     Run() : fs(data::make_posix_file_system()), s(con, printer, clock, *fs) {}
     CountingBackend keys;
     console::Console con{keys};
-    console::Printer printer{[] { return console::file_printer("PRINTER.TXT"); }};
+    console::Printer printer{[this] {
+        return console::descriptor_printer(fs->open_append("PRINTER.TXT", {}),
+                                           console::Charset::utf8);
+    }};
     console::FixedClock clock{{2026, 12, 22, 13, 5, 9}};
     std::unique_ptr<data::FileSystem> fs;
     shell::Session s;

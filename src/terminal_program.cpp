@@ -17,6 +17,8 @@
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "program.h"
+#include "shell/log.h"
+#include "shell/printer_setup.h"
 #include "shell/session.h"
 
 namespace quarvel {
@@ -41,20 +43,30 @@ int run_terminal_program(cli::Context& ctx) {
     try {
         data::enter_folder(ctx.data_dir);
         auto fs = data::make_posix_file_system();
-        console::Printer printer(console::printer_from_setting(setting("QUARVEL_PRINTER", "")));
         console::SystemClock clock;
-        shell::Settings settings{setting("QUARVEL_DRIVE_A", "A"), setting("QUARVEL_DRIVE_B", "B")};
+        shell::Settings settings;
+        settings.drive_a = setting("QUARVEL_DRIVE_A", "A");
+        settings.drive_b = setting("QUARVEL_DRIVE_B", "B");
+        settings.printer = setting("QUARVEL_PRINTER", "");
+        settings.printer_charset =
+            console::charset_from_setting(setting("QUARVEL_PRINTER_CHARSET", ""));
+        shell::Log log(*fs, clock,
+                       shell::log_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")),
+                       data::current_folder());
+        log.event("", "start");
+        console::Printer printer(shell::printer_sinks(*fs, settings, log));
         int status = 0;
         {
             auto backend = console::make_terminal_backend();
             console::Console con(*backend);
-            shell::Session session(con, printer, clock, *fs, settings);
+            shell::Session session(con, printer, clock, *fs, settings, &log);
             try {
                 status = shell::run_program(session, program_menu());
             } catch (const console::Interrupted& sig) {
                 status = 128 + sig.signal_number;
             }
         }
+        log.event("", "end, status " + std::to_string(status));
         return status;
     } catch (const data::Failure& f) {
         console::restore_terminal_now();

@@ -29,6 +29,16 @@ quarvel_test_packages=(
     git:git
 )
 
+# A real print queue for the CUPS stage of test.sh, installed only when QUARVEL_CUPS=1 asks
+# (the stage is skipped without them).
+quarvel_cups_packages=(
+    cups:cupsd
+    cups-client:lp
+    cups-bsd
+    cups-filters
+    poppler-utils:pdfinfo
+)
+
 quarvel_package_missing() {
     local entry=$1 package=${1%%:*} command=
     [[ $entry == *:* ]] && command=${entry#*:}
@@ -41,6 +51,7 @@ quarvel_package_missing() {
 quarvel_install_deps() {
     local -a wanted=("${quarvel_build_packages[@]}") missing=()
     [[ ${1:-} == test ]] && wanted+=("${quarvel_test_packages[@]}")
+    [[ ${1:-} == test && ${QUARVEL_CUPS:-} == 1 ]] && wanted+=("${quarvel_cups_packages[@]}")
     # Either build tool will do; make is what CMake picks by default.
     if ! command -v make >/dev/null 2>&1 && ! command -v ninja >/dev/null 2>&1; then
         wanted+=(make:make)

@@ -55,9 +55,9 @@ std::string copy_name(const std::string& name) {
 void require_ready(Session& s, const Drive& drive) {
     switch (s.fs.folder_state(drive.folder)) {
         case data::FolderState::missing:
-            throw data::Failure{data::error::disk_not_ready};
+            throw data::Failure{data::error::disk_not_ready, 0, drive.folder};
         case data::FolderState::read_only:
-            throw data::Failure{data::error::permission_denied};
+            throw data::Failure{data::error::permission_denied, 0, drive.folder};
         case data::FolderState::writable:
             break;
     }

@@ -21,6 +21,8 @@ larger) terminal.
 Environment:
   QUARVEL_PRINTER   a file printer lines are appended to, or |command to pipe them to
                     (default PRINTER.TXT in the collection folder)
+  QUARVEL_PRINTER_CHARSET
+                    cp437 sends printed text as stored; otherwise it is UTF-8
   QUARVEL_DRIVE_A, QUARVEL_DRIVE_B
                     the folders that stand for archive drives A: and B: (default A, B)
   NO_COLOR          set and not empty: no colours, highlights in reverse video

@@ -12,7 +12,13 @@ DateTime SystemClock::now() const {
     std::time_t t = ts.tv_sec + (ts.tv_nsec >= 500'000'000 ? 1 : 0);
     std::tm tm{};
     localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    return {tm.tm_year + 1900,
+            tm.tm_mon + 1,
+            tm.tm_mday,
+            tm.tm_hour,
+            tm.tm_min,
+            tm.tm_sec,
+            static_cast<int>(tm.tm_gmtoff / 60)};
 }
 
 int SystemClock::ms_until_next_second() const {
@@ -26,6 +32,15 @@ int ms_until_shown_second_changes(long nanoseconds) {
     const long left = nanoseconds < half ? half - nanoseconds : second + half - nanoseconds;
     // Rounded up, and one more, so the wake comes just after the change, never just before.
     return static_cast<int>((left + ms - 1) / ms) + 1;
+}
+
+std::string iso_time_text(const DateTime& t) {
+    const int offset = t.utc_offset_minutes < 0 ? -t.utc_offset_minutes : t.utc_offset_minutes;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.year % 10000,
+                  t.month % 100, t.day % 100, t.hour % 100, t.minute % 100, t.second % 100,
+                  t.utc_offset_minutes < 0 ? '-' : '+', (offset / 60) % 100, offset % 60);
+    return buf;
 }
 
 std::string date_text(const DateTime& t) {

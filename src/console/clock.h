@@ -8,6 +8,8 @@ namespace quarvel::console {
 
 struct DateTime {
     int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    // Local time's distance from UTC, for the log's time stamps.
+    int utc_offset_minutes = 0;
     bool operator==(const DateTime&) const = default;
 };
 
@@ -42,6 +44,8 @@ class FixedClock : public Clock {
 // so they change at the half second.
 int ms_until_shown_second_changes(long nanoseconds);
 
+// YYYY-MM-DDTHH:MM:SS+hh:mm, as the log stamps its lines.
+std::string iso_time_text(const DateTime& t);
 // mm-dd-yyyy and hh:mm:ss.
 std::string date_text(const DateTime& t);
 std::string time_text(const DateTime& t);

@@ -53,4 +53,10 @@ void enter_folder(const std::string& folder) {
     if (ec) fail_with(ec, folder);
 }
 
+std::string current_folder() {
+    std::error_code ec;
+    std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::string() : here.string();
+}
+
 }  // namespace quarvel::data

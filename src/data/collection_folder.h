@@ -22,4 +22,7 @@ void create_collection(FileSystem& fs, const std::string& folder);
 // Makes `folder` the current directory, where the program finds its files by plain name.
 void enter_folder(const std::string& folder);
 
+// The absolute path of the folder the program works in; "" when the system cannot say.
+std::string current_folder();
+
 }  // namespace quarvel::data

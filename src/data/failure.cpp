@@ -65,4 +65,36 @@ std::string describe(const Failure& f) {
     return out + "(error " + std::to_string(f.number) + ")";
 }
 
+std::string reason(const Failure& f) {
+    if (f.errno_value != 0) return std::strerror(f.errno_value);
+    switch (f.number) {
+        case error::overflow:
+            return "a number does not fit its field";
+        case error::out_of_memory:
+            return "out of memory";
+        case error::subscript_out_of_range:
+            return "a count or a position is past what the file holds";
+        case error::out_of_string_space:
+            return "a text is too long";
+        case error::device_fault:
+            return "the device reported a fault";
+        case error::bad_file_number:
+            return "the file is not open";
+        case error::file_not_found:
+            return "no such file";
+        case error::bad_record_number:
+            return "a record number that cannot be";
+        case error::bad_file_name:
+            return "not a plain coin-file name";
+        case error::permission_denied:
+            return "the file or its folder can only be read";
+        case error::disk_not_ready:
+            return "the folder that stands for the drive is missing";
+        case error::path_access:
+            return "a link, or not a regular file";
+        default:
+            return "error " + std::to_string(f.number);
+    }
+}
+
 }  // namespace quarvel::data

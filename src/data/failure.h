@@ -43,5 +43,8 @@ int error_number_for_errno(int errno_value);
 [[noreturn]] void fail_with_errno(int errno_value, std::string path = {});
 // "PATH: reason (error N)", or what of it is known; for messages that end the program.
 std::string describe(const Failure& f);
+// Why it failed, in words: the system's reason when there is an errno, else what the
+// program's number means.
+std::string reason(const Failure& f);
 
 }  // namespace quarvel::data

@@ -48,6 +48,22 @@ class FileSystem {
     virtual FileKind kind(const std::string& path) = 0;
     // The names in a folder, "." and ".." left out, in no particular order.
     virtual std::vector<std::string> list_folder(const std::string& path) = 0;
+
+    // Opens a file that is only ever added to (the printer file, the log), created with
+    // `options.mode` when missing. Every write through append() lands at its end, whoever
+    // else appends. The handle is a descriptor of the system: the printer writes to it and
+    // closes it itself.
+    struct AppendOptions {
+        bool follow_link = false;  // a link is error 75 unless the user chose this path
+        bool regular_only = true;  // anything but a regular file is error 75; else a
+                                   // device or a FIFO with a reader is taken as it is
+        unsigned mode = 0644;
+    };
+    virtual int open_append(const std::string& path, const AppendOptions& options) = 0;
+    virtual void append(int handle, const void* buffer, std::size_t size) = 0;
+    // Makes the folder, with `mode`, when it is missing; an existing folder is left as it
+    // is and a file or a link of that name is error 75.
+    virtual void make_folder(const std::string& path, unsigned mode) = 0;
 };
 
 // The real file system, through POSIX calls.

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <set>
+#include <string>
 
 #include "data/failure.h"
 #include "data/file_system.h"
@@ -28,20 +30,20 @@ class PosixFileSystem : public FileSystem {
             read_only_.insert(fd);
         }
         if (fd < 0) fail_with_errno(errno, path);
-        return checked_regular(fd, path);
+        return remember(checked_regular(fd, path), path);
     }
     int create_new(const std::string& path) override {
         if (path.empty()) throw Failure{error::bad_file_name};
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) fail_with_errno(errno, path);
-        return fd;
+        return remember(fd, path);
     }
     int open_read(const std::string& path) override {
         if (path.empty()) throw Failure{error::bad_file_name};
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) fail_with_errno(errno, path);  // a link is ELOOP: 75
         read_only_.insert(fd);
-        return checked_regular(fd, path);
+        return remember(checked_regular(fd, path), path);
     }
     std::size_t read_at(int h, std::uint64_t off, void* buf, std::size_t n) override {
         std::size_t done = 0;
@@ -50,7 +52,7 @@ class PosixFileSystem : public FileSystem {
             ssize_t r = ::pread(h, p + done, n - done, static_cast<off_t>(off + done));
             if (r < 0) {
                 if (errno == EINTR) continue;
-                fail_with_errno(errno);
+                fail_with_errno(errno, path_of(h));
             }
             if (r == 0) break;
             done += static_cast<std::size_t>(r);
@@ -65,22 +67,22 @@ class PosixFileSystem : public FileSystem {
             ssize_t r = ::pwrite(h, p + done, n - done, static_cast<off_t>(off + done));
             if (r < 0) {
                 if (errno == EINTR) continue;
-                fail_with_errno(errno);
+                fail_with_errno(errno, path_of(h));
             }
             done += static_cast<std::size_t>(r);
         }
     }
     std::uint64_t length(int h) override {
         struct stat st {};
-        if (::fstat(h, &st) != 0) fail_with_errno(errno);
+        if (::fstat(h, &st) != 0) fail_with_errno(errno, path_of(h));
         return static_cast<std::uint64_t>(st.st_size);
     }
     void truncate(int h, std::uint64_t len) override {
         require_writable(h);
-        if (::ftruncate(h, static_cast<off_t>(len)) != 0) fail_with_errno(errno);
+        if (::ftruncate(h, static_cast<off_t>(len)) != 0) fail_with_errno(errno, path_of(h));
     }
     void flush(int h) override {
-        if (::fsync(h) != 0 && errno != EINVAL) fail_with_errno(errno);
+        if (::fsync(h) != 0 && errno != EINVAL) fail_with_errno(errno, path_of(h));
     }
     void flush_folder(const std::string& path) override {
         int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -93,6 +95,7 @@ class PosixFileSystem : public FileSystem {
     }
     void close(int h) noexcept override {
         read_only_.erase(h);
+        paths_.erase(h);
         ::close(h);
     }
     void rename(const std::string& from, const std::string& to) override {
@@ -124,7 +127,7 @@ class PosixFileSystem : public FileSystem {
     }
     std::vector<std::string> list_folder(const std::string& path) override {
         DIR* d = ::opendir(path.empty() ? "." : path.c_str());
-        if (d == nullptr) fail_with_errno(errno);
+        if (d == nullptr) fail_with_errno(errno, path);
         std::vector<std::string> names;
         while (const dirent* e = ::readdir(d)) {
             std::string_view name = e->d_name;
@@ -134,7 +137,58 @@ class PosixFileSystem : public FileSystem {
         return names;
     }
 
+    int open_append(const std::string& path, const AppendOptions& options) override {
+        if (path.empty()) throw Failure{error::bad_file_name};
+        // Without a reader a FIFO would hold the program at the open: O_NONBLOCK makes that
+        // ENXIO, and is dropped once the file is open.
+        const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK |
+                          (options.follow_link ? 0 : O_NOFOLLOW);
+        int fd = ::open(path.c_str(), flags, static_cast<mode_t>(options.mode));
+        // ENXIO is a FIFO without a reader, or a device: not a regular file either way.
+        if (fd < 0 && errno == ENXIO && options.regular_only)
+            throw Failure{error::path_access, ENXIO, path};
+        if (fd < 0) fail_with_errno(errno, path);
+        if (options.regular_only) {
+            fd = checked_regular(fd, path);
+        } else {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+                ::close(fd);
+                throw Failure{error::path_access, EISDIR, path};
+            }
+        }
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+        paths_[fd] = path;
+        return fd;
+    }
+    void append(int h, const void* buf, std::size_t n) override {
+        std::size_t done = 0;
+        const auto* p = static_cast<const char*>(buf);
+        while (done < n) {
+            const ssize_t r = ::write(h, p + done, n - done);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                fail_with_errno(errno, path_of(h));
+            }
+            done += static_cast<std::size_t>(r);
+        }
+    }
+    void make_folder(const std::string& path, unsigned mode) override {
+        if (path.empty()) throw Failure{error::bad_file_name};
+        if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return;
+        const int e = errno;
+        if (e != EEXIST) fail_with_errno(e, path);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            throw Failure{error::path_access, ENOTDIR, path};
+    }
+
   private:
+    std::string path_of(int h) const {
+        const auto at = paths_.find(h);
+        return at == paths_.end() ? std::string() : at->second;
+    }
     int checked_regular(int fd, const std::string& path) {
         struct stat st {};
         if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -144,11 +198,17 @@ class PosixFileSystem : public FileSystem {
         }
         return fd;
     }
+    int remember(int fd, const std::string& path) {
+        paths_[fd] = path;
+        return fd;
+    }
     void require_writable(int h) const {
-        if (read_only_.count(h) != 0) throw Failure{error::permission_denied};
+        if (read_only_.count(h) != 0) throw Failure{error::permission_denied, 0, path_of(h)};
     }
 
     std::set<int> read_only_;
+    // The path each handle was opened under, so a failed read or write names its file.
+    std::map<int, std::string> paths_;
 };
 
 }  // namespace

@@ -256,6 +256,8 @@ Next single_set(Session& s) {
         // paper, each underlined.
         value_line(s.printer, on_paper, f.fd, file);
         shell::printer_rule_line(s);
+        // The job lasts until the user leaves this menu; the lines must not wait for that.
+        s.printer.push();
         return Next::value_menu;
     }
     c.fg(colour::yellow);

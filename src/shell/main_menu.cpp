@@ -1,12 +1,16 @@
 // The main menu, start-up dialogue, quit box and error trap.
 #include "shell/main_menu.h"
 
+#include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "data/failure.h"
 #include "shell/control.h"
 #include "shell/numbers.h"
+#include "shell/printer_setup.h"
 #include "shell/screens.h"
 #include "shell/texts.h"
 
@@ -31,6 +35,41 @@ void frame(Session& s, int top, int left, int bottom, int right) {
         scr.put(r, left, 186);
         scr.put(r, right, 186);
     }
+}
+
+// The error the trap is about to show, in the log with its file and cause. For a drive
+// that is not ready the cause names the folder standing for it and what sets that folder,
+// since the screen only says 71.
+void log_failure(Session& s, const data::Failure& f) {
+    std::string why = data::reason(f);
+    if (f.number == data::error::disk_not_ready) {
+        for (const auto& [letter, folder] :
+             {std::pair{'A', s.settings.drive_a}, std::pair{'B', s.settings.drive_b}}) {
+            if (f.path != folder) continue;
+            why = "drive " + std::string(1, letter) + ": is the folder " + folder +
+                  ", which is missing (QUARVEL_DRIVE_" + std::string(1, letter) +
+                  " sets it; the default is " + std::string(1, letter) +
+                  " in the collection folder)";
+        }
+    }
+    s.log.error(s.log.function(), f.number, f.path, why);
+}
+
+void log_device_failure(Session& s, const console::DeviceFailure& d) {
+    std::string why = d.device_fault ? "the printer command failed (its messages are above)"
+                                     : std::string(std::strerror(d.errno_value));
+    s.log.error(s.log.function(), device_error_number(d), "printer " + printer_target(s.settings),
+                why);
+}
+
+void log_library_failure(Session& s, int number, const char* why) {
+    s.log.error(s.log.function(), number, "", why);
+}
+
+std::string function_name(std::string_view label) {
+    const auto first = label.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(label.substr(first, label.find_last_not_of(' ') - first + 1));
 }
 
 const MenuEntry quit_entry{quit_key, 17, 45, " Quit Session          ", {}};
@@ -199,7 +238,10 @@ int run_program(Session& s, const MenuTable& menu) {
     for (;;) {
         try {
             draw_main_menu(s, menu);
+            s.log.set_function("");
             const MenuEntry& chosen = read_menu_key(s, menu);
+            s.log.set_function(function_name(chosen.label));
+            s.log.event(s.log.function(), "entered");
             if (&chosen == &quit_entry) {
                 if (quit_box(s)) {
                     end_sequence(s);
@@ -211,27 +253,39 @@ int run_program(Session& s, const MenuTable& menu) {
         } catch (const BackToMenu&) {
             // The screen asked for the menu directly.
         } catch (const data::Failure& f) {
+            log_failure(s, f);
             error_trap(s, f.number);
             continue;
         } catch (const console::DeviceFailure& d) {
+            log_device_failure(s, d);
             error_trap(s, device_error_number(d));
             continue;
         } catch (const std::bad_alloc&) {
             // The library's own failures are failures like any other: the trap, not an end
             // that leaves the terminal as it was.
+            log_library_failure(s, data::error::out_of_memory, "out of memory");
             error_trap(s, data::error::out_of_memory);
             continue;
         } catch (const std::out_of_range&) {
+            log_library_failure(s, data::error::subscript_out_of_range,
+                                "a position past the end of a list or a text");
             error_trap(s, data::error::subscript_out_of_range);
             continue;
         } catch (const std::length_error&) {
+            log_library_failure(s, data::error::out_of_string_space, "a text grew too long");
             error_trap(s, data::error::out_of_string_space);
             continue;
         }
         try {
             s.printer.end_job();
         } catch (const console::DeviceFailure& d) {
+            log_device_failure(s, d);
             error_trap(s, device_error_number(d));
+            continue;
+        } catch (const data::Failure& f) {
+            // The printer file could not be opened for the job's first line.
+            log_failure(s, f);
+            error_trap(s, f.number);
             continue;
         }
         // Every way back to the menu leaves only the master file open.

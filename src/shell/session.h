@@ -13,31 +13,42 @@
 #include "data/file_system.h"
 #include "data/record_file.h"
 #include "data/records.h"
+#include "shell/log.h"
 
 namespace quarvel::shell {
 
 struct Settings {
     std::string drive_a = "A";  // folders that stand for drives A: and B:
     std::string drive_b = "B";
+    // QUARVEL_PRINTER as the user set it; empty for PRINTER.TXT in the collection folder.
+    std::string printer;
+    console::Charset printer_charset = console::Charset::utf8;
 };
 
 inline constexpr const char* master_file_name = "COINMSTR";
 
 class Session {
   public:
+    // Without a log the session logs nothing.
     Session(console::Console& console, console::Printer& printer_, const console::Clock& clock_,
-            data::FileSystem& file_system, Settings settings_ = {})
+            data::FileSystem& file_system, Settings settings_ = {}, Log* log_ = nullptr)
         : con(console),
           printer(printer_),
           clock(clock_),
           fs(file_system),
-          settings(std::move(settings_)) {}
+          settings(std::move(settings_)),
+          log(log_ != nullptr ? *log_ : no_log_) {}
 
+  private:
+    Log no_log_;
+
+  public:
     console::Console& con;
     console::Printer& printer;
     const console::Clock& clock;
     data::FileSystem& fs;
     Settings settings;
+    Log& log;
 
     std::int16_t master_count = 0;
     // What the last message box told the user.

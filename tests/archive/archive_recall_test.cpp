@@ -587,13 +587,17 @@ TEST_F(ArchiveRecallTest, DriveNotReadyOrWriteProtected) {
         }
         keys.line("");  // the error trap
         int error = 0;
+        std::string path;
         try {
             archive::archive_recall(ses);
         } catch (const data::Failure& f) {
             error = f.number;
+            path = f.path;
             shell::error_trap(ses, f.number);
         }
         EXPECT_EQ(error, c.error);
+        // The log names the drive's folder, which the screen's number cannot.
+        EXPECT_EQ(path, "A");
         EXPECT_EQ(keys.pending(), 0u);
         if (c.folder_missing) {
             EXPECT_FALSE(std::filesystem::exists(dir / "A"));

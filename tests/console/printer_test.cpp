@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 #include "console/console.h"
+#include "data/file_system.h"
 #include "support/memory_printer.h"
 
 namespace quarvel::console {
@@ -106,7 +110,7 @@ TEST_F(PrinterTest, AFailingPrinterRaisesItsErrnoAndAnAbandonedJobWritesNoMore) 
     EXPECT_EQ(paper.lines, std::vector<std::string>{"ONE"});
 }
 
-// A printer command in a scratch folder that holds its log.
+// A printer command in a scratch folder; what it says is kept as the log would get it.
 class CommandPrinterTest : public ::testing::Test {
   protected:
     CommandPrinterTest() {
@@ -119,9 +123,20 @@ class CommandPrinterTest : public ::testing::Test {
         std::ifstream in(dir / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
+    std::string said() const {
+        std::string all;
+        for (const std::string& m : messages) all += m + "\n";
+        return all;
+    }
+    Printer::SinkFactory sinks(const std::string& command, Charset charset = Charset::utf8) {
+        return [this, command, charset] {
+            return command_printer(command, charset,
+                                   [this](std::string_view m) { messages.emplace_back(m); });
+        };
+    }
     // Prints `lines` numbered lines through `command`; true when the job ended well.
     bool print_through(const std::string& command, int lines) {
-        Printer printer([&] { return command_printer(command, (dir / "PRINTER.LOG").string()); });
+        Printer printer(sinks(command));
         try {
             for (int i = 1; i <= lines; ++i) {
                 printer.print("LINE " + std::to_string(i) + std::string(60, '.'));
@@ -136,14 +151,15 @@ class CommandPrinterTest : public ::testing::Test {
         }
     }
     std::filesystem::path dir;
+    std::vector<std::string> messages;
 };
 
-TEST_F(CommandPrinterTest, ACommandThatFailsIsADeviceFaultAndSaysWhyInTheLog) {
+TEST_F(CommandPrinterTest, ACommandThatFailsIsADeviceFaultAndSaysWhy) {
     struct Case {
         std::string command;
         int lines;
         bool prints;
-        std::string log_holds;
+        std::string said;
     };
     const std::vector<Case> cases = {
         {"cat >/dev/null", 3, true, ""},
@@ -157,11 +173,12 @@ TEST_F(CommandPrinterTest, ACommandThatFailsIsADeviceFaultAndSaysWhyInTheLog) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        std::filesystem::remove(dir / "PRINTER.LOG");
+        messages.clear();
         EXPECT_EQ(print_through(c.command, c.lines), c.prints);
-        if (!c.log_holds.empty()) {
-            EXPECT_NE(file("PRINTER.LOG").find(c.log_holds), std::string::npos)
-                << file("PRINTER.LOG");
+        if (c.said.empty()) {
+            EXPECT_EQ(said(), "");
+        } else {
+            EXPECT_NE(said().find(c.said), std::string::npos) << said();
         }
     }
 }
@@ -178,7 +195,104 @@ TEST_F(CommandPrinterTest, TheCommandsOutputStaysOffTheTerminal) {
     EXPECT_EQ(seen, "");
     EXPECT_EQ(file("out.txt"),
               "LINE 1" + std::string(60, '.') + "\nLINE 2" + std::string(60, '.') + "\n");
-    EXPECT_EQ(file("PRINTER.LOG"), "complaint\n");
+    EXPECT_EQ(messages, std::vector<std::string>{"complaint"});
+}
+
+// A command that writes more to its standard error than a pipe holds, before and while it
+// reads: the program must read its messages as it writes the job, or both wait for ever.
+TEST_F(CommandPrinterTest, ATalkativeCommandNeitherBlocksTheJobNorFloodsTheLog) {
+    const std::string out = (dir / "out.txt").string();
+    EXPECT_TRUE(
+        print_through("i=0; while [ $i -lt 3000 ]; do echo \"warning $i of a chatty filter\" >&2; "
+                      "i=$((i+1)); done; cat >'" +
+                          out + "'; echo last words >&2",
+                      3000));
+    const std::string printed = file("out.txt");
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 3000);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), "warning 0 of a chatty filter");
+    // 64 KiB of what it said is kept, and a line of the program's own says the rest was
+    // dropped.
+    std::size_t kept = 0;
+    int own = 0;
+    for (const std::string& m : messages) {
+        if (m.starts_with("quarvel: printer command ")) {
+            ++own;
+            EXPECT_NE(m.find("said more than the log keeps"), std::string::npos) << m;
+        } else {
+            kept += m.size() + 1;
+        }
+    }
+    EXPECT_EQ(own, 1);
+    EXPECT_LE(kept, (1u << 16) + 1);  // the cut line counted with a newline it lacks
+    EXPECT_GT(kept, (1u << 16) - 100);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "last words"), 0);
+}
+
+// What reaches the paper: UTF-8 unless the stored bytes are asked for.
+TEST(PaperText, CodePage437BecomesUtf8UnlessTheStoredBytesAreAskedFor) {
+    struct Case {
+        std::string setting;
+        Charset charset;
+    };
+    for (const Case& c : std::vector<Case>{{"", Charset::utf8},
+                                           {"utf-8", Charset::utf8},
+                                           {"cp437", Charset::cp437},
+                                           {"CP437", Charset::cp437},
+                                           {"cp4370", Charset::utf8}}) {
+        EXPECT_EQ(charset_from_setting(c.setting), c.charset) << c.setting;
+    }
+    // E-acute, one half, N-tilde, degree, the house glyph, a box corner.
+    const std::string stored = "\x90 \xAB \xA5 \xF8 \x7F \xC9 A~";
+    EXPECT_EQ(paper_text(stored, Charset::utf8), "É ½ Ñ ° ⌂ ╔ A~");
+    EXPECT_EQ(paper_text(stored, Charset::cp437), stored);
+}
+
+// A file the test opened for appending, as the shell hands it over.
+class DescriptorPrinterTest : public CommandPrinterTest {
+  protected:
+    int open_file(const std::string& name) {
+        auto fs = data::make_posix_file_system();
+        return fs->open_append((dir / name).string(), {});
+    }
+};
+
+TEST_F(DescriptorPrinterTest, ColumnsCountCharactersAndEachPushReachesTheFile) {
+    Printer printer([this] { return descriptor_printer(open_file("paper.txt"), Charset::utf8); });
+    // 81 shaded blocks: one full line of 80 characters (240 bytes of UTF-8) and one more.
+    printer.print(std::string(81, '\xB0'));
+    printer.newline();
+    printer.push();
+    EXPECT_EQ(
+        file("paper.txt"), std::string() + [] {
+            std::string line;
+            for (int i = 0; i < 80; ++i) line += "░";
+            return line;
+        }() + "\n░\n");
+    printer.print("TOTAL \xAB");
+    printer.newline();
+    printer.push();
+    EXPECT_NE(file("paper.txt").find("TOTAL ½\n"), std::string::npos);
+    printer.print("HALF");
+    printer.push();  // a half-printed line waits for its end
+    EXPECT_EQ(file("paper.txt").find("HALF"), std::string::npos);
+    printer.end_job();
+    EXPECT_NE(file("paper.txt").find("HALF\n"), std::string::npos);
+}
+
+TEST_F(CommandPrinterTest, APushHandsTheLinesToTheCommandBeforeTheJobEnds) {
+    const std::string out = (dir / "out.txt").string();
+    Printer printer(sinks("cat >'" + out + "'", Charset::cp437));
+    printer.print("VALUE \xAB");
+    printer.newline();
+    printer.push();
+    std::string got;
+    for (int i = 0; i < 100 && got.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        got = file("out.txt");
+    }
+    EXPECT_EQ(got, "VALUE \xAB\n");
+    printer.end_job();
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ E2E_SESSION=quarvel
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}
 mkdir -p "$E2E_DIR"
 : >"$E2E_STDERR"
+# The program's log stays in the test's root too.
+export XDG_STATE_HOME=$E2E_ROOT/state
+E2E_LOG=$XDG_STATE_HOME/quarvel/quarvel.log
 
 # Status bar off so the pane is the whole 80x25; no escape-time so Escape reaches the
 # program at once; the pane stays after the program ends so its last screen can be read.

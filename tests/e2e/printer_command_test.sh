@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A printer command: what it writes stays off the screen and its messages go to PRINTER.LOG;
+# A printer command: what it writes stays off the screen and its messages go to the log;
 # one that fails, dies or does not exist ends the listing as device fault 25 and the program
 # carries on. (One that stops reading is in the unit tests: a listing this short fits in
 # the pipe.) Each command runs in a fresh terminal.
@@ -37,17 +37,21 @@ if [[ $case == talkative ]]; then
     sleep 0.3
     screen | grep -q "request id\|noise" && fail "the command's output was drawn on the screen"
     [[ $(wc -l <"$out") == 9 ]] || fail "the command got $(wc -l <"$out") lines, not 9"
-    grep -q "noise from lp" "$E2E_DIR/PRINTER.LOG" || fail "PRINTER.LOG lacks the command's message"
+    grep -q $'\tPrint File List\tprinter: noise from lp$' "$E2E_LOG" ||
+        fail "the log lacks the command's message: $(cat "$E2E_LOG")"
 else
     wait_at 12 12 "AN UNSPECIFIED ERROR HAS OCCURED. # 25 "
     screen | grep -q "not found" && fail "the shell's message was drawn on the screen"
     send Enter
     wait_menu
-    [[ -s $E2E_DIR/PRINTER.LOG ]] || fail "nothing in PRINTER.LOG"
-    if [[ $case == missing ]] && ! grep -q "not found" "$E2E_DIR/PRINTER.LOG"; then
-        fail "PRINTER.LOG: $(cat "$E2E_DIR/PRINTER.LOG")"
+    grep -q $'\terror shown\terror 25\tprinter ' "$E2E_LOG" ||
+        fail "the log lacks error 25: $(cat "$E2E_LOG")"
+    if [[ $case == missing ]] && ! grep -q $'\tprinter: .*not found' "$E2E_LOG"; then
+        fail "the log: $(cat "$E2E_LOG")"
     fi
 fi
+# The old log beside the collection is no longer written.
+[[ ! -e $E2E_DIR/PRINTER.LOG ]] || fail "PRINTER.LOG was written"
 send Q
 wait_for "[ QUIT ]"
 send Tab Enter

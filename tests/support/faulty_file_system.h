@@ -36,6 +36,13 @@ class ForwardingFileSystem : public FileSystem {
     std::vector<std::string> list_folder(const std::string& path) override {
         return inner_.list_folder(path);
     }
+    int open_append(const std::string& path, const AppendOptions& options) override {
+        return inner_.open_append(path, options);
+    }
+    void append(int h, const void* buf, std::size_t n) override { inner_.append(h, buf, n); }
+    void make_folder(const std::string& path, unsigned mode) override {
+        inner_.make_folder(path, mode);
+    }
 
   private:
     FileSystem& inner_;
@@ -91,6 +98,15 @@ class FaultyFileSystem : public ForwardingFileSystem {
     }
     std::vector<std::string> list_folder(const std::string& path) override {
         return tick(), ForwardingFileSystem::list_folder(path);
+    }
+    int open_append(const std::string& path, const AppendOptions& options) override {
+        return tick(), ForwardingFileSystem::open_append(path, options);
+    }
+    void append(int h, const void* buf, std::size_t n) override {
+        tick(), ForwardingFileSystem::append(h, buf, n);
+    }
+    void make_folder(const std::string& path, unsigned mode) override {
+        tick(), ForwardingFileSystem::make_folder(path, mode);
     }
 
   protected:

@@ -1,0 +1,27 @@
+// Where printed lines go: the printer file, opened through the file-system seam, or a
+// printer command whose messages go to the log.
+#pragma once
+
+#include <string>
+
+#include "console/printer.h"
+#include "data/file_system.h"
+#include "shell/log.h"
+
+namespace quarvel::shell {
+
+struct Settings;
+
+inline constexpr const char* default_printer_file = "PRINTER.TXT";
+
+// "|command" pipes each job to the command. A path the user set is appended to as it
+// stands: a link is followed, a device or a FIFO with a reader is written to. The default
+// PRINTER.TXT in the collection folder is only ever a regular file of its own: a link or
+// anything else of that name is error 75, so printing never writes where a planted link
+// points.
+console::Printer::SinkFactory printer_sinks(data::FileSystem& fs, const Settings& settings,
+                                            Log& log);
+// The printer as the log names it: the command or the file.
+std::string printer_target(const Settings& settings);
+
+}  // namespace quarvel::shell
