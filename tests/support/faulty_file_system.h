@@ -36,6 +36,10 @@ class ForwardingFileSystem : public FileSystem {
     std::vector<std::string> list_folder(const std::string& path) override {
         return inner_.list_folder(path);
     }
+    int open_input(const std::string& path) override { return inner_.open_input(path); }
+    std::optional<FileIdentity> identity(const std::string& path) override {
+        return inner_.identity(path);
+    }
 
   private:
     FileSystem& inner_;
@@ -91,6 +95,12 @@ class FaultyFileSystem : public ForwardingFileSystem {
     }
     std::vector<std::string> list_folder(const std::string& path) override {
         return tick(), ForwardingFileSystem::list_folder(path);
+    }
+    int open_input(const std::string& path) override {
+        return tick(), ForwardingFileSystem::open_input(path);
+    }
+    std::optional<FileIdentity> identity(const std::string& path) override {
+        return tick(), ForwardingFileSystem::identity(path);
     }
 
   protected:
