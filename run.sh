@@ -50,6 +50,17 @@ cd - >/dev/null
 
 fill_with_samples() {
     local into=$1 f name
+    # A master file left mid-write (or its backup) is the user's collection, not an empty
+    # folder: the sample master file would bury it.
+    for name in COINMSTR.BAK COINMSTR.NEW COINSORT.NEW; do
+        if [[ -e $into/$name || -L $into/$name ]]; then
+            echo "run.sh: $into holds $name but no COINMSTR; nothing was copied." >&2
+            if [[ $name == COINMSTR.BAK ]]; then
+                echo "COINMSTR.BAK holds the last master file: rename it to COINMSTR." >&2
+            fi
+            exit 73
+        fi
+    done
     if [[ -f $root/samples/COINMSTR ]]; then
         for f in "$root"/samples/*; do
             name=$(basename "$f")
