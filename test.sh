@@ -130,7 +130,7 @@ sanitizer_tests() {
 # call (they ran in ctest; this shows the figures).
 proofs() {
     local out=build/proofs.log
-    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*' >"$out" 2>&1 || {
+    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*:CliProofs.*' >"$out" 2>&1 || {
         tail -n 60 "$out"
         return 1
     }
