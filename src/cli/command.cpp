@@ -55,8 +55,9 @@ std::vector<data::FileDescription> read_master(const Job& ctx) {
         const std::string folder = ctx.data_dir.empty() ? std::string(".") : ctx.data_dir;
         if (ctx.fs.kind(data::path_in(ctx.data_dir, "COINMSTR.BAK")) == data::FileKind::regular) {
             throw CommandError{status::io_error,
-                               folder + " holds no COINMSTR; COINMSTR.BAK holds the last master "
-                                        "file: rename it to COINMSTR"};
+                               folder +
+                                   " holds no COINMSTR; COINMSTR.BAK holds the last master "
+                                   "file: rename it to COINMSTR"};
         }
         throw CommandError{status::io_error,
                            folder + " holds no collection (no COINMSTR); quarvel init makes one"};

@@ -101,9 +101,9 @@ struct Target {
 
 // The place of each description that names a file, its name, and the names two name.
 struct Described {
-    std::map<std::string, int> first;             // name: its first description, from 0
-    std::map<std::string, std::string> folded;    // the name in capitals: the name
-    std::map<std::string, int> second;            // name: a later description naming it
+    std::map<std::string, int> first;           // name: its first description, from 0
+    std::map<std::string, std::string> folded;  // the name in capitals: the name
+    std::map<std::string, int> second;          // name: a later description naming it
 };
 
 // One row's fields by column; nullopt where the header has no such column.
@@ -212,10 +212,10 @@ class Importer {
         }
         if (existing + static_cast<int>(t->added.size()) >= data::max_coin_records) {
             if (!t->limit_reported) {
-                problem(line, "file",
-                        (t->name.empty() ? std::string("the new file")
-                                         : rules::escaped_name(t->name)) +
-                            " would hold more than 1000 records");
+                problem(
+                    line, "file",
+                    (t->name.empty() ? std::string("the new file") : rules::escaped_name(t->name)) +
+                        " would hold more than 1000 records");
             }
             t->limit_reported = true;
             return;
@@ -237,7 +237,7 @@ class Importer {
         }
         if (problem_count_ > 0) {
             for (const Problem& p : problems_) {
-                ctx_.err << source_ << ':' << p.line << ": ";
+                ctx_.err << rules::escaped_text(source_) << ':' << p.line << ": ";
                 if (!p.column.empty()) ctx_.err << "column " << p.column << ": ";
                 ctx_.err << p.reason << '\n';
             }
@@ -523,8 +523,8 @@ class Importer {
         }
         for (auto& t : targets_) {
             if (!t->name.empty() || t->added.empty()) continue;
-            std::optional<std::string> name = names.next(t->description.face_value,
-                                                         t->face_value_text);
+            std::optional<std::string> name =
+                names.next(t->description.face_value, t->face_value_text);
             if (!name) {
                 problem(0, "face_value",
                         "no file name is left for face value " +
@@ -558,7 +558,8 @@ class Importer {
             w.old_bytes = read_collection_file(ctx_, t->name);
             w.existed = ctx_.fs.exists(data::path_in(ctx_.data_dir, t->name));
             w.bytes = w.old_bytes;
-            const std::size_t count = t->is_new ? 0 : static_cast<std::size_t>(t->description.record_count);
+            const std::size_t count =
+                t->is_new ? 0 : static_cast<std::size_t>(t->description.record_count);
             // Never shorter than the count and the new records cover: the file only grows.
             const std::size_t end = (count + t->added.size()) * data::coin_record_size;
             if (w.bytes.size() < end) w.bytes.resize(end, 0);

@@ -4,8 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <memory>
-#include <string_view>
 #include <ostream>
+#include <string_view>
 
 #include "data/collection_folder.h"
 #include "data/failure.h"

@@ -23,12 +23,22 @@ constexpr std::string_view backup_name = "COINMSTR.BAK";
 // The longest file the program reads.
 constexpr std::uint64_t longest_file = 2147483647;
 
-// A name as a detail line shows it: control bytes would garble a terminal.
+// A name as a detail line shows it: control bytes would garble a terminal, so they and the
+// backslash are escaped as every message escapes them; code page 437 bytes stay as they are.
 std::string shown(std::string_view name) {
     std::string out;
     for (char c : name) {
-        auto u = static_cast<unsigned char>(c);
-        out.push_back(u < 32 || u == 127 ? '?' : c);
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (u < 32 || u == 127) {
+            constexpr char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out.push_back(hex[u >> 4]);
+            out.push_back(hex[u & 0xF]);
+        } else {
+            out.push_back(c);
+        }
     }
     return out;
 }
@@ -275,6 +285,7 @@ class Checker {
             listed_.insert(name);
             if (named_.count(name) != 0) continue;
             if (fs_.kind(path_in(dir_, name)) != FileKind::regular) continue;
+            remember_identity(name);
             add(FindingKind::orphan_file, name, 0, 0,
                 shown(name) + " IS NOT NAMED BY ANY DESCRIPTION");
         }

@@ -89,8 +89,9 @@ TEST_F(BackupCheckTest, CheckFindsEachPlantedFaultAndChangesNothing) {
                                                                                    << report;
     }
     // A grade the screens can store is unusual, not damage.
-    EXPECT_NE(report.find("000001A1: RECORD 2: GRADE \"99\" IS NOT 01 TO 70 [note: unusual_grade]\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("000001A1: RECORD 2: GRADE \"99\" IS NOT 01 TO 70 [note: unusual_grade]\n"),
+        std::string::npos)
         << report;
     EXPECT_NE(report.find("\n7 findings, 2 notes\n"), std::string::npos) << report;
     EXPECT_EQ(snapshot(), before);

@@ -146,8 +146,9 @@ TEST_F(CommandLineTest, InitRefusesAFolderHoldingWhatAMasterFileWriteLeft) {
         const char* left;
         const char* says;
     } cases[] = {
-        {"COINMSTR.BAK", "holds COINMSTR.BAK but no COINMSTR; COINMSTR.BAK holds the last master "
-                         "file: rename it to COINMSTR; nothing was changed"},
+        {"COINMSTR.BAK",
+         "holds COINMSTR.BAK but no COINMSTR; COINMSTR.BAK holds the last master "
+         "file: rename it to COINMSTR; nothing was changed"},
         {"COINMSTR.NEW", "holds COINMSTR.NEW but no COINMSTR"},
         {"COINSORT.NEW", "holds COINSORT.NEW but no COINMSTR"},
     };

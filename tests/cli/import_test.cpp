@@ -129,7 +129,8 @@ TEST_F(ImportTest, EveryBadRowIsReportedAndNothingIsWritten) {
          "-:2: column variety: text that code page 437 cannot hold"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,\xC3,12,,1,1,1\n",
          "-:2: not UTF-8: save the CSV as UTF-8"},
-        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,\xC9" "CU,12,,1,1,1\n",
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,\xC9"
+         "CU,12,,1,1,1\n",
          "-:2: not UTF-8: save the CSV as UTF-8\nquarvel import: 1 problem"},
         {"E\x1B[2J,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n",
          "-:2: column file: holds a control character"},
@@ -278,11 +279,10 @@ TEST_F(ImportTest, ACoinFilePastFourGibibytesIsRefusedAndKeepsItsLength) {
     for (bool dry_run : {true, false}) {
         cli::ImportOptions o;
         o.dry_run = dry_run;
-        EXPECT_EQ(import_text(header + "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n",
-                              o),
-                  cli::status::data_error);
-        EXPECT_NE(err.str().find(
-                      "000001A1 is longer than 2147483647 bytes; see quarvel check"),
+        EXPECT_EQ(
+            import_text(header + "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n", o),
+            cli::status::data_error);
+        EXPECT_NE(err.str().find("000001A1 is longer than 2147483647 bytes; see quarvel check"),
                   std::string::npos)
             << err.str();
         EXPECT_EQ(std::filesystem::file_size(dir / "000001A1"), length);
@@ -316,8 +316,7 @@ TEST_F(ImportTest, RefusesWhatWouldMergeOrOverwriteFiles) {
         {"a name in the folder in other case", [&] { write_coins("abc", {}); },
          "ABC,DIME,MERCURY,10,1916,,1916,,,,1,1,1\n",
          "-:2: column file: ABC differs only by case from abc in the folder"},
-        {"two new names in one import",
-         [] {},
+        {"two new names in one import", [] {},
          "New,DIME,MERCURY,10,1916,,1916,,,,1,1,1\nNEW,DIME,MERCURY,10,1916,,1916,,,,1,1,1\n",
          "-:3: column file: NEW differs only by case from New, a new file of this import"},
     };
@@ -345,8 +344,8 @@ TEST_F(ImportTest, NewNamesStepOverNamesThatDifferOnlyByCase) {
 TEST_F(ImportTest, RefusesToLeaveMoreCoinFilesThanTheMasterFileSortTakes) {
     std::vector<data::FileDescription> master;
     for (int i = 0; i < 999; ++i) {
-        master.push_back(description(0, "CENT", "S" + std::to_string(i), 1, "1900",
-                                     "F" + std::to_string(i)));
+        master.push_back(
+            description(0, "CENT", "S" + std::to_string(i), 1, "1900", "F" + std::to_string(i)));
     }
     // Descriptions of face value 0 are dropped by the sort and do not count.
     master.push_back(description(0, "TOKEN", "NONE", 0, "1900", "TOKEN"));
@@ -384,13 +383,30 @@ TEST_F(ImportTest, NewDescriptionsFillEmptyBlankPlacesFirst) {
 }
 
 TEST_F(ImportTest, NamesInMessagesShowTheirCharacters) {
-    write_master({description(1, "ECU", "LOUIS", 1, "1700", "\x90" "CU\\")});
-    write_coins("\x90" "CU\\", {coin("1700", "", "", 1, 1, 1)});
+    write_master({description(1, "ECU", "LOUIS", 1, "1700",
+                              "\x90"
+                              "CU\\")});
+    write_coins(
+        "\x90"
+        "CU\\",
+        {coin("1700", "", "", 1, 1, 1)});
     cli::ImportOptions o;
     o.into = "\u00C9CU\\";
     ASSERT_EQ(import_text("date,variety,grade,quantity,value,cost\n1701,,,1,1,1\n", o), 0)
         << err.str();
     EXPECT_EQ(out.str(), "added 1 record to \u00C9CU\\\\\n1 record imported\n");
+}
+
+TEST_F(ImportTest, AMissingMasterFileNamesTheBackupBesideIt) {
+    std::filesystem::rename(dir / "COINMSTR", dir / "COINMSTR.BAK");
+    const auto before = snapshot();
+    EXPECT_EQ(import_text(header + "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n"),
+              cli::status::io_error);
+    EXPECT_NE(err.str().find("holds no COINMSTR; COINMSTR.BAK holds the last master file: "
+                             "rename it to COINMSTR\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(snapshot(), before);
 }
 
 // Every file-system call of a writing import failed in turn: each failure is reported and

@@ -237,8 +237,9 @@ TEST_F(CollectionCheck, AMissingMasterFileNamesTheBackupBesideIt) {
     const auto found = check();
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found[0].kind, FindingKind::master_missing);
-    EXPECT_NE(found[0].detail.find("COINMSTR.BAK HOLDS THE LAST MASTER FILE: RENAME IT TO COINMSTR"),
-              std::string::npos)
+    EXPECT_NE(
+        found[0].detail.find("COINMSTR.BAK HOLDS THE LAST MASTER FILE: RENAME IT TO COINMSTR"),
+        std::string::npos)
         << found[0].detail;
 }
 
