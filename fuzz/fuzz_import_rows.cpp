@@ -22,11 +22,20 @@ struct Collection {
     std::unique_ptr<data::FileSystem> fs = data::make_posix_file_system();
     std::string dir;
     Collection() {
-        char pattern[] = "/tmp/quarvel-fuzz-import-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                              "/quarvel-fuzz-import-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         dir = pattern;
         data::create_collection(*fs, dir);
     }
+    // A dry run writes nothing, so the master file is all there is to take away.
+    ~Collection() {
+        fs->remove(dir + "/COINMSTR");
+        ::rmdir(dir.c_str());
+    }
+    Collection(const Collection&) = delete;
+    Collection& operator=(const Collection&) = delete;
 };
 
 }  // namespace
