@@ -2,9 +2,12 @@
 // rows go, and failures of the disk part way through (nothing written).
 #include "cli/import.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "cli/cli_fixture.h"
 #include "cli/export.h"
@@ -268,6 +271,25 @@ TEST_F(ImportTest, ReadsTheNamedFileThroughALinkAndNamesWhatItCannotRead) {
     EXPECT_EQ(cli::run_import(context(), o), cli::status::io_error);
     EXPECT_NE(err.str().find("cannot read " + o.input + ": Is a directory"), std::string::npos)
         << err.str();
+}
+
+TEST_F(ImportTest, ReadsAPipeAsItComes) {
+    // A FIFO or a shell's <(...) has no offsets to read at.
+    const std::filesystem::path fifo = root / "rows.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string csv = header;
+    for (int i = 0; i < 900; ++i)
+        csv += "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n";
+    std::thread writer([&] {
+        std::ofstream f(fifo, std::ios::binary);
+        f << csv;
+    });
+    cli::ImportOptions o;
+    o.input = fifo.string();
+    const int status = cli::run_import(context(), o);
+    writer.join();
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(read_bytes(dir / "000001A1").size(), 902u * 40);
 }
 
 TEST_F(ImportTest, ACoinFilePastFourGibibytesIsRefusedAndKeepsItsLength) {

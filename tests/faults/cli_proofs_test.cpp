@@ -57,15 +57,20 @@ class CliProofs : public CliProofsBase {
 
     static int import(data::FileSystem& on) {
         std::ostringstream out, err;
-        std::istringstream in(csv);
+        std::istringstream in;
         cli::ImportOptions o;
-        o.input = "-";
+        // Read through the file system too: a failed read must leave everything as it was.
+        o.input = "IMPORT.CSV";
         return cli::run_import(cli::Job{"", on, out, err, &in}, o);
     }
 
     std::vector<Writer> writers() {
         return {
-            {"import", [this](CliProofsBase&) { write_proof_collection(); },
+            {"import",
+             [this](CliProofsBase&) {
+                 write_proof_collection();
+                 write_bytes("IMPORT.CSV", csv);
+             },
              [](data::FileSystem& on) { import(on); }},
             {"init",
              [](CliProofsBase& t) {
@@ -88,6 +93,12 @@ class CliProofs : public CliProofsBase {
         w.run(*real_fs);
         e.after = holdings();
         e.master_after = read_bytes("COINMSTR");
+        // A clean run must have done its work, or every judgement below would be empty.
+        if (std::string(w.name) == "init") {
+            EXPECT_EQ(e.master_after.size(), data::description_size);
+        } else {
+            EXPECT_EQ(e.after.size(), e.before.size() + 3) << w.name;
+        }
         return e;
     }
 
@@ -137,7 +148,7 @@ TEST_F(CliProofs, FaultSweepOfImportAndInit) {
             }
         }
     }
-    std::printf("fault sweep: %ld fault points tried, %ld lost data (import, init)\n", points,
+    std::printf("fault sweep: %ld fault points tried, %ld lost data (import and init)\n", points,
                 lost);
     EXPECT_GT(points, 20);
     EXPECT_EQ(lost, 0);
@@ -172,7 +183,7 @@ TEST_F(CliProofs, PowerCutAtEveryChangeOfImportAndInit) {
             ASSERT_LT(n, 2000) << w.name << " never finished";
         }
     }
-    std::printf("power cut: %ld cut points, %ld losses (import, init)\n", points, losses);
+    std::printf("power cut: %ld cut points, %ld losses (import and init)\n", points, losses);
     EXPECT_GT(points, 20);
     EXPECT_EQ(losses, 0);
 }
@@ -193,7 +204,7 @@ TEST_F(CliProofs, KilledBeforeEveryCallOfImportAndInit) {
             ASSERT_LT(n, 2000) << w.name << " never finished";
         }
     }
-    std::printf("crash: %ld kill points, %ld losses (import, init)\n", points, losses);
+    std::printf("crash: %ld kill points, %ld losses (import and init)\n", points, losses);
     EXPECT_GT(points, 20);
     EXPECT_EQ(losses, 0);
 }
