@@ -12,6 +12,7 @@
 #include "cli/cli_fixture.h"
 #include "cli/export.h"
 #include "data/directory_lock.h"
+#include "data/file_names.h"
 #include "support/harness.h"
 
 namespace quarvel::testing {
@@ -354,6 +355,58 @@ TEST_F(ImportTest, RefusesWhatWouldMergeOrOverwriteFiles) {
         EXPECT_NE(err.str().find(c.report), std::string::npos) << c.what << "\n" << err.str();
         EXPECT_EQ(snapshot(), before) << c.what;
     }
+}
+
+// A folder that ignores case, as a FAT stick does: every name is looked up in capitals.
+class CaseFoldingFileSystem : public data::ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    static std::string fold(const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+        return path.substr(0, from) + data::folded_name(path.substr(from));
+    }
+    int open(const std::string& p) override { return ForwardingFileSystem::open(fold(p)); }
+    int open_read(const std::string& p) override {
+        return ForwardingFileSystem::open_read(fold(p));
+    }
+    int create_new(const std::string& p) override {
+        return ForwardingFileSystem::create_new(fold(p));
+    }
+    void rename(const std::string& from, const std::string& to) override {
+        ForwardingFileSystem::rename(fold(from), fold(to));
+    }
+    void remove(const std::string& p) override { ForwardingFileSystem::remove(fold(p)); }
+    bool exists(const std::string& p) override { return ForwardingFileSystem::exists(fold(p)); }
+    data::FileKind kind(const std::string& p) override {
+        return ForwardingFileSystem::kind(fold(p));
+    }
+};
+
+TEST_F(ImportTest, OnAFolderThatIgnoresCaseNoFileTakesAnothersRecords) {
+    // The folder holds only names in capitals, as a FAT medium would show them.
+    write_master({description(2, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
+                  description(1, "DIME", "MERCURY", 10, "1916", "000010a1")});
+    write_coins("000010A1", {coin("1916", "HAND NAMED", "", 1, 1, 1)});
+    CaseFoldingFileSystem folding(*real_fs);
+    const auto run = [&](const std::string& rows) {
+        in.clear();
+        in.str(header + rows);
+        cli::ImportOptions o;
+        o.input = "-";
+        out.str(""), err.str("");
+        return cli::run_import(cli::Job{dir.string(), folding, out, err, &in}, o);
+    };
+    const auto before = snapshot();
+    EXPECT_EQ(run("New,DIME,ROOSEVELT,10,1946,,1946,,,,1,1,1\n"
+                  "NEW,DIME,ROOSEVELT,10,1946,,1947,,,,1,1,1\n"),
+              cli::status::data_error);
+    EXPECT_EQ(snapshot(), before);
+    // The name the rule gives steps over the one typed in small letters.
+    ASSERT_EQ(run(",DIME,ROOSEVELT,10,1946,,1946,,,,1,2,1\n"), 0) << err.str();
+    EXPECT_NE(out.str().find("added 1 record to 000010a2"), std::string::npos) << out.str();
+    EXPECT_EQ(read_bytes(dir / "000010A1"), before.at("000010A1"));
+    EXPECT_EQ(read_bytes(dir / "000010A2").size(), 40u);
 }
 
 TEST_F(ImportTest, NewNamesStepOverNamesThatDifferOnlyByCase) {
