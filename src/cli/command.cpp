@@ -7,6 +7,7 @@
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/record_file.h"
+#include "rules/escaped_name.h"
 
 namespace quarvel::cli {
 
@@ -45,7 +46,8 @@ std::string failure_text(int n) {
 
 int report_failure(const Job& ctx, std::string_view name, const data::Failure& f) {
     std::string text = failure_text(f.number);
-    if (!f.path.empty()) text = f.path + ": " + text;
+    // A coin file's name may hold control bytes: the path is shown with them escaped.
+    if (!f.path.empty()) text = rules::escaped_text(f.path) + ": " + text;
     return report_error(ctx, name, CommandError{status::io_error, text});
 }
 

@@ -40,11 +40,20 @@ std::string too_long(const std::string& name) {
     return rules::escaped_name(name) + " is longer than 2147483647 bytes; see quarvel check";
 }
 
+// True for a regular file, false for a missing one; a link (dangling or not), a folder or a
+// device is error 75: never followed, nor replaced by a file of the import's own.
+bool regular_or_missing(const Job& ctx, const std::string& path) {
+    const data::FileKind kind = ctx.fs.kind(path);
+    if (kind == data::FileKind::missing) return false;
+    if (kind != data::FileKind::regular) throw data::Failure{data::error::path_access, 0, path};
+    return true;
+}
+
 // The length of a file of the collection, refused past what the program reads; 0 when it
 // is missing.
 std::uint64_t checked_length(const Job& ctx, const std::string& name) {
     const std::string path = data::path_in(ctx.data_dir, name);
-    if (!ctx.fs.exists(path)) return 0;
+    if (!regular_or_missing(ctx, path)) return 0;
     data::RecordFile f(ctx.fs, path, 1, data::Access::read_only);
     const std::uint64_t length = f.length();
     if (length > longest_file) throw CommandError{status::data_error, too_long(name)};
@@ -54,7 +63,7 @@ std::uint64_t checked_length(const Job& ctx, const std::string& name) {
 // The whole file, read with its 64-bit length; refused past what the program reads.
 std::vector<std::uint8_t> read_collection_file(const Job& ctx, const std::string& name) {
     const std::string path = data::path_in(ctx.data_dir, name);
-    if (!ctx.fs.exists(path)) return {};
+    if (!regular_or_missing(ctx, path)) return {};
     data::RecordFile f(ctx.fs, path, 1, data::Access::read_only);
     const std::uint64_t length = f.length();
     if (length > longest_file) throw CommandError{status::data_error, too_long(name)};

@@ -472,6 +472,18 @@ TEST_F(ImportTest, NamesInMessagesShowTheirCharacters) {
     EXPECT_EQ(out.str(), "added 1 record to \u00C9CU\\\\\n1 record imported\n");
 }
 
+TEST_F(ImportTest, AFailureNamesItsFileWithoutItsControlBytes) {
+    write_master({description(1, "ECU", "LOUIS", 1, "1700", "E\x1B[2J")});
+    std::filesystem::create_symlink(root / "elsewhere", dir / "E\x1B[2J");
+    cli::ImportOptions o;
+    o.into = "E\x1B[2J";
+    EXPECT_EQ(import_text("date,variety,grade,quantity,value,cost\n1701,,,1,1,1\n", o),
+              cli::status::io_error);
+    EXPECT_NE(err.str().find("E\\x1B[2J: a path that cannot be used"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(err.str().find('\x1B'), std::string::npos) << err.str();
+}
+
 TEST_F(ImportTest, AMissingMasterFileNamesTheBackupBesideIt) {
     std::filesystem::rename(dir / "COINMSTR", dir / "COINMSTR.BAK");
     const auto before = snapshot();
