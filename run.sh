@@ -48,8 +48,24 @@ quarvel_configure build -DCMAKE_BUILD_TYPE=Release -DQUARVEL_TESTS=OFF -DQUARVEL
 quarvel_quietly cmake --build build -j "$(quarvel_jobs)" --target quarvel make_samples
 cd - >/dev/null
 
+# A master file left mid-write (or its backup) is the user's collection, not an empty
+# folder: the sample master file would bury it.
+refuse_cut_short() {
+    local name
+    for name in COINMSTR.BAK COINMSTR.NEW COINSORT.NEW; do
+        if [[ -e $1/$name || -L $1/$name ]]; then
+            echo "run.sh: $1 holds $name but no COINMSTR; nothing was copied." >&2
+            if [[ $name == COINMSTR.BAK ]]; then
+                echo "COINMSTR.BAK holds the last master file: rename it to COINMSTR." >&2
+            fi
+            exit 73
+        fi
+    done
+}
+
 fill_with_samples() {
     local into=$1 f name
+    refuse_cut_short "$into"
     if [[ -f $root/samples/COINMSTR ]]; then
         for f in "$root"/samples/*; do
             name=$(basename "$f")
@@ -86,6 +102,7 @@ elif [[ -z $dir ]]; then
 else
     mkdir -p -- "$dir"
     if [[ ! -e $dir/COINMSTR ]]; then
+        refuse_cut_short "$dir"
         echo "No COINMSTR in $dir: copying the sample collection there."
         fill_with_samples "$dir"
     fi

@@ -132,7 +132,7 @@ sanitizer_tests() {
 # call (they ran in ctest; this shows the figures).
 proofs() {
     local out=build/proofs.log
-    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*' >"$out" 2>&1 || {
+    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*:CliProofs.*' >"$out" 2>&1 || {
         tail -n 60 "$out"
         return 1
     }
@@ -220,7 +220,7 @@ stage "Fuzz build" fuzz_build
 # that of each reader's.
 stage "Fuzzing the whole program" fuzz_one quarvel_fuzz "$scratch/corpus/whole" \
     "${QUARVEL_FUZZ_SECONDS:-30}"
-for reader in master_file coin_file archive_index numbers key_decoder line_input; do
+for reader in master_file coin_file archive_index numbers key_decoder line_input import_rows; do
     stage "Fuzzing the reader $reader" fuzz_one "quarvel_fuzz_$reader" "$scratch/corpus/$reader" \
         "${QUARVEL_FUZZ_READER_SECONDS:-10}"
 done

@@ -2,7 +2,7 @@
 # Seeds for the reader targets from a collection folder, one folder of seeds per target.
 set -euo pipefail
 src=$1 out=$2
-for t in master_file coin_file archive_index numbers key_decoder line_input; do
+for t in master_file coin_file archive_index numbers key_decoder line_input import_rows; do
     mkdir -p "$out/$t"
 done
 cp "$src/COINMSTR" "$out/master_file/samples"
@@ -16,3 +16,7 @@ printf '1E+39' >"$out/numbers/large"
 printf '60' >"$out/numbers/grade"
 printf '\x05\x1b[A\x1b[<0;10;5M\x1bOP\xc3\xa9q' >"$out/key_decoder/mixed"
 printf '\x10COIN\x08\x08INS\x1b\x00' >"$out/line_input/edit"
+header='file,denomination,series,face_value,first_year,record,date,variety,grade,grade_name,quantity,value,cost'
+printf '%s\r\n,QUARTER,WASHINGTON,25,1932,,1932,"S, ""MINT""",6,,1,5.5,4\r\n,HALF CENT,DRAPED,.5,1800,,1800,\xc3\x89,,,1,20,10\r\n' \
+    "$header" >"$out/import_rows/new-files"
+printf 'date,variety,grade,quantity,value,cost\n" 1900",,70,-3,1e38,nan\n' >"$out/import_rows/no-file-column"

@@ -3,7 +3,8 @@
 # build folder of this one (a moved checkout): it rebuilds instead of failing on the old
 # cache, --help makes no folder, the default collection is the data folder (filled with the
 # samples once, saying so), a collection/ in the checkout is moved there, --empty makes a
-# new collection, and arguments after the folder reach quarvel.
+# new collection, a folder holding what a cut-short master write left is refused, and
+# arguments after the folder reach quarvel.
 #   tests/run_sh_test.sh SCRATCH_DIR    (test.sh passes build-run-sh/)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -62,6 +63,16 @@ out=$(run --empty mine --version) && fail "--empty on an existing collection wen
 [[ $out == *"already holds a collection"* ]] || fail "--empty twice said: $out"
 out=$(run other --version)
 [[ -f $scratch/other/COINMSTR && $out == *"quarvel 1.1"* ]] || fail "DIR: $out"
+
+# A folder whose master file was cut short mid-write keeps what is left: no samples over it.
+for left in COINMSTR.BAK COINMSTR.NEW COINSORT.NEW; do
+    mkdir -p "$scratch/cut-$left"
+    echo "kept" >"$scratch/cut-$left/$left"
+    status=0
+    out=$(run "cut-$left" --version) || status=$?
+    [[ $status == 73 && $out == *"holds $left but no COINMSTR"* ]] || fail "$left: $status $out"
+    [[ ! -e $scratch/cut-$left/COINMSTR ]] || fail "$left: the samples were copied in"
+done
 
 # Running needs no test libraries: the build has no tests in it.
 grep -q '^QUARVEL_TESTS:BOOL=OFF' "$checkout/build/CMakeCache.txt" || fail "run.sh built the tests"

@@ -1,10 +1,12 @@
-// The findings as lines a collector can act on: the file, then what was found.
+// The findings as lines a collector can act on: the file, then what was found. Notes say
+// what is unusual but sound; only findings of damage make the status 1.
 #include "cli/check.h"
 
 #include <ostream>
 
 #include "cli/domain.h"
 #include "data/collection_check.h"
+#include "rules/escaped_name.h"
 
 namespace quarvel::cli {
 
@@ -13,16 +15,20 @@ int run_check(const Job& ctx, const CheckOptions& o) {
         const auto lock = lock_collection(ctx);
         const std::vector<data::Finding> found =
             data::check_collection(ctx.fs, ctx.data_dir, o.drive_folders);
+        std::size_t findings = 0, notes = 0;
         for (const data::Finding& f : found) {
-            ctx.out << cp437_to_utf8(f.file) << ": " << cp437_to_utf8(f.detail) << " ["
-                    << data::kind_name(f.kind) << "]\n";
+            const bool note = data::is_note(f.kind);
+            (note ? notes : findings) += 1;
+            ctx.out << rules::escaped_name(f.file) << ": " << cp437_to_utf8(f.detail)
+                    << (note ? " [note: " : " [") << data::kind_name(f.kind) << "]\n";
         }
         if (found.empty()) {
             ctx.out << "no findings\n";
             return status::ok;
         }
-        ctx.out << found.size() << (found.size() == 1 ? " finding\n" : " findings\n");
-        return status::failed;
+        ctx.out << findings << (findings == 1 ? " finding, " : " findings, ") << notes
+                << (notes == 1 ? " note\n" : " notes\n");
+        return findings > 0 ? status::failed : status::ok;
     });
 }
 

@@ -7,6 +7,7 @@
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/record_file.h"
+#include "rules/escaped_name.h"
 
 namespace quarvel::cli {
 
@@ -45,16 +46,23 @@ std::string failure_text(int n) {
 
 int report_failure(const Job& ctx, std::string_view name, const data::Failure& f) {
     std::string text = failure_text(f.number);
-    if (!f.path.empty()) text = f.path + ": " + text;
+    // A coin file's name may hold control bytes: the path is shown with them escaped.
+    if (!f.path.empty()) text = rules::escaped_text(f.path) + ": " + text;
     return report_error(ctx, name, CommandError{status::io_error, text});
 }
 
 std::vector<data::FileDescription> read_master(const Job& ctx) {
     const std::string path = data::path_in(ctx.data_dir, data::master_file_name);
     if (!ctx.fs.exists(path)) {
+        const std::string folder = ctx.data_dir.empty() ? std::string(".") : ctx.data_dir;
+        if (ctx.fs.kind(data::path_in(ctx.data_dir, "COINMSTR.BAK")) == data::FileKind::regular) {
+            throw CommandError{status::io_error,
+                               folder +
+                                   " holds no COINMSTR; COINMSTR.BAK holds the last master "
+                                   "file: rename it to COINMSTR"};
+        }
         throw CommandError{status::io_error,
-                           (ctx.data_dir.empty() ? std::string(".") : ctx.data_dir) +
-                               " holds no collection (no COINMSTR); quarvel init makes one"};
+                           folder + " holds no collection (no COINMSTR); quarvel init makes one"};
     }
     data::RecordFile master(ctx.fs, path, data::description_size, data::Access::read_only);
     const int count = data::count_from_length(master.length());

@@ -1,35 +1,75 @@
 // Import reads the whole CSV and checks every row before it writes anything, so one bad
 // row leaves the collection as it was. Rows are parsed by libcsv; the fields are held to
-// what the data files can store.
+// what the screens can store, by the rules they share.
 #include "cli/import.h"
 
 #include <csv.h>
 
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <istream>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <set>
-#include <sstream>
 
 #include "cli/domain.h"
 #include "cli/replace.h"
 #include "cli/rows.h"
+#include "data/file_names.h"
 #include "data/file_system.h"
-#include "rules/file_name_rule.h"
+#include "data/record_file.h"
+#include "rules/escaped_name.h"
+#include "rules/stored_fields.h"
 
 namespace quarvel::cli {
 namespace {
 
 constexpr std::size_t max_reported = 20;
 constexpr const char* master_name = "COINMSTR";
+// The longest file the program reads: a longer one is damage that check reports.
+constexpr std::uint64_t longest_file = 2147483647;
+// The master file sort keeps at most this many descriptions with a face value above 0.
+constexpr std::size_t most_coin_files = 1000;
+
+std::string too_long(const std::string& name) {
+    return rules::escaped_name(name) + " is longer than 2147483647 bytes; see quarvel check";
+}
+
+// True for a regular file, false for a missing one; a link (dangling or not), a folder or a
+// device is error 75: never followed, nor replaced by a file of the import's own.
+bool regular_or_missing(const Job& ctx, const std::string& path) {
+    const data::FileKind kind = ctx.fs.kind(path);
+    if (kind == data::FileKind::missing) return false;
+    if (kind != data::FileKind::regular) throw data::Failure{data::error::path_access, 0, path};
+    return true;
+}
+
+// The length of a file of the collection, refused past what the program reads; 0 when it
+// is missing.
+std::uint64_t checked_length(const Job& ctx, const std::string& name) {
+    const std::string path = data::path_in(ctx.data_dir, name);
+    if (!regular_or_missing(ctx, path)) return 0;
+    data::RecordFile f(ctx.fs, path, 1, data::Access::read_only);
+    const std::uint64_t length = f.length();
+    if (length > longest_file) throw CommandError{status::data_error, too_long(name)};
+    return length;
+}
+
+// The whole file, read with its 64-bit length; refused past what the program reads.
+std::vector<std::uint8_t> read_collection_file(const Job& ctx, const std::string& name) {
+    const std::string path = data::path_in(ctx.data_dir, name);
+    if (!regular_or_missing(ctx, path)) return {};
+    data::RecordFile f(ctx.fs, path, 1, data::Access::read_only);
+    const std::uint64_t length = f.length();
+    if (length > longest_file) throw CommandError{status::data_error, too_long(name)};
+    if (length == 0) return {};
+    return f.read_block(1, static_cast<int>(length));
+}
 
 enum Column {
     c_file,
@@ -68,6 +108,13 @@ struct Target {
     bool limit_reported = false;
 };
 
+// The place of each description that names a file, its name, and the names two name.
+struct Described {
+    std::map<std::string, int> first;           // name: its first description, from 0
+    std::map<std::string, std::string> folded;  // the name in capitals: the name
+    std::map<std::string, int> second;          // name: a later description naming it
+};
+
 // One row's fields by column; nullopt where the header has no such column.
 using RowFields = std::array<std::optional<std::string>, column_count>;
 
@@ -75,20 +122,33 @@ class Importer {
   public:
     Importer(const Job& ctx, const ImportOptions& o, std::string source)
         : ctx_(ctx), o_(o), source_(std::move(source)) {
-        const std::vector<data::FileDescription> master = read_master(ctx);
-        master_ = master;
-        for (std::size_t i = 0; i < master.size(); ++i) {
-            if (master[i].names_no_file()) continue;
-            const std::string name = master[i].file_name.trimmed();
-            if (!described_.count(name)) described_[name] = static_cast<int>(i);
+        checked_length(ctx, master_name);
+        master_ = read_master(ctx);
+        for (std::size_t i = 0; i < master_.size(); ++i) {
+            if (master_[i].names_no_file()) continue;
+            const std::string name = master_[i].file_name.trimmed();
+            if (!described_.first.emplace(name, static_cast<int>(i)).second) {
+                described_.second.emplace(name, static_cast<int>(i));
+            }
+            described_.folded.emplace(data::folded_name(name), name);
         }
-        if (!o_.into.empty() && !described_.count(o_.into)) {
-            throw CommandError{status::data_error,
-                               "--into " + o_.into + ": no description names this coin file"};
+        folder_names_ = ctx.fs.list_folder(ctx.data_dir.empty() ? "." : ctx.data_dir);
+        for (const std::string& n : folder_names_) folder_folded_.emplace(data::folded_name(n), n);
+        if (!o_.into.empty()) {
+            const std::optional<std::string> into = utf8_to_cp437(o_.into);
+            if (!into || !described_.first.count(*into)) {
+                throw CommandError{status::data_error, "--into " + rules::escaped_text(o_.into) +
+                                                           ": no description names this coin file"};
+            }
+            into_ = *into;
         }
     }
 
-    void header(long line, const std::vector<std::string>& fields) {
+    void header(long line, const std::vector<std::string>& fields, bool unreadable) {
+        if (unreadable) {
+            header_bad_ = true;
+            return;
+        }
         const std::size_t before = problem_count_;
         position_.fill(-1);
         for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -133,13 +193,15 @@ class Importer {
         }
         const std::size_t before = problem_count_;
         data::CoinRecord r;
-        r.date.assign(text(line, f, c_date, 8).value_or(""));
-        r.variety.assign(text(line, f, c_variety, 20).value_or(""));
-        if (auto g = text(line, f, c_grade, 2)) {
-            if (!g->empty() && g->size() != 2) {
-                problem(line, "grade", "must be exactly 2 characters, or empty");
+        r.date.assign(text(line, f, c_date, rules::date_width).value_or(""));
+        r.variety.assign(text(line, f, c_variety, rules::variety_width).value_or(""));
+        // Read at any width, so that a three-character grade says what a grade may be.
+        if (auto g = text(line, f, c_grade, std::string::npos)) {
+            if (auto stored = rules::imported_grade(*g)) {
+                r.grade.assign(*stored);
+            } else {
+                problem(line, "grade", "must be 2 characters, one digit 1 to 9, or empty");
             }
-            r.grade.assign(*g);
         }
         if (auto q = f[c_quantity]) r.quantity = quantity(line, *q).value_or(0);
         if (auto v = f[c_value]) r.value = real(line, "value", *v).value_or(0.0f);
@@ -151,17 +213,18 @@ class Importer {
         if (existing < 0 || existing > data::max_coin_records) {
             if (!t->limit_reported) {
                 problem(line, "file",
-                        t->name + " has a damaged record count (" + std::to_string(existing) +
-                            "); nothing is added to it");
+                        rules::escaped_name(t->name) + " has a damaged record count (" +
+                            std::to_string(existing) + "); nothing is added to it");
             }
             t->limit_reported = true;
             return;
         }
         if (existing + static_cast<int>(t->added.size()) >= data::max_coin_records) {
             if (!t->limit_reported) {
-                problem(line, "file",
-                        (t->name.empty() ? std::string("the new file") : t->name) +
-                            " would hold more than 1000 records");
+                problem(
+                    line, "file",
+                    (t->name.empty() ? std::string("the new file") : rules::escaped_name(t->name)) +
+                        " would hold more than 1000 records");
             }
             t->limit_reported = true;
             return;
@@ -177,10 +240,13 @@ class Importer {
 
     // Names the unnamed groups and writes, unless a problem was found; the exit status.
     int finish() {
-        if (problem_count_ == 0) name_new_files();
+        if (problem_count_ == 0) {
+            require_room();
+            name_new_files();
+        }
         if (problem_count_ > 0) {
             for (const Problem& p : problems_) {
-                ctx_.err << source_ << ':' << p.line << ": ";
+                ctx_.err << rules::escaped_text(source_) << ':' << p.line << ": ";
                 if (!p.column.empty()) ctx_.err << "column " << p.column << ": ";
                 ctx_.err << p.reason << '\n';
             }
@@ -198,7 +264,8 @@ class Importer {
         for (const auto& t : targets_) {
             if (t->added.empty()) continue;
             ctx_.out << (o_.dry_run ? "would add " : "added ") << t->added.size()
-                     << (t->added.size() == 1 ? " record to " : " records to ") << t->name;
+                     << (t->added.size() == 1 ? " record to " : " records to ")
+                     << rules::escaped_name(t->name);
             if (t->is_new) {
                 ctx_.out << " (new: " << field_text(t->description.denomination.view()) << ", "
                          << field_text(t->description.variety.view()) << ')';
@@ -219,16 +286,16 @@ class Importer {
     std::optional<std::string> text(long line, const RowFields& f, Column c, std::size_t width) {
         if (!f[c]) return std::nullopt;
         const std::string name(column_names[c]);
+        // Checked before the conversion: a DEL byte and the glyph code page 437 keeps at
+        // 127 are one byte there.
+        if (rules::holds_control_byte(*f[c])) {
+            problem(line, name, "holds a control character");
+            return std::nullopt;
+        }
         std::optional<std::string> bytes = utf8_to_cp437(*f[c]);
         if (!bytes) {
             problem(line, name, "text that code page 437 cannot hold");
             return std::nullopt;
-        }
-        for (char ch : *bytes) {
-            if (static_cast<unsigned char>(ch) < 0x20) {
-                problem(line, name, "holds a control character");
-                return std::nullopt;
-            }
         }
         if (bytes->size() > width) {
             problem(line, name, "longer than " + std::to_string(width) + " characters");
@@ -241,11 +308,11 @@ class Importer {
         int v = 0;
         const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
         if (s.empty() || res.ec == std::errc::invalid_argument || res.ptr != s.data() + s.size()) {
-            problem(line, "quantity", "not a whole number: \"" + s + "\"");
+            problem(line, "quantity", "not a whole number: \"" + rules::escaped_text(s) + "\"");
             return std::nullopt;
         }
         if (res.ec == std::errc::result_out_of_range || v < -32768 || v > 32767) {
-            problem(line, "quantity", s + " does not fit -32768 to 32767");
+            problem(line, "quantity", rules::escaped_text(s) + " does not fit -32768 to 32767");
             return std::nullopt;
         }
         return static_cast<std::int16_t>(v);
@@ -256,11 +323,11 @@ class Importer {
         const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
         if (s.empty() || res.ec == std::errc::invalid_argument || res.ptr != s.data() + s.size() ||
             s.find_first_of("iInN") != std::string::npos) {
-            problem(line, column, "not a number: \"" + s + "\"");
+            problem(line, column, "not a number: \"" + rules::escaped_text(s) + "\"");
             return std::nullopt;
         }
         if (res.ec == std::errc::result_out_of_range || !std::isfinite(v)) {
-            problem(line, column, s + " does not fit single precision");
+            problem(line, column, rules::escaped_text(s) + " does not fit single precision");
             return std::nullopt;
         }
         return v;
@@ -274,9 +341,9 @@ class Importer {
 
     RowDescription row_description(long line, const RowFields& f) {
         RowDescription d;
-        d.denomination = text(line, f, c_denomination, 20);
-        d.series = text(line, f, c_series, 30);
-        d.first_year = text(line, f, c_first_year, 4);
+        d.denomination = text(line, f, c_denomination, rules::denomination_width);
+        d.series = text(line, f, c_series, rules::series_width);
+        d.first_year = text(line, f, c_first_year, rules::first_year_width);
         if (f[c_face_value]) d.face_value = real(line, "face_value", *f[c_face_value]);
         return d;
     }
@@ -286,7 +353,8 @@ class Importer {
         const data::FileDescription& fd = t.description;
         auto differs = [&](const char* column, const std::string& shown) {
             problem(line, column,
-                    "differs from the description of " + t.name + " (\"" + shown + "\")");
+                    "differs from the description of " + rules::escaped_name(t.name) + " (\"" +
+                        rules::escaped_text(shown) + "\")");
         };
         if (d.denomination && data::FixedText<20>(*d.denomination) != fd.denomination) {
             differs("denomination", field_text(fd.denomination.view()));
@@ -321,51 +389,32 @@ class Importer {
     Target* target(long line, const RowFields& f) {
         std::string file = f[c_file].value_or("");
         if (!o_.into.empty()) {
-            if (!file.empty() && file != o_.into) {
-                problem(line, "file", "\"" + file + "\" is not the --into file " + o_.into);
+            if (!file.empty() && utf8_to_cp437(file) != into_) {
+                problem(line, "file",
+                        "\"" + rules::escaped_text(file) + "\" is not the --into file " +
+                            rules::escaped_name(into_));
                 return nullptr;
             }
-            file = o_.into;
+            file.clear();
         }
         const std::size_t before = problem_count_;
         const RowDescription d = row_description(line, f);
         if (problem_count_ != before) return nullptr;
+        if (!o_.into.empty()) return named_target(line, d, f, into_);
         if (!file.empty()) {
-            std::optional<std::string> name = utf8_to_cp437(file);
-            if (!name || name->size() > 8 || !data::is_plain_name(*name) || name->back() == ' ' ||
-                name->front() == ' ') {
-                problem(line, "file",
-                        "\"" + file + "\" is not a plain coin-file name of at most 8 characters");
+            if (rules::holds_control_byte(file)) {
+                problem(line, "file", "holds a control character");
                 return nullptr;
             }
-            auto it = by_name_.find(*name);
-            if (it != by_name_.end()) {
-                agree(line, d, *it->second);
-                return problem_count_ == before ? it->second : nullptr;
+            std::optional<std::string> name = utf8_to_cp437(file);
+            if (!name || name->size() > rules::file_name_width || !data::is_plain_name(*name) ||
+                name->back() == ' ' || name->front() == ' ') {
+                problem(line, "file",
+                        "\"" + rules::escaped_text(file) +
+                            "\" is not a plain coin-file name of at most 8 characters");
+                return nullptr;
             }
-            auto t = std::make_unique<Target>();
-            t->name = *name;
-            auto described = described_.find(*name);
-            if (described != described_.end()) {
-                t->master_index = described->second;
-                t->description = master_[static_cast<std::size_t>(t->master_index)];
-                agree(line, d, *t);
-            } else {
-                if (ctx_.fs.exists(data::path_in(ctx_.data_dir, *name))) {
-                    problem(line, "file",
-                            *name +
-                                " exists in the folder but no description names it; nothing is "
-                                "written over it");
-                    return nullptr;
-                }
-                t->is_new = true;
-                if (!describe_new(line, d, f, *t)) return nullptr;
-            }
-            if (problem_count_ != before) return nullptr;
-            Target* raw = t.get();
-            by_name_[*name] = raw;
-            targets_.push_back(std::move(t));
-            return raw;
+            return named_target(line, d, f, *name);
         }
         // No file named: rows that agree in their description go to one new file.
         const std::string key = data::FixedText<20>(*d.denomination).str() +
@@ -391,34 +440,100 @@ class Importer {
         return raw;
     }
 
-    bool name_taken(const std::string& name) {
-        if (described_.count(name) || by_name_.count(name)) return true;
-        return ctx_.fs.exists(data::path_in(ctx_.data_dir, name));
+    // A twin that differs only by case: on a folder that ignores case (a FAT medium) the two
+    // names are one file, and the rows would land in the other one.
+    bool case_twin(long line, const std::string& name) {
+        const std::string folded = data::folded_name(name);
+        auto twin = [&](const std::string& other, const char* where) {
+            problem(line, "file",
+                    rules::escaped_name(name) + " differs only by case from " +
+                        rules::escaped_name(other) + where +
+                        "; a folder that ignores case makes them one file");
+            return true;
+        };
+        if (auto it = described_.folded.find(folded); it != described_.folded.end())
+            return twin(it->second, ", which a description names");
+        if (auto it = new_folded_.find(folded); it != new_folded_.end() && it->second != name)
+            return twin(it->second, ", a new file of this import");
+        if (auto it = folder_folded_.find(folded); it != folder_folded_.end() && it->second != name)
+            return twin(it->second, " in the folder");
+        return false;
     }
 
-    // The file-name rule over the master file and the names this import has given.
+    Target* named_target(long line, const RowDescription& d, const RowFields& f,
+                         const std::string& name) {
+        const std::size_t before = problem_count_;
+        auto it = by_name_.find(name);
+        if (it != by_name_.end()) {
+            agree(line, d, *it->second);
+            return problem_count_ == before ? it->second : nullptr;
+        }
+        if (refused_.count(name)) return nullptr;
+        auto t = std::make_unique<Target>();
+        t->name = name;
+        auto described = described_.first.find(name);
+        if (described != described_.first.end()) {
+            if (auto second = described_.second.find(name); second != described_.second.end()) {
+                // Appending after one description's count would overwrite records the
+                // other one counts.
+                problem(line, "file",
+                        rules::escaped_name(name) + " is named by descriptions " +
+                            std::to_string(described->second + 1) + " and " +
+                            std::to_string(second->second + 1) +
+                            "; nothing is added to it; see quarvel check");
+                refused_.insert(name);
+                return nullptr;
+            }
+            t->master_index = described->second;
+            t->description = master_[static_cast<std::size_t>(t->master_index)];
+            checked_length(ctx_, name);
+            agree(line, d, *t);
+        } else {
+            if (case_twin(line, name)) return nullptr;
+            if (ctx_.fs.exists(data::path_in(ctx_.data_dir, name))) {
+                problem(line, "file",
+                        rules::escaped_name(name) +
+                            " exists in the folder but no description names it; nothing is "
+                            "written over it");
+                return nullptr;
+            }
+            t->is_new = true;
+            if (!describe_new(line, d, f, *t)) return nullptr;
+            new_folded_.emplace(data::folded_name(name), name);
+        }
+        if (problem_count_ != before) return nullptr;
+        Target* raw = t.get();
+        by_name_[name] = raw;
+        targets_.push_back(std::move(t));
+        return raw;
+    }
+
+    // The master file sort, and with it Archive and Recall, takes at most 1000 coin files.
+    void require_room() {
+        std::size_t added = 0;
+        for (const auto& t : targets_) added += t->is_new && !t->added.empty() ? 1 : 0;
+        if (added == 0) return;
+        std::size_t kept = added;
+        for (const auto& d : master_) kept += d.face_value > 0.0f ? 1 : 0;
+        if (kept > most_coin_files) {
+            throw CommandError{status::data_error,
+                               "would leave " + std::to_string(kept) +
+                                   " coin files; the master file sort takes at most 1000"};
+        }
+    }
+
+    // The file-name rule over the master file, the folder and the names this import gives,
+    // in the order the new files first appear.
     void name_new_files() {
+        data::NewFileNames names(ctx_.fs, ctx_.data_dir, master_,
+                                 data::NewFileNames::CaseBlind{folder_names_});
+        for (const auto& t : targets_) {
+            if (t->is_new && !t->name.empty()) names.take(t->name, t->description.face_value);
+        }
         for (auto& t : targets_) {
             if (!t->name.empty() || t->added.empty()) continue;
-            std::optional<std::string> best;
-            auto consider = [&](const data::FileDescription& d) {
-                if (d.face_value == t->description.face_value &&
-                    (!best || d.file_name.view() > std::string_view(*best))) {
-                    best = d.file_name.str();
-                }
-            };
-            for (const auto& d : master_) consider(d);
-            for (const auto& other : targets_) {
-                if (other->is_new && !other->name.empty()) {
-                    data::FileDescription named = other->description;
-                    named.file_name.assign(other->name);
-                    consider(named);
-                }
-            }
             std::optional<std::string> name =
-                best ? rules::successor_name(*best) : rules::first_name(t->face_value_text);
-            while (name && name_taken(data::FixedText<8>(*name).trimmed()))
-                name = rules::successor_name(*name);
+                names.next(t->description.face_value, t->face_value_text);
             if (!name) {
                 problem(0, "face_value",
                         "no file name is left for face value " +
@@ -432,29 +547,40 @@ class Importer {
 
     void write() {
         std::vector<FileWrite> writes;
-        std::vector<std::uint8_t> master = read_whole_file(ctx_, master_name);
+        std::vector<std::uint8_t> master = read_collection_file(ctx_, master_name);
         const std::vector<std::uint8_t> old_master = master;
-        std::size_t next = master_.size();
+        // A new description takes the place of a blank one with nothing in it (init leaves
+        // one) before the master file grows, so the file list shows no empty line.
+        std::size_t free_place = 0;
+        auto next_place = [&]() {
+            while (free_place < master_.size()) {
+                const data::FileDescription& d = master_[free_place++];
+                if (d.names_no_file() && d.record_count == 0 && d.face_value == 0.0f)
+                    return free_place - 1;
+            }
+            return free_place++;
+        };
         for (const auto& t : targets_) {
             if (t->added.empty()) continue;
             FileWrite w;
             w.name = t->name;
-            w.old_bytes = read_whole_file(ctx_, t->name);
+            w.old_bytes = read_collection_file(ctx_, t->name);
             w.existed = ctx_.fs.exists(data::path_in(ctx_.data_dir, t->name));
             w.bytes = w.old_bytes;
-            const int count = t->is_new ? 0 : t->description.record_count;
-            const std::size_t end =
-                (static_cast<std::size_t>(count) + t->added.size()) * data::coin_record_size;
+            const std::size_t count =
+                t->is_new ? 0 : static_cast<std::size_t>(t->description.record_count);
+            // Never shorter than the count and the new records cover: the file only grows.
+            const std::size_t end = (count + t->added.size()) * data::coin_record_size;
             if (w.bytes.size() < end) w.bytes.resize(end, 0);
             for (std::size_t i = 0; i < t->added.size(); ++i) {
                 const auto b = t->added[i].encode();
-                std::memcpy(
-                    w.bytes.data() + (static_cast<std::size_t>(count) + i) * data::coin_record_size,
-                    b.data(), b.size());
+                std::memcpy(w.bytes.data() + (count + i) * data::coin_record_size, b.data(),
+                            b.size());
             }
             data::FileDescription d = t->description;
-            d.record_count = static_cast<std::int16_t>(count + static_cast<int>(t->added.size()));
-            std::size_t place = t->is_new ? next++ : static_cast<std::size_t>(t->master_index);
+            d.record_count = static_cast<std::int16_t>(count + t->added.size());
+            const std::size_t place =
+                t->is_new ? next_place() : static_cast<std::size_t>(t->master_index);
             if (t->is_new) d.file_name.assign(t->name);
             const std::size_t at = place * data::description_size;
             if (master.size() < at + data::description_size)
@@ -475,8 +601,12 @@ class Importer {
     const Job& ctx_;
     const ImportOptions& o_;
     std::string source_;
+    std::string into_;  // --into as code page 437
     std::vector<data::FileDescription> master_;
-    std::map<std::string, int> described_;
+    Described described_;
+    std::vector<std::string> folder_names_;
+    std::map<std::string, std::string> folder_folded_, new_folded_;
+    std::set<std::string> refused_;
     std::array<int, column_count> position_{};
     std::size_t header_width_ = 0;
     bool header_bad_ = false;
@@ -510,6 +640,12 @@ class CsvReader {
             end = end == std::string_view::npos ? text.size() : end + 1;
             if (parser_.pstate == 0 && fields_.empty()) row_line_ = line;
             current_line_ = line;
+            // A spreadsheet that saves Latin-1 gives bytes that are no UTF-8: say that, once
+            // for the line, rather than what its fields would then fail.
+            if (!rules::is_utf8(text.substr(pos, end - pos))) {
+                importer_.problem(line, "", "not UTF-8: save the CSV as UTF-8");
+                row_unreadable_ = true;
+            }
             if (csv_parse(&parser_, text.data() + pos, end - pos, on_field, on_row, this) !=
                 end - pos) {
                 importer_.problem(
@@ -534,11 +670,12 @@ class CsvReader {
     static void on_row(int, void* self) {
         auto* r = static_cast<CsvReader*>(self);
         if (!r->seen_header_) {
-            r->importer_.header(r->row_line_, r->fields_);
+            r->importer_.header(r->row_line_, r->fields_, r->row_unreadable_);
             r->seen_header_ = true;
-        } else {
+        } else if (!r->row_unreadable_) {
             r->importer_.row(r->row_line_, r->fields_);
         }
+        r->row_unreadable_ = false;
         r->fields_.clear();
         r->row_line_ = r->current_line_ + 1;
     }
@@ -548,6 +685,7 @@ class CsvReader {
     std::vector<std::string> fields_;
     long row_line_ = 1, current_line_ = 1;
     bool seen_header_ = false;
+    bool row_unreadable_ = false;  // a line of the row is not UTF-8, and already reported
 };
 
 std::string read_input(const Job& ctx, const std::string& input) {
@@ -555,13 +693,27 @@ std::string read_input(const Job& ctx, const std::string& input) {
         if (ctx.in == nullptr) throw CommandError{status::io_error, "no standard input"};
         return std::string(std::istreambuf_iterator<char>(*ctx.in), {});
     }
-    std::ifstream f(input, std::ios::binary);
-    if (!f)
-        throw CommandError{status::io_error, "cannot read " + input + ": " + std::strerror(errno)};
-    std::ostringstream s;
-    s << f.rdbuf();
-    if (f.bad()) throw CommandError{status::io_error, "cannot read " + input};
-    return s.str();
+    std::string text;
+    int handle = -1;
+    try {
+        handle = ctx.fs.open_input(input);
+        constexpr std::size_t chunk = 1 << 16;
+        for (;;) {
+            const std::size_t at = text.size();
+            text.resize(at + chunk);
+            const std::size_t got = ctx.fs.read_at(handle, at, text.data() + at, chunk);
+            text.resize(at + got);
+            if (got == 0) break;
+        }
+    } catch (const data::Failure& f) {
+        if (handle >= 0) ctx.fs.close(handle);
+        throw CommandError{status::io_error,
+                           "cannot read " + rules::escaped_text(input) + ": " +
+                               (f.errno_value != 0 ? std::string(std::strerror(f.errno_value))
+                                                   : failure_text(f.number))};
+    }
+    ctx.fs.close(handle);
+    return text;
 }
 
 }  // namespace

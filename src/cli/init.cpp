@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "data/collection_folder.h"
 #include "data/failure.h"
@@ -18,7 +19,8 @@ Run setup_init(CLI::App& sub) {
                    "folder, or the current one)")
         ->type_name("");
     sub.footer(
-        "A folder that already holds a COINMSTR is left as it was (status 73).\n"
+        "A folder that already holds a COINMSTR, or a COINMSTR.BAK, COINMSTR.NEW or COINSORT.NEW\n"
+        "left by a write of one, is left as it was (status 73).\n"
         "Example: quarvel init ~/coins\nSee quarvel(1).");
     return [folder](Context& ctx) {
         if (!folder->empty()) {
@@ -35,6 +37,19 @@ Run setup_init(CLI::App& sub) {
         }
         auto lock = ctx.lock();
         auto fs = data::make_posix_file_system();
+        // What a write of the master file leaves beside it, when it was cut short, is the
+        // collection itself: a blank master file would bury it.
+        for (std::string_view left : {"COINMSTR.BAK", "COINMSTR.NEW", "COINSORT.NEW"}) {
+            if (fs->kind(data::path_in(ctx.data_dir, left)) == data::FileKind::missing) continue;
+            if (fs->exists(data::path_in(ctx.data_dir, data::master_file_name))) break;
+            std::string why = ctx.data_dir + " holds " + std::string(left) + " but no COINMSTR";
+            if (left == "COINMSTR.BAK") {
+                why += "; COINMSTR.BAK holds the last master file: rename it to COINMSTR";
+            } else {
+                why += ", left by a write that was cut short; see quarvel check";
+            }
+            throw CommandError{status::cant_create, why + "; nothing was changed"};
+        }
         try {
             data::create_collection(*fs, ctx.data_dir);
         } catch (const data::Failure& f) {

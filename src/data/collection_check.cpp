@@ -9,21 +9,36 @@
 #include <span>
 
 #include "data/failure.h"
+#include "data/file_names.h"
 #include "data/record_file.h"
 #include "data/records.h"
+#include "rules/stored_fields.h"
 
 namespace quarvel::data {
 namespace {
 
 constexpr std::string_view index_name = "COINMSTR.NDX";
 constexpr std::string_view copy_extension = ".NDX";
+constexpr std::string_view backup_name = "COINMSTR.BAK";
+// The longest file the program reads.
+constexpr std::uint64_t longest_file = 2147483647;
 
-// A name as a detail line shows it: control bytes would garble a terminal.
+// A name as a detail line shows it: control bytes would garble a terminal, so they and the
+// backslash are escaped as every message escapes them; code page 437 bytes stay as they are.
 std::string shown(std::string_view name) {
     std::string out;
     for (char c : name) {
-        auto u = static_cast<unsigned char>(c);
-        out.push_back(u < 32 || u == 127 ? '?' : c);
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (u < 32 || u == 127) {
+            constexpr char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out.push_back(hex[u >> 4]);
+            out.push_back(hex[u & 0xF]);
+        } else {
+            out.push_back(c);
+        }
     }
     return out;
 }
@@ -34,13 +49,12 @@ bool names_no_file(const FixedText<8>& field) {
                        [](char c) { return c == ' ' || c == '\0'; });
 }
 
-bool plain_grade(const FixedText<2>& g) {
-    // No grade: two blanks, or the zero bytes of the first record Create New File writes.
-    auto none = [](char c) { return c == ' ' || c == '\0'; };
-    if (none(g[0]) && none(g[1])) return true;
-    if (g[0] < '0' || g[0] > '9' || g[1] < '0' || g[1] > '9') return false;
-    int n = (g[0] - '0') * 10 + (g[1] - '0');
-    return n >= 1 && n <= 70;
+// A grade holding a byte no screen stores: below 32 (other than the zero bytes of a record
+// read past its file's end) or 127 typed as a control character.
+bool damaged_grade(const FixedText<2>& g) {
+    if (g[0] == '\0' && g[1] == '\0') return false;
+    return std::any_of(g.bytes.begin(), g.bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 std::string real_text(float v) {
@@ -65,6 +79,7 @@ class Checker {
     std::vector<Finding> run(const std::vector<std::string>& drive_folders) {
         check_master();
         check_orphans();
+        check_shared_names();
         for (const auto& d : drive_folders) check_drive(d);
         return std::move(found_);
     }
@@ -103,17 +118,23 @@ class Checker {
     void check_master() {
         const std::string master(master_file_name);
         const std::string path = path_in(dir_, master);
+        const bool backup = fs_.kind(path_in(dir_, backup_name)) == FileKind::regular;
+        const std::string points_to_backup =
+            backup ? "; COINMSTR.BAK HOLDS THE LAST MASTER FILE: RENAME IT TO COINMSTR" : "";
         if (!readable_kind(path, master, 0, FindingKind::master_missing,
-                           "MASTER FILE COINMSTR IS MISSING"))
+                           "MASTER FILE COINMSTR IS MISSING" + points_to_backup))
             return;
+        remember_identity(master);
         std::vector<FileDescription> all;
         try {
             RecordFile f(fs_, path, description_size, Access::read_only);
             const std::uint64_t length = f.length();
             if (length == 0) {
-                add(FindingKind::master_missing, master, 0, 0, "MASTER FILE COINMSTR IS EMPTY");
+                add(FindingKind::master_missing, master, 0, 0,
+                    "MASTER FILE COINMSTR IS EMPTY" + points_to_backup);
                 return;
             }
+            too_long(length, master, 0);
             const int count = count_from_length(length);
             const auto block = read_all(f, count);
             for (int i = 0; i < count; ++i)
@@ -165,8 +186,10 @@ class Checker {
         if (!readable_kind(path_in(dir_, name), name, n, FindingKind::missing_file,
                            at + " NAMES " + shown(name) + ", WHICH IS MISSING"))
             return;
+        remember_identity(name);
         try {
             RecordFile f(fs_, path_in(dir_, name), coin_record_size, Access::read_only);
+            too_long(f.length(), name, n);
             check_coins(f, d.record_count, name, n);
         } catch (const Failure& e) {
             unreadable(name, n, e);
@@ -188,8 +211,11 @@ class Checker {
         for (int i = 0; i < counted; ++i) {
             const auto r = decode_at<CoinRecord, coin_record_size>(block, i);
             const std::string at = "RECORD " + std::to_string(i + 1);
-            if (!r.is_blank() && !plain_grade(r.grade)) {
+            if (!r.is_blank() && damaged_grade(r.grade)) {
                 add(FindingKind::bad_grade, name, n, i + 1,
+                    at + ": GRADE \"" + shown(r.grade.str()) + "\" HOLDS CONTROL BYTES");
+            } else if (!r.is_blank() && !rules::is_usual_grade(r.grade.view())) {
+                add(FindingKind::unusual_grade, name, n, i + 1,
                     at + ": GRADE \"" + shown(r.grade.str()) + "\" IS NOT 01 TO 70");
             }
             if (!std::isfinite(r.value)) {
@@ -214,14 +240,52 @@ class Checker {
         }
     }
 
+    void too_long(std::uint64_t length, const std::string& file, int description) {
+        if (length <= longest_file) return;
+        add(FindingKind::too_long, file, description, 0,
+            shown(file) + " IS " + std::to_string(length) +
+                " BYTES LONG, LONGER THAN THE 2147483647 THE PROGRAM READS");
+    }
+
+    // The file behind a regular name of the collection, to find two names of one file.
+    void remember_identity(const std::string& name) {
+        const std::optional<FileIdentity> id = fs_.identity(path_in(dir_, name));
+        if (!id) return;
+        const auto key = std::make_pair(id->device, id->inode);
+        if (auto [it, fresh] = identities_.emplace(key, name); !fresh && it->second != name) {
+            shared_.emplace_back(it->second, name);
+        }
+    }
+
+    void check_shared_names() {
+        for (const auto& [first, second] : shared_) {
+            add(FindingKind::same_file, second, 0, 0,
+                shown(second) + " AND " + shown(first) +
+                    " ARE ONE FILE UNDER TWO NAMES: A WRITE TO ONE CHANGES THE OTHER");
+        }
+        // Every name a coin file may bear, described or in the folder, once.
+        std::set<std::string> names = named_;
+        for (const auto& n : listed_) names.insert(n);
+        std::map<std::string, std::string> by_folded;
+        for (const auto& name : names) {
+            auto [it, fresh] = by_folded.emplace(folded_name(name), name);
+            if (fresh) continue;
+            add(FindingKind::case_twin, name, 0, 0,
+                shown(name) + " AND " + shown(it->second) +
+                    " DIFFER ONLY BY CASE: A FOLDER THAT IGNORES CASE MAKES THEM ONE FILE");
+        }
+    }
+
     void check_orphans() {
         std::vector<std::string> names = fs_.list_folder(dir_);
         std::sort(names.begin(), names.end());
         for (const auto& name : names) {
             // Only a name a file-name field can hold can be a coin file.
             if (name.size() > FixedText<8>::size() || !is_plain_name(name)) continue;
+            listed_.insert(name);
             if (named_.count(name) != 0) continue;
             if (fs_.kind(path_in(dir_, name)) != FileKind::regular) continue;
+            remember_identity(name);
             add(FindingKind::orphan_file, name, 0, 0,
                 shown(name) + " IS NOT NAMED BY ANY DESCRIPTION");
         }
@@ -287,7 +351,9 @@ class Checker {
 
     FileSystem& fs_;
     const std::string& dir_;
-    std::set<std::string> named_;
+    std::set<std::string> named_, listed_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> identities_;
+    std::vector<std::pair<std::string, std::string>> shared_;
     std::vector<Finding> found_;
 };
 
@@ -327,8 +393,20 @@ std::string_view kind_name(FindingKind kind) {
             return "missing_archive_copy";
         case FindingKind::unreadable:
             return "unreadable";
+        case FindingKind::too_long:
+            return "too_long";
+        case FindingKind::same_file:
+            return "same_file";
+        case FindingKind::unusual_grade:
+            return "unusual_grade";
+        case FindingKind::case_twin:
+            return "case_twin";
     }
     return "unknown";
+}
+
+bool is_note(FindingKind kind) {
+    return kind == FindingKind::unusual_grade || kind == FindingKind::case_twin;
 }
 
 std::vector<Finding> check_collection(FileSystem& fs, const std::string& dir,

@@ -22,12 +22,21 @@ enum class FindingKind {
     bad_file_name,           // a name that is not a plain coin-file name
     named_twice,             // a second description names the same coin file
     orphan_file,             // a regular file in the data folder no description names
-    bad_grade,               // a grade other than two blanks or "01" to "70"
+    bad_grade,               // a grade holding control bytes, which no screen stores
     not_finite,              // a value, cost or face value that is infinite or not a number
     face_value_not_above_0,  // a named file the master file sort would drop
     missing_archive_copy,    // an archive index entry whose copy is not on its drive
     unreadable,              // a file the check could not read (detail: the error number)
+    too_long,                // a file longer than 2147483647 bytes, which the program refuses
+    same_file,               // two names of the collection that are one file (hard links)
+    // Notes: what the screens can store and the program handles, but a collector may want
+    // to know.
+    unusual_grade,  // a grade the screens stored that is not two blanks or "01" to "70"
+    case_twin,      // names that differ only by case: one file on a folder that ignores case
 };
+
+// Whether a kind is a note rather than a finding of damage.
+bool is_note(FindingKind kind);
 
 struct Finding {
     FindingKind kind;
@@ -57,7 +66,8 @@ std::string_view kind_name(FindingKind kind);
 // a description whose file-name field is all blanks or zero bytes names no file and is
 // checked only for a face value that is not finite. Findings come in a fixed order: the
 // master file, then each description in order with its coin file, then orphan files in
-// name order, then each drive. An empty result means a clean collection.
+// name order, then the names that are one file or differ only by case, then each drive.
+// An empty result means a clean collection.
 //
 // Failures of the file system (other than a file that is missing or is a link, which are
 // findings) are findings of kind `unreadable`; the check itself throws only for a

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,13 @@ namespace quarvel::data {
 enum class FolderState { missing, read_only, writable };
 // What a name in a folder is, without following a symbolic link.
 enum class FileKind { missing, regular, directory, symlink, other };
+
+// Which file a name is: two names of one file (hard links) have the same identity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
 
 // Failing calls throw Failure with the number for their errno.
 class FileSystem {
@@ -64,6 +72,16 @@ class FileSystem {
     // Makes the folder, with `mode`, when it is missing; an existing folder is left as it
     // is and a file or a link of that name is error 75.
     virtual void make_folder(const std::string& path, unsigned mode) = 0;
+    // A file the user named as an input (the CSV of an import): a symbolic link is followed
+    // and a pipe or FIFO is read as it comes, as a shell redirection would; a folder is
+    // error 75. Read it with read_at from offset 0 on, in order, until it returns 0.
+    virtual int open_input(const std::string& path) { return open_read(path); }
+    // The file a name stands for, without following a symbolic link; nullopt when nothing
+    // bears the name.
+    virtual std::optional<FileIdentity> identity(const std::string& path) {
+        (void)path;
+        return std::nullopt;
+    }
 };
 
 // The real file system, through POSIX calls.

@@ -50,6 +50,8 @@ class PosixFileSystem : public FileSystem {
         auto* p = static_cast<char*>(buf);
         while (done < n) {
             ssize_t r = ::pread(h, p + done, n - done, static_cast<off_t>(off + done));
+            // A pipe has no offsets: an input read in order is read as it comes.
+            if (r < 0 && errno == ESPIPE) r = ::read(h, p + done, n - done);
             if (r < 0) {
                 if (errno == EINTR) continue;
                 fail_with_errno(errno, path_of(h));
@@ -182,6 +184,24 @@ class PosixFileSystem : public FileSystem {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             throw Failure{error::path_access, ENOTDIR, path};
+    }
+    int open_input(const std::string& path) override {
+        if (path.empty()) throw Failure{error::bad_file_name};
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) fail_with_errno(errno, path);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            throw Failure{error::path_access, EISDIR, path};
+        }
+        read_only_.insert(fd);
+        return fd;
+    }
+    std::optional<FileIdentity> identity(const std::string& path) override {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+        return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                            static_cast<std::uint64_t>(st.st_ino)};
     }
 
   private:

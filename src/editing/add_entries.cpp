@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/record_file.h"
+#include "rules/stored_fields.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
 #include "shell/texts.h"
@@ -21,7 +22,7 @@ namespace text = shell::text;
 constexpr int entry_row = 21;
 constexpr int date_col = 5, variety_col = 17, grade_col = 39, quantity_col = 47, cost_col = 62,
               value_col = 72;
-constexpr std::size_t date_width = 8, variety_width = 20;
+using rules::date_width, rules::variety_width;
 constexpr std::string_view full_prompt = "FILE AT MAXIMUM SIZE OF 1000 RECORDS - PRESS ENTER";
 constexpr std::string_view new_item = "ENTER NEW ITEM";
 constexpr std::string_view seven_blanks = "       ";
@@ -96,7 +97,7 @@ Entry ask_record(Session& s, data::CoinRecord& r) {
     r.variety.assign(*variety);
 
     const auto grade = text_field(s, grade_col, text::two_characters, 35,
-                                  [](const std::string& e) { return e.empty() || e.size() == 2; });
+                                  [](const std::string& e) { return rules::is_grade_entry(e); });
     if (!grade) return Entry::leave;
     r.grade.assign(*grade);
 

@@ -8,6 +8,7 @@
 
 #include "console/keys.h"
 #include "data/record_file.h"
+#include "rules/stored_fields.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
 #include "shell/texts.h"
@@ -28,8 +29,6 @@ constexpr int date_col = 5, variety_col = 17, grade_col = 39, grade_shown_col = 
               quantity_col = 47, cost_col = 62, value_col = 72;
 constexpr int mark_cols[] = {3, 35, 44, 56};
 constexpr int close_mark_col = 78;
-// The highest grade there is.
-constexpr double top_grade = 70;
 // While no key comes, the record under the pointer is read and shown again now and then.
 constexpr int pointer_poll_ms = 500;
 
@@ -102,7 +101,7 @@ Field grade_field(Session& s, data::CoinRecord& r) {
             shell::message_box(s, text::non_numeric);
             continue;
         }
-        if (shell::read_number(checked) > top_grade) {
+        if (shell::read_number(checked) > rules::top_grade) {
             shell::message_box(s, text::too_high);
             continue;
         }

@@ -84,15 +84,29 @@ TEST_F(BackupCheckTest, CheckFindsEachPlantedFaultAndChangesNothing) {
     EXPECT_EQ(check(), cli::status::failed) << err.str();
     const std::string report = out.str();
     for (const char* kind : {"count_past_file", "data_past_count", "missing_file", "orphan_file",
-                             "bad_file_name", "bad_grade", "not_finite", "missing_archive_copy"}) {
+                             "bad_file_name", "not_finite", "missing_archive_copy"}) {
         EXPECT_NE(report.find(std::string("[") + kind + "]\n"), std::string::npos) << kind << "\n"
                                                                                    << report;
     }
-    EXPECT_NE(report.find("000001A1: RECORD 2: GRADE \"99\" IS NOT 01 TO 70 [bad_grade]\n"),
-              std::string::npos)
+    // A grade the screens can store is unusual, not damage.
+    EXPECT_NE(
+        report.find("000001A1: RECORD 2: GRADE \"99\" IS NOT 01 TO 70 [note: unusual_grade]\n"),
+        std::string::npos)
         << report;
-    EXPECT_NE(report.find(" findings\n"), std::string::npos);
+    EXPECT_NE(report.find("\n7 findings, 2 notes\n"), std::string::npos) << report;
     EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(BackupCheckTest, NotesAloneAreNoFailure) {
+    write_master({description(2, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
+                  description(1, "DIME", "MERCURY", 10, "1916", "000010A1"),
+                  description(1, "DIME", "MERCURY", 10, "1917", "000010a1")});
+    write_coins("000001A1", {coin("1859", "", "MS", 1, 2, 1), coin("1860", "", "04", 1, 2, 1)});
+    write_coins("000010a1", {coin("1917", "", "60", 1, 10, 5)});
+    EXPECT_EQ(check(), 0) << out.str() << err.str();
+    EXPECT_NE(out.str().find("[note: unusual_grade]\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("[note: case_twin]\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("\n0 findings, 2 notes\n"), std::string::npos) << out.str();
 }
 
 TEST_F(BackupCheckTest, CheckRefusesALockedFolder) {

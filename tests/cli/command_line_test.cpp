@@ -141,6 +141,29 @@ TEST_F(CommandLineTest, InitRefusesAFolderHoldingAMasterFile) {
     EXPECT_EQ(read_bytes("d/COINMSTR"), "");
 }
 
+TEST_F(CommandLineTest, InitRefusesAFolderHoldingWhatAMasterFileWriteLeft) {
+    const struct {
+        const char* left;
+        const char* says;
+    } cases[] = {
+        {"COINMSTR.BAK",
+         "holds COINMSTR.BAK but no COINMSTR; COINMSTR.BAK holds the last master "
+         "file: rename it to COINMSTR; nothing was changed"},
+        {"COINMSTR.NEW", "holds COINMSTR.NEW but no COINMSTR"},
+        {"COINSORT.NEW", "holds COINSORT.NEW but no COINMSTR"},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = std::string("left-") + c.left;
+        std::filesystem::create_directory(folder);
+        write_bytes(folder + "/" + c.left, "kept");
+        err.str("");
+        EXPECT_EQ(run_cli({"init", folder}), cli::status::cant_create) << c.left;
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        EXPECT_FALSE(exists(folder + "/COINMSTR")) << c.left;
+        EXPECT_EQ(read_bytes(folder + "/" + c.left), "kept");
+    }
+}
+
 TEST_F(CommandLineTest, TwoDifferentFoldersAreAUsageError) {
     EXPECT_EQ(run_cli({"--data", "x", "init", "y"}), cli::status::usage);
     EXPECT_FALSE(exists("x"));

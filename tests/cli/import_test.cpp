@@ -2,11 +2,17 @@
 // rows go, and failures of the disk part way through (nothing written).
 #include "cli/import.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <fstream>
+#include <functional>
+#include <thread>
 
 #include "cli/cli_fixture.h"
 #include "cli/export.h"
 #include "data/directory_lock.h"
+#include "data/file_names.h"
 #include "support/harness.h"
 
 namespace quarvel::testing {
@@ -107,8 +113,12 @@ TEST_F(ImportTest, EveryBadRowIsReportedAndNothingIsWritten) {
          "-:2: column date: longer than 8 characters"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,123456789012345678901,,,1,1,1\n",
          "-:2: column variety: longer than 20 characters"},
-        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,7,,1,1,1\n",
-         "-:2: column grade: must be exactly 2 characters, or empty"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,0,,1,1,1\n",
+         "-:2: column grade: must be 2 characters, one digit 1 to 9, or empty"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,A,,1,1,1\n",
+         "-:2: column grade: must be 2 characters, one digit 1 to 9, or empty"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,123,,1,1,1\n",
+         "-:2: column grade: must be 2 characters, one digit 1 to 9, or empty"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1.5,1,1\n",
          "-:2: column quantity: not a whole number: \"1.5\""},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,32768,1,1\n",
@@ -122,7 +132,16 @@ TEST_F(ImportTest, EveryBadRowIsReportedAndNothingIsWritten) {
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,\u4E2D,12,,1,1,1\n",
          "-:2: column variety: text that code page 437 cannot hold"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,\xC3,12,,1,1,1\n",
-         "-:2: column variety: text that code page 437 cannot hold"},
+         "-:2: not UTF-8: save the CSV as UTF-8"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,\xC9"
+         "CU,12,,1,1,1\n",
+         "-:2: not UTF-8: save the CSV as UTF-8\nquarvel import: 1 problem"},
+        {"E\x1B[2J,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n",
+         "-:2: column file: holds a control character"},
+        {"ABCDEFG\\H,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n",
+         "-:2: column file: \"ABCDEFG\\\\H\" is not a plain coin-file name"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,\x7F,12,,1,1,1\n",
+         "-:2: column variety: holds a control character"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,\"19\n00\",,12,,1,1,1\n",
          "-:2: column date: holds a control character"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1\n",
@@ -224,6 +243,256 @@ TEST_F(ImportTest, RefusedWithNothingTouched) {
               std::string::npos);
     EXPECT_EQ(snapshot(), with_orphan);
     std::filesystem::remove(dir / "ORPHAN");
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ImportTest, AOneDigitGradeIsReadAsTheScreensStoreIt) {
+    // A spreadsheet saves "06" as 6; any two characters are a grade, as Add Entries takes them.
+    ASSERT_EQ(import_text(header + "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,6,,1,1,1\n" +
+                          "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1901,,99,,1,1,1\n" +
+                          "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1902,,G+,,1,1,1\n"),
+              0)
+        << err.str();
+    const std::string bytes = read_bytes(dir / "000001A1");
+    ASSERT_EQ(bytes.size(), 5u * 40);
+    EXPECT_EQ(bytes.substr(2 * 40 + 28, 2), "06");
+    EXPECT_EQ(bytes.substr(3 * 40 + 28, 2), "99");
+    EXPECT_EQ(bytes.substr(4 * 40 + 28, 2), "G+");
+}
+
+TEST_F(ImportTest, ReadsTheNamedFileThroughALinkAndNamesWhatItCannotRead) {
+    const std::string csv = header + "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n";
+    write_bytes(root / "coins.csv", csv);
+    std::filesystem::create_symlink(root / "coins.csv", root / "linked.csv");
+    cli::ImportOptions o;
+    o.input = (root / "linked.csv").string();
+    EXPECT_EQ(cli::run_import(context(), o), 0) << err.str();
+    EXPECT_EQ(read_bytes(dir / "000001A1").size(), 3u * 40);
+    o.input = root.string();
+    EXPECT_EQ(cli::run_import(context(), o), cli::status::io_error);
+    EXPECT_NE(err.str().find("cannot read " + o.input + ": Is a directory"), std::string::npos)
+        << err.str();
+}
+
+TEST_F(ImportTest, ReadsAPipeAsItComes) {
+    // A FIFO or a shell's <(...) has no offsets to read at.
+    const std::filesystem::path fifo = root / "rows.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string csv = header;
+    for (int i = 0; i < 900; ++i)
+        csv += "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n";
+    std::thread writer([&] {
+        std::ofstream f(fifo, std::ios::binary);
+        f << csv;
+    });
+    cli::ImportOptions o;
+    o.input = fifo.string();
+    const int status = cli::run_import(context(), o);
+    writer.join();
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(read_bytes(dir / "000001A1").size(), 902u * 40);
+}
+
+TEST_F(ImportTest, ACoinFilePastFourGibibytesIsRefusedAndKeepsItsLength) {
+    // Records past the count and a sparse tail: a length cut to 32 bits would write the
+    // counted records back as zeros.
+    const std::string head = read_bytes(dir / "000001A1");
+    const std::uintmax_t length = (std::uintmax_t{4} << 30) + 2 * 40;
+    std::filesystem::resize_file(dir / "000001A1", length);
+    for (bool dry_run : {true, false}) {
+        cli::ImportOptions o;
+        o.dry_run = dry_run;
+        EXPECT_EQ(
+            import_text(header + "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n", o),
+            cli::status::data_error);
+        EXPECT_NE(err.str().find("000001A1 is longer than 2147483647 bytes; see quarvel check"),
+                  std::string::npos)
+            << err.str();
+        EXPECT_EQ(std::filesystem::file_size(dir / "000001A1"), length);
+    }
+    std::ifstream f(dir / "000001A1", std::ios::binary);
+    std::string first(80, '\0');
+    f.read(first.data(), 80);
+    EXPECT_EQ(first, head);
+}
+
+TEST_F(ImportTest, RefusesWhatWouldMergeOrOverwriteFiles) {
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::string rows;
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {"a file two descriptions name",
+         [&] {
+             write_master({description(2, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
+                           description(1, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1")});
+         },
+         "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n",
+         "-:2: column file: 000001A1 is named by descriptions 1 and 2; nothing is added to it; "
+         "see quarvel check"},
+        {"a described name in other case", [] {},
+         "000001a1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n",
+         "-:2: column file: 000001a1 differs only by case from 000001A1, which a description "
+         "names"},
+        {"a name in the folder in other case", [&] { write_coins("abc", {}); },
+         "ABC,DIME,MERCURY,10,1916,,1916,,,,1,1,1\n",
+         "-:2: column file: ABC differs only by case from abc in the folder"},
+        {"two new names in one import", [] {},
+         "New,DIME,MERCURY,10,1916,,1916,,,,1,1,1\nNEW,DIME,MERCURY,10,1916,,1916,,,,1,1,1\n",
+         "-:3: column file: NEW differs only by case from New, a new file of this import"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            if (e.path().filename() != "COINMSTR" && e.path().filename() != "000001A1")
+                std::filesystem::remove_all(e.path());
+        }
+        c.plant();
+        const auto before = snapshot();
+        EXPECT_EQ(import_text(header + c.rows), cli::status::data_error) << c.what;
+        EXPECT_NE(err.str().find(c.report), std::string::npos) << c.what << "\n" << err.str();
+        EXPECT_EQ(snapshot(), before) << c.what;
+    }
+}
+
+// A folder that ignores case, as a FAT stick does: every name is looked up in capitals.
+class CaseFoldingFileSystem : public data::ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    static std::string fold(const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+        return path.substr(0, from) + data::folded_name(path.substr(from));
+    }
+    int open(const std::string& p) override { return ForwardingFileSystem::open(fold(p)); }
+    int open_read(const std::string& p) override {
+        return ForwardingFileSystem::open_read(fold(p));
+    }
+    int create_new(const std::string& p) override {
+        return ForwardingFileSystem::create_new(fold(p));
+    }
+    void rename(const std::string& from, const std::string& to) override {
+        ForwardingFileSystem::rename(fold(from), fold(to));
+    }
+    void remove(const std::string& p) override { ForwardingFileSystem::remove(fold(p)); }
+    bool exists(const std::string& p) override { return ForwardingFileSystem::exists(fold(p)); }
+    data::FileKind kind(const std::string& p) override {
+        return ForwardingFileSystem::kind(fold(p));
+    }
+};
+
+TEST_F(ImportTest, OnAFolderThatIgnoresCaseNoFileTakesAnothersRecords) {
+    // The folder holds only names in capitals, as a FAT medium would show them.
+    write_master({description(2, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
+                  description(1, "DIME", "MERCURY", 10, "1916", "000010a1")});
+    write_coins("000010A1", {coin("1916", "HAND NAMED", "", 1, 1, 1)});
+    CaseFoldingFileSystem folding(*real_fs);
+    const auto run = [&](const std::string& rows) {
+        in.clear();
+        in.str(header + rows);
+        cli::ImportOptions o;
+        o.input = "-";
+        out.str(""), err.str("");
+        return cli::run_import(cli::Job{dir.string(), folding, out, err, &in}, o);
+    };
+    const auto before = snapshot();
+    EXPECT_EQ(run("New,DIME,ROOSEVELT,10,1946,,1946,,,,1,1,1\n"
+                  "NEW,DIME,ROOSEVELT,10,1946,,1947,,,,1,1,1\n"),
+              cli::status::data_error);
+    EXPECT_EQ(snapshot(), before);
+    // The name the rule gives steps over the one typed in small letters.
+    ASSERT_EQ(run(",DIME,ROOSEVELT,10,1946,,1946,,,,1,2,1\n"), 0) << err.str();
+    EXPECT_NE(out.str().find("added 1 record to 000010a2"), std::string::npos) << out.str();
+    EXPECT_EQ(read_bytes(dir / "000010A1"), before.at("000010A1"));
+    EXPECT_EQ(read_bytes(dir / "000010A2").size(), 40u);
+}
+
+TEST_F(ImportTest, NewNamesStepOverNamesThatDifferOnlyByCase) {
+    write_coins("000010a1", {coin("1900", "", "", 1, 1, 1)});
+    ASSERT_EQ(import_text(header + ",DIME,MERCURY,10,1916,,1916,,,,1,2,1\n"), 0) << err.str();
+    EXPECT_NE(out.str().find("added 1 record to 000010A2"), std::string::npos) << out.str();
+    EXPECT_FALSE(std::filesystem::exists(dir / "000010A1"));
+}
+
+TEST_F(ImportTest, RefusesToLeaveMoreCoinFilesThanTheMasterFileSortTakes) {
+    std::vector<data::FileDescription> master;
+    for (int i = 0; i < 999; ++i) {
+        master.push_back(
+            description(0, "CENT", "S" + std::to_string(i), 1, "1900", "F" + std::to_string(i)));
+    }
+    // Descriptions of face value 0 are dropped by the sort and do not count.
+    master.push_back(description(0, "TOKEN", "NONE", 0, "1900", "TOKEN"));
+    write_master(master);
+    const auto before = snapshot();
+    const std::string two = header + ",DIME,MERCURY,10,1916,,1916,,,,1,2,1\n" +
+                            ",DIME,ROOSEVELT,10,1946,,1946,,,,1,2,1\n";
+    EXPECT_EQ(import_text(two), cli::status::data_error);
+    EXPECT_NE(err.str().find("quarvel import: would leave 1001 coin files; the master file sort "
+                             "takes at most 1000\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(import_text(header + ",DIME,MERCURY,10,1916,,1916,,,,1,2,1\n"), 0) << err.str();
+}
+
+TEST_F(ImportTest, NewDescriptionsFillEmptyBlankPlacesFirst) {
+    data::FileDescription used_blank = data::FileDescription::blank();
+    used_blank.record_count = 2;  // a blank place that still counts records is not free
+    write_master({data::FileDescription::blank(), used_blank,
+                  description(2, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
+                  data::FileDescription::blank()});
+    ASSERT_EQ(import_text(header + ",DIME,MERCURY,10,1916,,1916,,,,1,2,1\n" +
+                          ",QUARTER,WASHINGTON,25,1932,,1932,,,,1,5,4\n" +
+                          ",HALF,WALKING,50,1916,,1916,,,,1,9,8\n"),
+              0)
+        << err.str();
+    const std::string m = read_bytes(dir / "COINMSTR");
+    ASSERT_EQ(m.size(), 5u * 68);
+    EXPECT_EQ(m.substr(0 * 68 + 60, 8), "000010A1");
+    EXPECT_EQ(m.substr(1 * 68, 2), std::string("\x02\x00", 2));
+    EXPECT_EQ(m.substr(2 * 68 + 60, 8), "000001A1");
+    EXPECT_EQ(m.substr(3 * 68 + 60, 8), "000025A1");
+    EXPECT_EQ(m.substr(4 * 68 + 60, 8), "000050A1");
+}
+
+TEST_F(ImportTest, NamesInMessagesShowTheirCharacters) {
+    write_master({description(1, "ECU", "LOUIS", 1, "1700",
+                              "\x90"
+                              "CU\\")});
+    write_coins(
+        "\x90"
+        "CU\\",
+        {coin("1700", "", "", 1, 1, 1)});
+    cli::ImportOptions o;
+    o.into = "\u00C9CU\\";
+    ASSERT_EQ(import_text("date,variety,grade,quantity,value,cost\n1701,,,1,1,1\n", o), 0)
+        << err.str();
+    EXPECT_EQ(out.str(), "added 1 record to \u00C9CU\\\\\n1 record imported\n");
+}
+
+TEST_F(ImportTest, AFailureNamesItsFileWithoutItsControlBytes) {
+    write_master({description(1, "ECU", "LOUIS", 1, "1700", "E\x1B[2J")});
+    std::filesystem::create_symlink(root / "elsewhere", dir / "E\x1B[2J");
+    cli::ImportOptions o;
+    o.into = "E\x1B[2J";
+    EXPECT_EQ(import_text("date,variety,grade,quantity,value,cost\n1701,,,1,1,1\n", o),
+              cli::status::io_error);
+    EXPECT_NE(err.str().find("E\\x1B[2J: a path that cannot be used"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(err.str().find('\x1B'), std::string::npos) << err.str();
+}
+
+TEST_F(ImportTest, AMissingMasterFileNamesTheBackupBesideIt) {
+    std::filesystem::rename(dir / "COINMSTR", dir / "COINMSTR.BAK");
+    const auto before = snapshot();
+    EXPECT_EQ(import_text(header + "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n"),
+              cli::status::io_error);
+    EXPECT_NE(err.str().find("holds no COINMSTR; COINMSTR.BAK holds the last master file: "
+                             "rename it to COINMSTR\n"),
+              std::string::npos)
+        << err.str();
     EXPECT_EQ(snapshot(), before);
 }
 

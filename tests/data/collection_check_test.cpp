@@ -131,19 +131,41 @@ TEST_F(CollectionCheck, FindsEachPlantedFault) {
              t.write_coins("000025A1",
                            {coin("1932", "", "71", 1, 1, 1), coin("1933", "", "", 1, 1, 1)});
          },
+         FindingKind::unusual_grade, "000025A1", 2, 1},
+        {"control bytes in a grade",
+         [&](auto& t) {
+             t.write_coins("000025A1",
+                           {coin("1932", "", "1\x1B", 1, 1, 1), coin("1933", "", "", 1, 1, 1)});
+         },
          FindingKind::bad_grade, "000025A1", 2, 1},
+        {"a coin file past 4 GiB",
+         [&](auto& t) {
+             std::filesystem::resize_file(t.dir / "000025A1", (std::uintmax_t{5} << 30) + 40);
+         },
+         FindingKind::too_long, "000025A1", 2, 0},
+        {"a coin file under a second name",
+         [&](auto& t) {
+             t.write_master({description(3, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
+                             description(2, "QUARTER", "WASHINGTON", 25, "1932", "000025A1"),
+                             description(2, "QUARTER", "WASHINGTON", 25, "1932", "000025A2")});
+             std::filesystem::create_hard_link(t.dir / "000025A1", t.dir / "000025A2");
+         },
+         FindingKind::same_file, "000025A2", 0, 0},
+        {"names that differ only by case",
+         [&](auto& t) { t.write_coins("000025a1", numbered_coins(1, 1950)); },
+         FindingKind::case_twin, "000025a1", 0, 0},
         {"grade 00",
          [&](auto& t) {
              t.write_coins("000025A1",
                            {coin("1932", "", "10", 1, 1, 1), coin("1933", "", "00", 1, 1, 1)});
          },
-         FindingKind::bad_grade, "000025A1", 2, 2},
+         FindingKind::unusual_grade, "000025A1", 2, 2},
         {"letters for a grade",
          [&](auto& t) {
              t.write_coins("000025A1",
                            {coin("1932", "", "MS", 1, 1, 1), coin("1933", "", "", 1, 1, 1)});
          },
-         FindingKind::bad_grade, "000025A1", 2, 1},
+         FindingKind::unusual_grade, "000025A1", 2, 1},
         {"infinite value",
          [&](auto& t) {
              t.write_coins("000025A1",
@@ -207,6 +229,18 @@ TEST_F(CollectionCheck, FindsEachPlantedFault) {
                 << data::kind_name(f.kind) << " " << f.file << ": " << f.detail;
         }
     }
+}
+
+TEST_F(CollectionCheck, AMissingMasterFileNamesTheBackupBesideIt) {
+    plant_clean();
+    std::filesystem::rename(dir / "COINMSTR", dir / "COINMSTR.BAK");
+    const auto found = check();
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0].kind, FindingKind::master_missing);
+    EXPECT_NE(
+        found[0].detail.find("COINMSTR.BAK HOLDS THE LAST MASTER FILE: RENAME IT TO COINMSTR"),
+        std::string::npos)
+        << found[0].detail;
 }
 
 TEST_F(CollectionCheck, ChangesNothingAndCreatesNothing) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "data/failure.h"
 #include "data/file_names.h"
 #include "support/harness.h"
@@ -132,6 +134,41 @@ TEST_F(NewFileNameTest, OnlyCountedDescriptions) {
     open_master();
     s.master_count = 1;  // the second lies past the count
     EXPECT_EQ(new_file_name(25, "25").value_or(""), "000025A2");
+}
+
+// Many names at once, as import gives them: each one given is taken and is the greatest of
+// its face value from then on.
+TEST_F(NewFileNameTest, ManyNamesFollowEachOtherAndTheFolder) {
+    const std::vector<data::FileDescription> master = {
+        description(1, "QUARTER", "A", 25, "1900", "000025A2"),
+        description(1, "CENT", "B", -0.0f, "1900", "ZERO"),
+        description(1, "NAN", "C", std::nanf(""), "1900", "000099Z9")};
+    write_coins("000025A4", numbered_coins(1));
+    data::NewFileNames names(s.fs, "", master);
+    std::vector<std::string> given;
+    for (int i = 0; i < 3; ++i) given.push_back(names.next(25, "25").value_or("<none>"));
+    EXPECT_EQ(given, (std::vector<std::string>{"000025A3", "000025A5", "000025A6"}));
+    // 0 and -0 are one face value; a face value that is not a number matches none.
+    EXPECT_EQ(names.next(0.0f, "0").value_or(""), "ZERO   !");
+    EXPECT_EQ(names.next(std::nanf(""), "99").value_or(""), "000099A1");
+    names.take("000010A1", 10);
+    EXPECT_EQ(names.next(10, "10").value_or(""), "000010A2");
+}
+
+TEST_F(NewFileNameTest, CaseBlindNamesStepOverTwinsThatDifferOnlyByCase) {
+    // A name typed by hand in small letters, of another face value.
+    const std::vector<data::FileDescription> master = {
+        description(1, "QUARTER", "A", 1, "1900", "000025a1")};
+    write_coins("000010a1", {});  // even an empty twin: on FAT it is the same file
+    data::NewFileNames blind(s.fs, "", master, data::NewFileNames::CaseBlind{{"000010a1"}});
+    EXPECT_EQ(blind.next(25, "25").value_or(""), "000025A2");
+    EXPECT_EQ(blind.next(10, "10").value_or(""), "000010A2");
+    EXPECT_TRUE(blind.taken("000025A2"));
+    EXPECT_TRUE(blind.taken("000025a2"));
+    EXPECT_TRUE(blind.taken("000025A1"));
+    // The screens' rule keeps case: the twins are other names there.
+    data::NewFileNames exact(s.fs, "", master);
+    EXPECT_EQ(exact.next(10, "10").value_or(""), "000010A1");
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ class ForwardingFileSystem : public FileSystem {
     void make_folder(const std::string& path, unsigned mode) override {
         inner_.make_folder(path, mode);
     }
+    int open_input(const std::string& path) override { return inner_.open_input(path); }
+    std::optional<FileIdentity> identity(const std::string& path) override {
+        return inner_.identity(path);
+    }
 
   private:
     FileSystem& inner_;
@@ -107,6 +111,12 @@ class FaultyFileSystem : public ForwardingFileSystem {
     }
     void make_folder(const std::string& path, unsigned mode) override {
         tick(), ForwardingFileSystem::make_folder(path, mode);
+    }
+    int open_input(const std::string& path) override {
+        return tick(), ForwardingFileSystem::open_input(path);
+    }
+    std::optional<FileIdentity> identity(const std::string& path) override {
+        return tick(), ForwardingFileSystem::identity(path);
     }
 
   protected:

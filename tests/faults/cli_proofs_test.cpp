@@ -1,0 +1,213 @@
+// The durability proofs for the command line's writers, import and init: every call failed
+// in turn, a power cut at every change with every way of losing what was not flushed, and a
+// SIGKILL before every call. Afterwards the collection holds what it held before, or that
+// and every imported record, never a part; init leaves no master file or its whole one.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "cli/import.h"
+#include "data/collection_check.h"
+#include "data/collection_folder.h"
+#include "data/failure.h"
+#include "faults/proof_collection.h"
+#include "support/power_cut.h"
+
+namespace quarvel::testing {
+namespace {
+
+const std::string csv =
+    "file,denomination,series,face_value,first_year,record,date,variety,grade,grade_name,"
+    "quantity,value,cost\n"
+    "000025A1,QUARTER,WASHINGTON,25,1932,,1950,ADDED,20,,1,3,2\n"
+    "000025A1,QUARTER,WASHINGTON,25,1932,,1951,ADDED,20,,1,3,2\n"
+    ",HALF CENT,DRAPED,.5,1800,,1800,NEW FILE,,,1,20,10\n";
+
+class CliProofsBase : public ProofCollectionTest {
+  public:
+    using SessionTest::dir;
+};
+
+struct Writer {
+    const char* name;
+    std::function<void(CliProofsBase&)> prepare;
+    std::function<void(data::FileSystem&)> run;
+};
+
+class CliProofs : public CliProofsBase {
+  protected:
+    // The counted records of every description, by file name.
+    std::multiset<std::string> holdings() const {
+        std::multiset<std::string> h;
+        if (!exists("COINMSTR")) return h;
+        for (const auto& d : read_master()) {
+            const std::string name = d.file_name.trimmed();
+            if (d.names_no_file() || !exists(name)) continue;
+            const auto recs = read_coins(name);
+            for (int k = 0; k < d.record_count && k < static_cast<int>(recs.size()); ++k)
+                h.insert(name + ":" + bytes_of(recs[static_cast<std::size_t>(k)]));
+        }
+        return h;
+    }
+
+    static int import(data::FileSystem& on) {
+        std::ostringstream out, err;
+        std::istringstream in;
+        cli::ImportOptions o;
+        // Read through the file system too: a failed read must leave everything as it was.
+        o.input = "IMPORT.CSV";
+        return cli::run_import(cli::Job{"", on, out, err, &in}, o);
+    }
+
+    std::vector<Writer> writers() {
+        return {
+            {"import",
+             [this](CliProofsBase&) {
+                 write_proof_collection();
+                 write_bytes("IMPORT.CSV", csv);
+             },
+             [](data::FileSystem& on) { import(on); }},
+            {"init",
+             [](CliProofsBase& t) {
+                 for (const auto& e : std::filesystem::directory_iterator(t.dir))
+                     std::filesystem::remove_all(e.path());
+             },
+             [](data::FileSystem& on) { data::create_collection(on, ""); }},
+        };
+    }
+
+    // The states a writer may leave: as before, or as after a clean run.
+    struct Ends {
+        std::multiset<std::string> before, after;
+        std::string master_after;
+    };
+    Ends ends(const Writer& w) {
+        Ends e;
+        w.prepare(*this);
+        e.before = holdings();
+        w.run(*real_fs);
+        e.after = holdings();
+        e.master_after = read_bytes("COINMSTR");
+        // A clean run must have done its work, or every judgement below would be empty.
+        if (std::string(w.name) == "init") {
+            EXPECT_EQ(e.master_after.size(), data::description_size);
+        } else {
+            EXPECT_EQ(e.after.size(), e.before.size() + 3) << w.name;
+        }
+        return e;
+    }
+
+    // What is wrong with what is left; empty when nothing.
+    std::string judge(const Writer& w, const Ends& e) {
+        std::string wrong;
+        if (std::string(w.name) == "init") {
+            if (exists("COINMSTR") && read_bytes("COINMSTR") != e.master_after)
+                wrong += "a master file that is not init's whole one; ";
+            return wrong;
+        }
+        for (const auto& f : data::check_collection(*real_fs, "", {"A"})) {
+            // Coin files are replaced before the master file that counts their new records:
+            // a new file or new records past the count, not yet counted, is what a cut leaves.
+            if (f.kind == data::FindingKind::orphan_file ||
+                f.kind == data::FindingKind::data_past_count)
+                continue;
+            wrong += std::string(data::kind_name(f.kind)) + " " + f.file + ": " + f.detail + "; ";
+        }
+        const auto now = holdings();
+        if (now != e.before && now != e.after) wrong += "neither the old records nor all new; ";
+        return wrong;
+    }
+};
+
+TEST_F(CliProofs, FaultSweepOfImportAndInit) {
+    long points = 0, lost = 0;
+    for (const Writer& w : writers()) {
+        const Ends e = ends(w);
+        for (int errno_value : {ENOSPC, EIO, EACCES}) {
+            for (long n = 1;; ++n) {
+                w.prepare(*this);
+                data::FaultyFileSystem faulty(*real_fs);
+                faulty.fail_call(n, errno_value);
+                try {
+                    w.run(faulty);
+                } catch (const data::Failure&) {
+                }
+                if (!faulty.fired()) break;
+                ++points;
+                const std::string wrong = judge(w, e);
+                if (!wrong.empty()) {
+                    ++lost;
+                    ADD_FAILURE() << w.name << ", call " << n << " failed: " << wrong;
+                }
+                ASSERT_LT(n, 2000) << w.name << " never finished";
+            }
+        }
+    }
+    std::printf("fault sweep: %ld fault points tried, %ld lost data (import and init)\n", points,
+                lost);
+    EXPECT_GT(points, 20);
+    EXPECT_EQ(lost, 0);
+}
+
+TEST_F(CliProofs, PowerCutAtEveryChangeOfImportAndInit) {
+    long points = 0, losses = 0;
+    for (const Writer& w : writers()) {
+        const Ends e = ends(w);
+        for (long n = 1;; ++n) {
+            w.prepare(*this);
+            bool cut = false;
+            PowerCutFileSystem power(*real_fs, {"", "A"});
+            power.cut_at(n);
+            try {
+                w.run(power);
+            } catch (const PowerCut&) {
+                cut = true;
+            } catch (const data::Failure&) {
+            }
+            if (!cut) break;
+            for (auto loss : PowerCutFileSystem::losses) {
+                power.restore(loss);
+                ++points;
+                const std::string wrong = judge(w, e);
+                if (!wrong.empty()) {
+                    ++losses;
+                    ADD_FAILURE() << w.name << ", cut at change " << n << ", loss "
+                                  << static_cast<int>(loss) << ": " << wrong;
+                }
+            }
+            ASSERT_LT(n, 2000) << w.name << " never finished";
+        }
+    }
+    std::printf("power cut: %ld cut points, %ld losses (import and init)\n", points, losses);
+    EXPECT_GT(points, 20);
+    EXPECT_EQ(losses, 0);
+}
+
+TEST_F(CliProofs, KilledBeforeEveryCallOfImportAndInit) {
+    long points = 0, losses = 0;
+    for (const Writer& w : writers()) {
+        const Ends e = ends(w);
+        for (long n = 1;; ++n) {
+            w.prepare(*this);
+            if (!killed_at_call(*real_fs, n, w.run)) break;
+            ++points;
+            const std::string wrong = judge(w, e);
+            if (!wrong.empty()) {
+                ++losses;
+                ADD_FAILURE() << w.name << ", killed at call " << n << ": " << wrong;
+            }
+            ASSERT_LT(n, 2000) << w.name << " never finished";
+        }
+    }
+    std::printf("crash: %ld kill points, %ld losses (import and init)\n", points, losses);
+    EXPECT_GT(points, 20);
+    EXPECT_EQ(losses, 0);
+}
+
+}  // namespace
+}  // namespace quarvel::testing
