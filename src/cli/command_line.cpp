@@ -3,13 +3,12 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
 #include <ostream>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "data/failure.h"
+#include "data/file_system.h"
 
 namespace quarvel::cli {
 namespace {
@@ -43,12 +42,7 @@ std::string usage_line() {
 }  // namespace
 
 std::string Context::folder_shown() const {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(data_dir, ec);
-    if (ec) return data_dir;
-    std::string shown = full.lexically_normal().string();
-    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-    return shown;
+    return data::make_posix_file_system()->absolute_path(data_dir);
 }
 
 std::unique_ptr<data::DirectoryLock> Context::lock() const {
@@ -107,16 +101,28 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
         }
     }
     const std::string prefix = ctx.command.empty() ? "quarvel: " : "quarvel " + ctx.command + ": ";
+    int result = status::ok;
     try {
-        return (*run)(ctx);
+        result = (*run)(ctx);
     } catch (const CommandError& e) {
         err << prefix << e.message << '\n';
         if (e.exit_status == status::usage) err << usage_line() << '\n';
-        return e.exit_status;
+        result = e.exit_status;
     } catch (const data::Failure& f) {
         err << prefix << data::describe(f) << '\n';
-        return status::io_error;
+        result = status::io_error;
     }
+    // What a command printed is its result: when standard output could not take it (a full
+    // disk, a closed pipe) the command did not do its job, whatever it returned. The terminal
+    // program draws on the screen instead.
+    if (!ctx.command.empty()) {
+        out.flush();
+        if (!out && (result == status::ok || result == status::failed)) {
+            err << prefix << "cannot write standard output; what it printed is incomplete\n";
+            result = status::io_error;
+        }
+    }
+    return result;
 }
 
 }  // namespace quarvel::cli

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,14 @@ namespace quarvel::data {
 enum class FolderState { missing, read_only, writable };
 // What a name in a folder is, without following a symbolic link.
 enum class FileKind { missing, regular, directory, symlink, other };
+
+// Which file a name is: one file under two names (a hard link) has one identity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
 
 // Failing calls throw Failure with the number for their errno.
 class FileSystem {
@@ -48,6 +57,21 @@ class FileSystem {
     virtual FileKind kind(const std::string& path) = 0;
     // The names in a folder, "." and ".." left out, in no particular order.
     virtual std::vector<std::string> list_folder(const std::string& path) = 0;
+
+    // The identity of the name itself, a link not followed (`folder/.` gives the folder a
+    // link leads to); nothing when the name is missing.
+    virtual std::optional<FileIdentity> identity(const std::string& path);
+    // Opens a character device or a FIFO to write to it in order, as a shell redirection
+    // does; a link is never followed, and anything else is error 75. A FIFO no process reads
+    // is error 68 with ENXIO, and never blocks.
+    virtual int open_stream(const std::string& path);
+    // Writes all of `buffer` at the current position of a handle from open_stream.
+    virtual void write_stream(int handle, const void* buffer, std::size_t size);
+    // Closes a handle and fails when the close reports that written data was lost.
+    virtual void close_checked(int handle);
+    // `path` made absolute against the current folder, "." and ".." taken out as written,
+    // links not resolved: how messages show a folder.
+    virtual std::string absolute_path(const std::string& path);
 };
 
 // The real file system, through POSIX calls.

@@ -36,6 +36,17 @@ class ForwardingFileSystem : public FileSystem {
     std::vector<std::string> list_folder(const std::string& path) override {
         return inner_.list_folder(path);
     }
+    std::optional<FileIdentity> identity(const std::string& path) override {
+        return inner_.identity(path);
+    }
+    int open_stream(const std::string& path) override { return inner_.open_stream(path); }
+    void write_stream(int h, const void* buf, std::size_t n) override {
+        inner_.write_stream(h, buf, n);
+    }
+    void close_checked(int h) override { inner_.close_checked(h); }
+    std::string absolute_path(const std::string& path) override {
+        return inner_.absolute_path(path);
+    }
 
   private:
     FileSystem& inner_;
@@ -92,6 +103,16 @@ class FaultyFileSystem : public ForwardingFileSystem {
     std::vector<std::string> list_folder(const std::string& path) override {
         return tick(), ForwardingFileSystem::list_folder(path);
     }
+    std::optional<FileIdentity> identity(const std::string& path) override {
+        return tick(), ForwardingFileSystem::identity(path);
+    }
+    int open_stream(const std::string& path) override {
+        return tick(), ForwardingFileSystem::open_stream(path);
+    }
+    void write_stream(int h, const void* buf, std::size_t n) override {
+        tick(), ForwardingFileSystem::write_stream(h, buf, n);
+    }
+    void close_checked(int h) override { tick(), ForwardingFileSystem::close_checked(h); }
 
   protected:
     // Counts the call and throws when it is the chosen one.
