@@ -118,7 +118,7 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
     if (!ctx.command.empty()) {
         out.flush();
         if (!out && (result == status::ok || result == status::failed)) {
-            err << prefix << "cannot write standard output; what it printed is incomplete\n";
+            err << prefix << "cannot write standard output\n";
             result = status::io_error;
         }
     }

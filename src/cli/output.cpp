@@ -248,7 +248,7 @@ class Output::Buffer : public std::streambuf {
     int sync() override {
         const std::string_view chunk(pbase(), static_cast<std::size_t>(pptr() - pbase()));
         setp(block_.data(), block_.data() + size);
-        if (owner_.failed_) return -1;
+        if (!owner_.error_.empty()) return -1;
         try {
             owner_.write(chunk);
         } catch (const CommandError&) {
@@ -303,10 +303,12 @@ void Output::discard() noexcept {
 }
 
 void Output::fail(const std::string& why) {
-    failed_ = true;
+    if (error_.empty()) {
+        const std::string shown = mode_ == Mode::standard ? "standard output" : path_;
+        error_ = "cannot write " + shown + (why.empty() ? "" : ": " + why);
+    }
     discard();
-    const std::string shown = mode_ == Mode::standard ? "standard output" : path_;
-    throw CommandError{status::io_error, "cannot write " + shown + ": " + why};
+    throw CommandError{status::io_error, error_};
 }
 
 std::ostream& Output::stream() {
@@ -319,11 +321,11 @@ std::ostream& Output::stream() {
 }
 
 void Output::write(std::string_view chunk) {
-    if (failed_) fail("an earlier write failed");
+    if (!error_.empty()) fail({});
     if (chunk.empty()) return;
     if (mode_ == Mode::standard) {
         ctx_.out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        if (!ctx_.out) fail("the stream refused the bytes");
+        if (!ctx_.out) fail({});
         return;
     }
     try {
@@ -341,13 +343,13 @@ void Output::write(std::string_view chunk) {
 void Output::finish() {
     if (stream_) {
         stream_->flush();
-        if (!*stream_ && !failed_) fail("the stream refused the bytes");
+        if (!*stream_) fail({});
     }
-    if (failed_) fail("an earlier write failed");
+    if (!error_.empty()) fail({});
     switch (mode_) {
         case Mode::standard:
             ctx_.out.flush();
-            if (!ctx_.out) fail("the stream refused the bytes");
+            if (!ctx_.out) fail({});
             return;
         case Mode::stream: {
             const int h = std::exchange(handle_, -1);

@@ -54,7 +54,7 @@ class Output {
     std::uint64_t offset_ = 0;
     std::unique_ptr<Buffer> buffer_;
     std::unique_ptr<std::ostream> stream_;
-    bool failed_ = false;
+    std::string error_;  // the first failure, reported again by every later call
 };
 
 // A fresh scratch file beside `path` for a library that opens its output by name (a database,
