@@ -26,7 +26,8 @@ Environment:
   ESCDELAY          milliseconds to tell Escape from a key sequence (default 25)
 
 Exit status: 0 done; 1 failed; 2 bad command line; 65 bad input data;
-73 the output already exists; 74 a file or folder cannot be read or written;
+73 the output already exists or is a file of the collection;
+74 a file or folder cannot be read or written;
 75 the collection folder is in use by another Quarvel.
 See quarvel(1).)";
 

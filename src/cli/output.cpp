@@ -88,8 +88,8 @@ class CollectionFiles {
         } catch (const CommandError&) {
             // No master file: only its name is the collection's, and that is taken above.
         }
-        for (auto [variable, fallback] : {std::pair{"QUARVEL_DRIVE_A", "A"},
-                                          std::pair{"QUARVEL_DRIVE_B", "B"}}) {
+        for (auto [variable, fallback] :
+             {std::pair{"QUARVEL_DRIVE_A", "A"}, std::pair{"QUARVEL_DRIVE_B", "B"}}) {
             add_drive(in_collection(ctx, setting(variable, fallback)));
         }
     }
@@ -201,8 +201,8 @@ void refuse_collection_file(const Job& ctx, const std::string& path) {
     try {
         const CollectionFiles files(ctx);
         if (const auto use = files.use_of(trimmed_path(path))) {
-            throw CommandError{status::cant_create,
-                               "will not write " + path + ": it is " + *use + "; name another file"};
+            throw CommandError{status::cant_create, "will not write " + path + ": it is " + *use +
+                                                        "; name another file"};
         }
     } catch (const data::Failure& f) {
         throw CommandError{status::io_error, "cannot check " + path + ": " + reason(f)};

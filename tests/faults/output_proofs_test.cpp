@@ -133,8 +133,8 @@ TEST_F(OutputProofs, FaultSweep) {
                 const std::string wrong = judge(fresh, false);
                 if (!wrong.empty()) {
                     ++lost;
-                    ADD_FAILURE() << w.name << ", call " << n << " failing with errno " << e
-                                  << ": " << wrong;
+                    ADD_FAILURE() << w.name << ", call " << n << " failing with errno " << e << ": "
+                                  << wrong;
                 }
                 ASSERT_LT(n, 5000) << w.name << " never finished";
             }
