@@ -380,23 +380,68 @@ void Output::finish() {
     }
 }
 
-ScratchFile::ScratchFile(const Job& ctx, const std::string& path) : ctx_(ctx), path_(path) {
+ScratchFile::ScratchFile(const Job& ctx, const std::string& path, Where where)
+    : ctx_(ctx), path_(path) {
     const data::FileKind kind = check_target(ctx_, path_);
     if (kind == data::FileKind::other) {
         throw CommandError{status::io_error, path_ + " is not a regular file; name a new file"};
     }
-    auto [scratch, handle] = create_scratch(ctx_, path_);
-    ctx_.fs.close(handle);
-    scratch_ = std::move(scratch);
+    if (where == Where::private_folder) {
+        for (int attempt = 0;; ++attempt) {
+            folder_ = unique_scratch_name(path_);
+            try {
+                ctx_.fs.create_private_folder(folder_);
+                break;
+            } catch (const data::Failure& f) {
+                folder_.clear();
+                if (f.number == data::error::file_exists && attempt < 20) continue;
+                throw CommandError{status::io_error, "cannot write " + path_ + ": " + reason(f)};
+            }
+        }
+    }
+    try {
+        if (folder_.empty()) {
+            auto [scratch, handle] = create_scratch(ctx_, path_);
+            ctx_.fs.close(handle);
+            scratch_ = std::move(scratch);
+        } else {
+            // Alone in its folder the file keeps the output's own name (and extension).
+            const std::string inside = data::path_in(folder_, base_name(path_));
+            ctx_.fs.close(ctx_.fs.create_new(inside));
+            scratch_ = inside;
+        }
+    } catch (const data::Failure& f) {
+        remove_folder();
+        throw CommandError{status::io_error, "cannot write " + path_ + ": " + reason(f)};
+    } catch (...) {
+        remove_folder();
+        throw;
+    }
 }
 
 ScratchFile::~ScratchFile() {
-    if (!placed_) remove_quietly(ctx_, scratch_);
+    if (!placed_ && !scratch_.empty()) remove_quietly(ctx_, scratch_);
+    remove_folder();
+}
+
+void ScratchFile::remove_folder() noexcept {
+    if (folder_.empty()) return;
+    try {
+        for (const std::string& left : ctx_.fs.list_folder(folder_)) {
+            remove_quietly(ctx_, data::path_in(folder_, left));
+        }
+        ctx_.fs.remove_folder(folder_);
+    } catch (...) {
+        // A scratch folder that stays holds nothing of the output; the error that brought
+        // us here, if any, is the news.
+    }
+    folder_.clear();
 }
 
 void ScratchFile::put_in_place() {
     cli::put_in_place(ctx_, scratch_, path_);
     placed_ = true;
+    remove_folder();
 }
 
 }  // namespace quarvel::cli

@@ -59,24 +59,36 @@ class Output {
 
 // A fresh scratch file beside `path` for a library that opens its output by name (a database,
 // a workbook). The seam makes it empty (O_EXCL, no link followed) and closes it; the library
-// then opens name() (a database with SQLITE_OPEN_NOFOLLOW) and closes it when done;
-// put_in_place() flushes it, renames it to `path` and flushes the folder. Until then the
-// scratch file is removed when this object goes, so a failure leaves nothing behind.
-// Refuses, as Output does, a folder and a file of the collection; an existing `path` that is
-// not a regular file or a link is refused too (74), since a library cannot write through.
+// then opens name() and closes it when done; put_in_place() flushes it, renames it to `path`
+// and flushes the folder. Until then the scratch file is removed when this object goes, so a
+// failure leaves nothing behind. Refuses, as Output does, a folder and a file of the
+// collection; an existing `path` that is not a regular file or a link is refused too (74),
+// since such a library cannot write straight through.
+//
+// Between the seam's close and the library's open someone who may write in that folder could
+// put a link at name(). A library that can refuse links (SQLite with SQLITE_OPEN_NOFOLLOW)
+// takes the file beside; one that cannot takes Where::private_folder: the file then lies in a
+// fresh folder of mode 0700 beside `path` (folder(), also the place for the library's own
+// temporary files), which nobody else can enter, and the folder goes with whatever is left in
+// it once the file is in place or given up.
 class ScratchFile {
   public:
-    ScratchFile(const Job& ctx, const std::string& path);
+    enum class Where { beside, private_folder };
+    ScratchFile(const Job& ctx, const std::string& path, Where where = Where::beside);
     ~ScratchFile();
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
 
     const std::string& name() const { return scratch_; }
+    // The private folder, empty for Where::beside.
+    const std::string& folder() const { return folder_; }
     void put_in_place();
 
   private:
+    void remove_folder() noexcept;
+
     const Job& ctx_;
-    std::string path_, scratch_;
+    std::string path_, folder_, scratch_;
     bool placed_ = false;
 };
 

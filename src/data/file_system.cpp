@@ -23,6 +23,12 @@ void FileSystem::close_checked(int handle) {
 std::string FileSystem::absolute_path(const std::string& path) {
     return path;
 }
+void FileSystem::create_private_folder(const std::string& path) {
+    throw Failure{error::illegal_function_call, 0, path};
+}
+void FileSystem::remove_folder(const std::string& path) {
+    throw Failure{error::illegal_function_call, 0, path};
+}
 
 bool is_plain_name(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || is_reserved_name(name)) return false;

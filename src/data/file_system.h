@@ -72,6 +72,11 @@ class FileSystem {
     // `path` made absolute against the current folder, "." and ".." taken out as written,
     // links not resolved: how messages show a folder.
     virtual std::string absolute_path(const std::string& path);
+    // Makes a folder that must not exist yet, open to this user alone (mode 0700), for a
+    // library that writes its own files by name where nobody else can plant a link.
+    virtual void create_private_folder(const std::string& path);
+    // Removes an empty folder.
+    virtual void remove_folder(const std::string& path);
 };
 
 // The real file system, through POSIX calls.

@@ -363,5 +363,61 @@ TEST_F(OutputTest, EveryCommandFailsWhenStandardOutputCannotBeWritten) {
     }
 }
 
+// What a library that opens its output by name does with a ScratchFile: writes the file
+// (and, in a private folder, a temporary file of its own), or gives up half way.
+TEST_F(OutputTest, AScratchFileForALibraryIsPutInPlaceOrLeavesNothing) {
+    using Where = cli::ScratchFile::Where;
+    struct Case {
+        const char* what;
+        Where where;
+        bool library_fails;
+    };
+    const std::vector<Case> cases = {
+        {"beside, done", Where::beside, false},
+        {"beside, given up", Where::beside, true},
+        {"private folder, done", Where::private_folder, false},
+        {"private folder, given up", Where::private_folder, true},
+    };
+    const fs::path path = root / "book.xlsx";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(path, "the old workbook");
+        const cli::Job job = context();
+        try {
+            cli::ScratchFile scratch(job, path.string(), c.where);
+            ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(scratch.name())));
+            EXPECT_EQ(fs::file_size(scratch.name()), 0u);
+            if (c.where == Where::private_folder) {
+                // The library writes where nobody else may enter.
+                ASSERT_FALSE(scratch.folder().empty());
+                EXPECT_EQ(fs::status(scratch.folder()).permissions() & fs::perms::all,
+                          fs::perms::owner_all);
+                EXPECT_EQ(fs::path(scratch.name()).parent_path(), fs::path(scratch.folder()));
+                EXPECT_EQ(fs::path(scratch.name()).filename(), "book.xlsx");
+                write_bytes(fs::path(scratch.folder()) / "library-temp", "scratch of its own");
+            } else {
+                EXPECT_TRUE(scratch.folder().empty());
+            }
+            write_bytes(scratch.name(), "the new workbook");
+            if (c.library_fails) throw std::runtime_error("the library gave up");
+            scratch.put_in_place();
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(read_bytes(path), c.library_fails ? "the old workbook" : "the new workbook");
+        // Nothing else is left beside it: no scratch file, no scratch folder.
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(root)) {
+            if (e.path() != path && e.path() != dir) left.push_back(e.path().string());
+        }
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+    // The same refusals as any output.
+    const cli::Job job = context();
+    EXPECT_THROW(cli::ScratchFile(job, (dir / "COINMSTR").string(), Where::private_folder),
+                 cli::CommandError);
+    EXPECT_THROW(cli::ScratchFile(job, "/dev/null", Where::private_folder), cli::CommandError);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 }  // namespace
 }  // namespace quarvel::testing

@@ -47,6 +47,10 @@ class ForwardingFileSystem : public FileSystem {
     std::string absolute_path(const std::string& path) override {
         return inner_.absolute_path(path);
     }
+    void create_private_folder(const std::string& path) override {
+        inner_.create_private_folder(path);
+    }
+    void remove_folder(const std::string& path) override { inner_.remove_folder(path); }
 
   private:
     FileSystem& inner_;
@@ -113,6 +117,12 @@ class FaultyFileSystem : public ForwardingFileSystem {
         tick(), ForwardingFileSystem::write_stream(h, buf, n);
     }
     void close_checked(int h) override { tick(), ForwardingFileSystem::close_checked(h); }
+    void create_private_folder(const std::string& path) override {
+        tick(), ForwardingFileSystem::create_private_folder(path);
+    }
+    void remove_folder(const std::string& path) override {
+        tick(), ForwardingFileSystem::remove_folder(path);
+    }
 
   protected:
     // Counts the call and throws when it is the chosen one.
