@@ -130,6 +130,8 @@ TEST_F(OutputProofs, FaultSweep) {
                 }
                 ++points, ++reached;
                 EXPECT_EQ(status, cli::status::io_error) << w.name << " call " << n;
+                // A message names the output the user gave, never the scratch file.
+                EXPECT_EQ(err.str().find(".partial"), std::string::npos) << err.str();
                 const std::string wrong = judge(fresh, false);
                 if (!wrong.empty()) {
                     ++lost;
