@@ -132,16 +132,19 @@ sanitizer_tests() {
 # call (they ran in ctest; this shows the figures).
 proofs() {
     local out=build/proofs.log
-    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*:CliProofs.*' >"$out" 2>&1 || {
+    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*:CliProofs.*:OutputProofs.*' >"$out" 2>&1 || {
         tail -n 60 "$out"
         return 1
     }
-    grep -E '^(fault sweep|power cut|crash):|: killed at ' "$out"
+    grep -E '^(outputs )?(fault sweep|power cut|crash):|: killed at ' "$out"
     local counts sorts
     counts=$(sed -nE \
         -e 's/^fault sweep: ([0-9]+) fault points tried, ([0-9]+) lost.*/sweep \1 points \2 lost/p' \
         -e 's/^power cut: ([0-9]+) cut points, ([0-9]+) losses/power cut \1 points \2 lost/p' \
-        -e 's/^crash: ([0-9]+) kill points, ([0-9]+) losses/kill \1 points \2 lost/p' "$out")
+        -e 's/^crash: ([0-9]+) kill points, ([0-9]+) losses/kill \1 points \2 lost/p' \
+        -e 's/^outputs fault sweep: ([0-9]+) fault points tried, ([0-9]+) lost.*/-o sweep \1 points \2 lost/p' \
+        -e 's/^outputs power cut: ([0-9]+) cut points, ([0-9]+) losses/-o power cut \1 points \2 lost/p' \
+        -e 's/^outputs crash: ([0-9]+) kill points, ([0-9]+) losses/-o kill \1 points \2 lost/p' "$out")
     sorts=$(awk -F': killed at ' 'NF > 1 { n += $2 } END { print n + 0 }' "$out")
     stage_note "$(paste -sd, <<<"$counts" | sed 's/,/, /g'), sorts killed at $sorts points"
 }

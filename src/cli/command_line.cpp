@@ -3,13 +3,12 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
 #include <ostream>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "data/failure.h"
+#include "data/file_system.h"
 
 namespace quarvel::cli {
 namespace {
@@ -29,7 +28,8 @@ Environment:
   ESCDELAY          milliseconds to tell Escape from a key sequence (default 25)
 
 Exit status: 0 done; 1 failed; 2 bad command line; 65 bad input data;
-73 the output already exists; 74 a file or folder cannot be read or written;
+73 the output already exists or is a file of the collection;
+74 a file or folder cannot be read or written;
 75 the collection folder is in use by another Quarvel.
 See quarvel(1).)";
 
@@ -45,12 +45,7 @@ std::string usage_line() {
 }  // namespace
 
 std::string Context::folder_shown() const {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(data_dir, ec);
-    if (ec) return data_dir;
-    std::string shown = full.lexically_normal().string();
-    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-    return shown;
+    return data::make_posix_file_system()->absolute_path(data_dir);
 }
 
 std::unique_ptr<data::DirectoryLock> Context::lock() const {
@@ -109,16 +104,28 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
         }
     }
     const std::string prefix = ctx.command.empty() ? "quarvel: " : "quarvel " + ctx.command + ": ";
+    int result = status::ok;
     try {
-        return (*run)(ctx);
+        result = (*run)(ctx);
     } catch (const CommandError& e) {
         err << prefix << e.message << '\n';
         if (e.exit_status == status::usage) err << usage_line() << '\n';
-        return e.exit_status;
+        result = e.exit_status;
     } catch (const data::Failure& f) {
         err << prefix << data::describe(f) << '\n';
-        return status::io_error;
+        result = status::io_error;
     }
+    // What a command printed is its result: when standard output could not take it (a full
+    // disk, a closed pipe) the command did not do its job, whatever it returned. The terminal
+    // program draws on the screen instead.
+    if (!ctx.command.empty()) {
+        out.flush();
+        if (!out && (result == status::ok || result == status::failed)) {
+            err << prefix << "cannot write standard output\n";
+            result = status::io_error;
+        }
+    }
+    return result;
 }
 
 }  // namespace quarvel::cli

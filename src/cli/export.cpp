@@ -5,8 +5,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
-#include <filesystem>
-#include <system_error>
+#include <memory>
 
 #include "cli/domain.h"
 #include "cli/output.h"
@@ -72,10 +71,11 @@ int export_text(const Job& ctx, const ExportOptions& o) {
 // Owns the database handle and the statements, finalised on every way out.
 class Database {
   public:
-    explicit Database(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    // `file` exists already (a fresh scratch file); `shown` is the name messages give.
+    Database(const std::string& file, const std::string& shown) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
                             nullptr) != SQLITE_OK) {
-            fail("cannot create " + path);
+            fail("cannot create " + shown);
         }
     }
     ~Database() {
@@ -149,20 +149,26 @@ CREATE VIEW holdings AS
     FROM coins c JOIN coin_files f ON f.id = c.file_id;
 )sql";
 
-int export_sqlite(const Job& ctx, const ExportOptions& o) {
-    if (o.output.empty()) {
+// SQLite opens its file by name, so it is given a fresh scratch file the seam made beside
+// the output (never a link, never a file of the collection) and the seam puts the finished
+// database in place. An existing output stays unless --force.
+std::unique_ptr<ScratchFile> database_scratch(const Job& ctx, const ExportOptions& o) {
+    if (o.output.empty() || o.output == "-") {
         throw CommandError{status::usage, "--format sqlite needs -o FILE for the new database"};
     }
-    std::error_code ec;
-    if (std::filesystem::exists(o.output, ec) && !o.force) {
+    refuse_collection_file(ctx, o.output);
+    if (ctx.fs.kind(o.output) != data::FileKind::missing && !o.force) {
         throw CommandError{status::cant_create, o.output + " exists; --force replaces it"};
     }
-    const std::string partial = partial_name(o.output);
-    std::filesystem::remove(partial, ec);
+    return std::make_unique<ScratchFile>(ctx, o.output);
+}
+
+int export_sqlite(const Job& ctx, const ExportOptions& o) {
+    const std::unique_ptr<ScratchFile> scratch = database_scratch(ctx, o);
     std::vector<std::string> refused;
-    try {
+    {
         {
-            Database db(partial);
+            Database db(scratch->name(), o.output);
             // A new file nobody else sees until it is flushed and renamed into place: no
             // journal needed.
             db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=65536;");
@@ -205,10 +211,7 @@ int export_sqlite(const Job& ctx, const ExportOptions& o) {
             });
             db.exec("COMMIT");
         }
-        put_in_place(ctx, partial, o.output);
-    } catch (...) {
-        std::filesystem::remove(partial, ec);
-        throw;
+        scratch->put_in_place();
     }
     return refused_status(ctx, refused);
 }

@@ -1,17 +1,216 @@
-// Results to stdout or to a file that appears only when whole.
+// Results to stdout, straight to a device or FIFO, or to a file that appears only when whole.
 #include "cli/output.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <streambuf>
+#include <utility>
+#include <vector>
 
 #include "data/failure.h"
+#include "data/file_system.h"
 
 namespace quarvel::cli {
+namespace {
+
+std::string setting(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? std::string(v) : std::string(fallback);
+}
+
+// Trailing slashes say nothing about which file a name is.
+std::string trimmed_path(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string base_name(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Capitals and small letters alike: on a folder that ignores case (a FAT stick) they are one
+// name, and refusing a near twin of a collection file costs nothing.
+std::string folded(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+bool ends_with_folded(std::string_view name, std::string_view tail) {
+    return name.size() >= tail.size() && folded(name.substr(name.size() - tail.size())) == tail;
+}
+
+// The folder a name lies in, as the kernel reaches it: `folder/.` follows a link on the way.
+std::optional<data::FileIdentity> folder_identity(data::FileSystem& fs, const std::string& path) {
+    return fs.identity(data::path_in(data::folder_of(path), "."));
+}
+
+// A setting's path: an absolute one as it is, a relative one in the collection folder, where
+// the terminal program finds it.
+std::string in_collection(const Job& ctx, const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    return data::path_in(ctx.data_dir, path);
+}
+
+// What the collection uses, by identity and by folder and name.
+class CollectionFiles {
+  public:
+    explicit CollectionFiles(const Job& ctx) : fs_(ctx.fs) {
+        const std::string data_dir = ctx.data_dir.empty() ? std::string(".") : ctx.data_dir;
+        if (const auto id = fs_.identity(data::path_in(data_dir, "."))) {
+            files_.emplace(*id, "the collection folder");
+        }
+        for (std::string_view name : data::reserved_names) add(data::path_in(ctx.data_dir, name));
+        add(data::path_in(ctx.data_dir, "PRINTER.TXT"), "the printer file");
+        add(data::path_in(ctx.data_dir, "PRINTER.LOG"), "the printer log");
+        const std::string printer = setting("QUARVEL_PRINTER", "");
+        if (!printer.empty() && printer.front() != '|') {
+            add(in_collection(ctx, printer), "the printer file");
+        }
+        try {
+            for (const data::FileDescription& d : read_master(ctx)) {
+                if (d.names_no_file()) continue;
+                const std::string name = d.file_name.trimmed();
+                // A name that is not plain is never opened, so it is no file of the collection.
+                if (data::is_plain_name(name)) {
+                    add(data::path_in(ctx.data_dir, name), "a coin file of the collection");
+                }
+            }
+        } catch (const CommandError&) {
+            // No master file: only its name is the collection's, and that is taken above.
+        }
+        for (auto [variable, fallback] :
+             {std::pair{"QUARVEL_DRIVE_A", "A"}, std::pair{"QUARVEL_DRIVE_B", "B"}}) {
+            add_drive(in_collection(ctx, setting(variable, fallback)));
+        }
+    }
+
+    // What `path` is to the collection, or nothing.
+    std::optional<std::string> use_of(const std::string& path) const {
+        if (const auto id = fs_.identity(path)) {
+            const auto it = files_.find(*id);
+            if (it != files_.end()) return it->second;
+        }
+        const auto folder = folder_identity(fs_, path);
+        if (!folder) return std::nullopt;
+        const std::string name = folded(base_name(path));
+        const auto it = names_.find({*folder, name});
+        if (it != names_.end()) return it->second;
+        if (drives_.count(*folder) != 0 && ends_with_folded(name, ".NDX")) {
+            return "an archived copy in a drive folder";
+        }
+        return std::nullopt;
+    }
+
+  private:
+    void add(const std::string& path, std::string use = {}) {
+        if (use.empty()) use = "the collection's " + base_name(path);
+        if (const auto id = fs_.identity(path)) files_.emplace(*id, use);
+        if (const auto folder = folder_identity(fs_, path)) {
+            names_.emplace(std::pair{*folder, folded(base_name(path))}, use);
+        }
+    }
+    void add_drive(const std::string& drive) {
+        const std::string use = "the drive folder " + drive;
+        add(trimmed_path(drive), use);
+        const auto id = fs_.identity(data::path_in(drive, "."));
+        if (!id) return;
+        files_.emplace(*id, use);
+        drives_.insert(*id);
+        std::vector<std::string> entries;
+        try {
+            entries = fs_.list_folder(drive);
+        } catch (const data::Failure&) {
+            return;  // a drive folder that cannot be read holds nothing an output could hit
+        }
+        for (const std::string& entry : entries) {
+            add(data::path_in(drive, entry), "a file in the drive folder " + drive);
+        }
+    }
+
+    data::FileSystem& fs_;
+    std::map<data::FileIdentity, std::string> files_;
+    std::map<std::pair<data::FileIdentity, std::string>, std::string> names_;
+    std::set<data::FileIdentity> drives_;
+};
+
+// Why a write failed, as a user reads it.
+std::string write_reason(const data::Failure& f) {
+    if (f.errno_value != 0) return std::strerror(f.errno_value);
+    return failure_text(f.number);
+}
+
+// A name beside `path` nobody can guess in advance, so no link can wait there for it.
+std::string unique_scratch_name(const std::string& path) {
+    static std::mt19937_64 random{std::random_device{}()};
+    constexpr std::size_t longest_base = 200;  // the suffix still fits a 255-byte name
+    const std::string folder = data::folder_of(path);
+    std::string base = base_name(path);
+    if (base.size() > longest_base) base.resize(longest_base);
+    constexpr const char* digits = "0123456789abcdef";
+    std::string tag;
+    std::uint64_t bits = random();
+    for (int i = 0; i < 12; ++i, bits >>= 4) tag.push_back(digits[bits & 15]);
+    return data::path_in(folder, base + "." + tag + ".partial");
+}
+
+// Makes a fresh scratch file beside `path` and returns its name and open handle.
+std::pair<std::string, int> create_scratch(const Job& ctx, const std::string& path) {
+    for (int attempt = 0;; ++attempt) {
+        const std::string name = unique_scratch_name(path);
+        try {
+            return {name, ctx.fs.create_new(name)};
+        } catch (const data::Failure& f) {
+            if (f.number == data::error::file_exists && attempt < 20) continue;
+            throw CommandError{status::io_error, "cannot write " + path + ": " + write_reason(f)};
+        }
+    }
+}
+
+// The checks every output shares, before anything is made: the collection's own files (73),
+// then what kind of thing the name is. Returns the kind found.
+data::FileKind check_target(const Job& ctx, const std::string& path) {
+    refuse_collection_file(ctx, path);
+    const data::FileKind kind = ctx.fs.kind(path);
+    if (kind == data::FileKind::directory) {
+        throw CommandError{status::io_error, path + " is a folder"};
+    }
+    return kind;
+}
+
+void remove_quietly(const Job& ctx, const std::string& path) noexcept {
+    try {
+        ctx.fs.remove(path);
+    } catch (...) {
+        // Already gone, or the disk refuses; the error that brought us here is the news.
+    }
+}
+
+}  // namespace
+
+void refuse_collection_file(const Job& ctx, const std::string& path) {
+    try {
+        const CollectionFiles files(ctx);
+        if (const auto use = files.use_of(trimmed_path(path))) {
+            throw CommandError{status::cant_create, "will not write " + path + ": it is " + *use +
+                                                        "; name another file"};
+        }
+    } catch (const data::Failure& f) {
+        throw CommandError{status::io_error, "cannot check " + path + ": " + write_reason(f)};
+    }
+}
 
 std::string partial_name(const std::string& path) {
-    return path + ".partial";
+    return unique_scratch_name(path);
 }
 
 void put_in_place(const Job& ctx, const std::string& partial, const std::string& path) {
@@ -25,43 +224,224 @@ void put_in_place(const Job& ctx, const std::string& partial, const std::string&
         }
         ctx.fs.close(h);
         ctx.fs.rename(partial, path);
-        ctx.fs.flush_folder(std::filesystem::path(path).parent_path().string());
+        ctx.fs.flush_folder(data::folder_of(path));
     } catch (const data::Failure& f) {
         throw CommandError{status::io_error,
                            "cannot write " + path + ": " + failure_text(f.number)};
     }
 }
 
-Output::Output(const Job& ctx, const std::string& path) : ctx_(ctx), path_(path) {
-    if (path_.empty()) return;
-    partial_ = partial_name(path_);
-    file_.emplace(partial_, std::ios::binary | std::ios::trunc);
-    if (!*file_) {
-        throw CommandError{status::io_error,
-                           "cannot write " + partial_ + ": " + std::strerror(errno)};
+// Gathers what << gives into blocks for Output::write; a failure is kept for finish().
+class Output::Buffer : public std::streambuf {
+  public:
+    explicit Buffer(Output& owner) : owner_(owner) { setp(block_.data(), block_.data() + size); }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (sync() != 0) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
     }
+    int sync() override {
+        const std::string_view chunk(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(block_.data(), block_.data() + size);
+        if (!owner_.error_.empty()) return -1;
+        try {
+            owner_.write(chunk);
+        } catch (const CommandError&) {
+            return -1;
+        }
+        return 0;
+    }
+
+  private:
+    static constexpr std::size_t size = 1 << 16;
+    Output& owner_;
+    std::array<char, size> block_{};
+};
+
+Output::Output(const Job& ctx, const std::string& path) : ctx_(ctx), path_(path) {
+    if (path_.empty() || path_ == "-") return;
+    const data::FileKind kind = check_target(ctx_, path_);
+    if (kind == data::FileKind::other) {
+        try {
+            handle_ = ctx_.fs.open_stream(path_);
+        } catch (const data::Failure& f) {
+            if (f.errno_value == ENXIO) throw CommandError{status::io_error, path_ + ": no reader"};
+            if (f.number == data::error::path_access) {
+                throw CommandError{status::io_error,
+                                   path_ + " is not a file, a character device or a FIFO"};
+            }
+            throw CommandError{status::io_error, "cannot write " + path_ + ": " + write_reason(f)};
+        }
+        mode_ = Mode::stream;
+        return;
+    }
+    // A link at the name is replaced by the new file when it is renamed there, never followed.
+    auto [scratch, handle] = create_scratch(ctx_, path_);
+    scratch_ = std::move(scratch);
+    handle_ = handle;
+    mode_ = Mode::scratch;
 }
 
 Output::~Output() {
-    if (file_ && !finished_) {
-        file_->close();
-        std::error_code ec;
-        std::filesystem::remove(partial_, ec);
+    discard();
+}
+
+void Output::discard() noexcept {
+    if (handle_ >= 0) {
+        ctx_.fs.close(handle_);
+        handle_ = -1;
+    }
+    if (mode_ == Mode::scratch && !scratch_.empty()) {
+        remove_quietly(ctx_, scratch_);
+        scratch_.clear();
+    }
+}
+
+void Output::fail(const std::string& why) {
+    if (error_.empty()) {
+        const std::string shown = mode_ == Mode::standard ? "standard output" : path_;
+        error_ = "cannot write " + shown + (why.empty() ? "" : ": " + why);
+    }
+    discard();
+    throw CommandError{status::io_error, error_};
+}
+
+std::ostream& Output::stream() {
+    if (mode_ == Mode::standard) return ctx_.out;
+    if (!stream_) {
+        buffer_ = std::make_unique<Buffer>(*this);
+        stream_ = std::make_unique<std::ostream>(buffer_.get());
+    }
+    return *stream_;
+}
+
+void Output::write(std::string_view chunk) {
+    if (!error_.empty()) fail({});
+    if (chunk.empty()) return;
+    if (mode_ == Mode::standard) {
+        ctx_.out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        if (!ctx_.out) fail({});
+        return;
+    }
+    try {
+        if (mode_ == Mode::stream) {
+            ctx_.fs.write_stream(handle_, chunk.data(), chunk.size());
+        } else {
+            ctx_.fs.write_at(handle_, offset_, chunk.data(), chunk.size());
+            offset_ += chunk.size();
+        }
+    } catch (const data::Failure& f) {
+        fail(write_reason(f));
     }
 }
 
 void Output::finish() {
-    if (!file_) {
-        ctx_.out.flush();
-        if (!ctx_.out) throw CommandError{status::io_error, "cannot write the output"};
-        return;
+    if (stream_) {
+        stream_->flush();
+        if (!*stream_) fail({});
     }
-    file_->flush();
-    const bool good = static_cast<bool>(*file_);
-    file_->close();
-    if (!good || file_->fail()) throw CommandError{status::io_error, "cannot write " + path_};
-    put_in_place(ctx_, partial_, path_);
-    finished_ = true;
+    if (!error_.empty()) fail({});
+    switch (mode_) {
+        case Mode::standard:
+            ctx_.out.flush();
+            if (!ctx_.out) fail({});
+            return;
+        case Mode::stream: {
+            const int h = std::exchange(handle_, -1);
+            try {
+                ctx_.fs.close_checked(h);
+            } catch (const data::Failure& f) {
+                fail(write_reason(f));
+            }
+            return;
+        }
+        case Mode::scratch:
+            try {
+                ctx_.fs.flush(handle_);
+                ctx_.fs.close(std::exchange(handle_, -1));
+                ctx_.fs.rename(scratch_, path_);
+                scratch_.clear();  // it is the output now: nothing to remove any more
+                ctx_.fs.flush_folder(data::folder_of(path_));
+            } catch (const data::Failure& f) {
+                if (scratch_.empty()) {
+                    // Renamed: the new output is in place, only its folder entry may not
+                    // be durable yet.
+                    throw CommandError{status::io_error,
+                                       "cannot write " + path_ + ": " + failure_text(f.number)};
+                }
+                fail(failure_text(f.number));
+            }
+            return;
+    }
+}
+
+ScratchFile::ScratchFile(const Job& ctx, const std::string& path, Where where)
+    : ctx_(ctx), path_(path) {
+    const data::FileKind kind = check_target(ctx_, path_);
+    if (kind == data::FileKind::other) {
+        throw CommandError{status::io_error, path_ + " is not a regular file; name a new file"};
+    }
+    if (where == Where::private_folder) {
+        for (int attempt = 0;; ++attempt) {
+            folder_ = unique_scratch_name(path_);
+            try {
+                ctx_.fs.create_private_folder(folder_);
+                break;
+            } catch (const data::Failure& f) {
+                folder_.clear();
+                if (f.number == data::error::file_exists && attempt < 20) continue;
+                throw CommandError{status::io_error, "cannot write " + path_ + ": " + write_reason(f)};
+            }
+        }
+    }
+    try {
+        if (folder_.empty()) {
+            auto [scratch, handle] = create_scratch(ctx_, path_);
+            ctx_.fs.close(handle);
+            scratch_ = std::move(scratch);
+        } else {
+            // Alone in its folder the file keeps the output's own name (and extension).
+            const std::string inside = data::path_in(folder_, base_name(path_));
+            ctx_.fs.close(ctx_.fs.create_new(inside));
+            scratch_ = inside;
+        }
+    } catch (const data::Failure& f) {
+        remove_folder();
+        throw CommandError{status::io_error, "cannot write " + path_ + ": " + write_reason(f)};
+    } catch (...) {
+        remove_folder();
+        throw;
+    }
+}
+
+ScratchFile::~ScratchFile() {
+    if (!placed_ && !scratch_.empty()) remove_quietly(ctx_, scratch_);
+    remove_folder();
+}
+
+void ScratchFile::remove_folder() noexcept {
+    if (folder_.empty()) return;
+    try {
+        for (const std::string& left : ctx_.fs.list_folder(folder_)) {
+            remove_quietly(ctx_, data::path_in(folder_, left));
+        }
+        ctx_.fs.remove_folder(folder_);
+    } catch (...) {
+        // A scratch folder that stays holds nothing of the output; the error that brought
+        // us here, if any, is the news.
+    }
+    folder_.clear();
+}
+
+void ScratchFile::put_in_place() {
+    cli::put_in_place(ctx_, scratch_, path_);
+    placed_ = true;
+    remove_folder();
 }
 
 }  // namespace quarvel::cli

@@ -1,44 +1,104 @@
-// Where a subcommand's results go: stdout, or the file named by -o, written beside its
-// final name and moved there only when complete.
+// Where a subcommand's results go: standard output, a device or FIFO written straight
+// through, or a file that appears at its name only when whole. Every way goes through the
+// file-system seam, and none of them writes over a file of the collection being read.
 #pragma once
 
-#include <fstream>
-#include <optional>
+#include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "cli/command.h"
 
 namespace quarvel::cli {
 
+// Throws CommandError 73 naming `path` when it is a file or folder the collection in
+// `ctx.data_dir` uses: the master file, a file a description names, the scratch and backup
+// names of the data layer, the printer file and its log, the drive folders and what they
+// hold. Compared by identity, so another spelling or a second name of one of them is caught,
+// and for a name not made yet by its folder's identity and its name.
+void refuse_collection_file(const Job& ctx, const std::string& path);
+
 class Output {
   public:
-    // An empty path writes to ctx.out.
+    // "" and "-" write to ctx.out. A character device or a FIFO is written straight through;
+    // anything else gets a fresh scratch file beside `path` that finish() puts in place. A
+    // folder, a FIFO nobody reads and a file of the collection are refused at once.
     Output(const Job& ctx, const std::string& path);
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    std::ostream& stream() { return file_ ? *file_ : ctx_.out; }
-    void write(const std::string& chunk) {
-        stream().write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    }
-    // Flushes and puts the file in place; throws CommandError 74 when writing failed.
+    // Throws CommandError 74 naming the output when the bytes cannot be written.
+    void write(std::string_view chunk);
+    // For callers that format with <<; what goes in reaches write() in order. Unless the
+    // output is ctx.out, a failed write is reported by finish().
+    std::ostream& stream();
+    // Everything written is where it belongs: standard output flushed, a device closed, or
+    // the scratch file flushed, renamed to its name and the folder flushed. Throws
+    // CommandError 74 naming the output; the scratch file is then removed.
     void finish();
 
   private:
+    enum class Mode { standard, stream, scratch };
+    class Buffer;
+
+    void fail(const std::string& reason);
+    void discard() noexcept;
+
     const Job& ctx_;
-    std::string path_, partial_;
-    std::optional<std::ofstream> file_;
-    bool finished_ = false;
+    std::string path_, scratch_;
+    Mode mode_ = Mode::standard;
+    int handle_ = -1;
+    std::uint64_t offset_ = 0;
+    std::unique_ptr<Buffer> buffer_;
+    std::unique_ptr<std::ostream> stream_;
+    std::string error_;  // the first failure, reported again by every later call
 };
 
-// A name beside `path` for writing before the final rename.
-std::string partial_name(const std::string& path);
+// A fresh scratch file beside `path` for a library that opens its output by name (a database,
+// a workbook). The seam makes it empty (O_EXCL, no link followed) and closes it; the library
+// then opens name() and closes it when done; put_in_place() flushes it, renames it to `path`
+// and flushes the folder. Until then the scratch file is removed when this object goes, so a
+// failure leaves nothing behind. Refuses, as Output does, a folder and a file of the
+// collection; an existing `path` that is not a regular file or a link is refused too (74),
+// since such a library cannot write straight through.
+//
+// Between the seam's close and the library's open someone who may write in that folder could
+// put a link at name(). A library that can refuse links (SQLite with SQLITE_OPEN_NOFOLLOW)
+// takes the file beside; one that cannot takes Where::private_folder: the file then lies in a
+// fresh folder of mode 0700 beside `path` (folder(), also the place for the library's own
+// temporary files), which nobody else can enter, and the folder goes with whatever is left in
+// it once the file is in place or given up.
+class ScratchFile {
+  public:
+    enum class Where { beside, private_folder };
+    ScratchFile(const Job& ctx, const std::string& path, Where where = Where::beside);
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    const std::string& name() const { return scratch_; }
+    // The private folder, empty for Where::beside.
+    const std::string& folder() const { return folder_; }
+    void put_in_place();
+
+  private:
+    void remove_folder() noexcept;
+
+    const Job& ctx_;
+    std::string path_, folder_, scratch_;
+    bool placed_ = false;
+};
 
 // Moves the finished `partial` to `path` so that a crash or a power cut leaves the old output
 // or the whole new one, never a short one: flushed, renamed, its folder flushed. Throws
 // CommandError 74 naming `path` and the reason.
 void put_in_place(const Job& ctx, const std::string& partial, const std::string& path);
+
+// A name beside `path` for writing before the final rename; made fresh by the seam, so an
+// earlier file or a link of that name is never written through.
+std::string partial_name(const std::string& path);
 
 }  // namespace quarvel::cli

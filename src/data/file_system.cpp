@@ -7,6 +7,29 @@
 
 namespace quarvel::data {
 
+// What a file system that cannot tell does for the calls added after the first ones.
+std::optional<FileIdentity> FileSystem::identity(const std::string&) {
+    throw Failure{error::illegal_function_call};
+}
+int FileSystem::open_stream(const std::string& path) {
+    throw Failure{error::illegal_function_call, 0, path};
+}
+void FileSystem::write_stream(int, const void*, std::size_t) {
+    throw Failure{error::illegal_function_call};
+}
+void FileSystem::close_checked(int handle) {
+    close(handle);
+}
+std::string FileSystem::absolute_path(const std::string& path) {
+    return path;
+}
+void FileSystem::create_private_folder(const std::string& path) {
+    throw Failure{error::illegal_function_call, 0, path};
+}
+void FileSystem::remove_folder(const std::string& path) {
+    throw Failure{error::illegal_function_call, 0, path};
+}
+
 bool is_plain_name(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || is_reserved_name(name)) return false;
     for (char c : name) {

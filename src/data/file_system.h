@@ -15,11 +15,12 @@ enum class FolderState { missing, read_only, writable };
 // What a name in a folder is, without following a symbolic link.
 enum class FileKind { missing, regular, directory, symlink, other };
 
-// Which file a name is: two names of one file (hard links) have the same identity.
+// Which file a name is: one file under two names (a hard link) has one identity.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
 
 // Failing calls throw Failure with the number for their errno.
@@ -76,12 +77,25 @@ class FileSystem {
     // and a pipe or FIFO is read as it comes, as a shell redirection would; a folder is
     // error 75. Read it with read_at from offset 0 on, in order, until it returns 0.
     virtual int open_input(const std::string& path) { return open_read(path); }
-    // The file a name stands for, without following a symbolic link; nullopt when nothing
-    // bears the name.
-    virtual std::optional<FileIdentity> identity(const std::string& path) {
-        (void)path;
-        return std::nullopt;
-    }
+    // The identity of the name itself, a link not followed (`folder/.` gives the folder a
+    // link leads to); nothing when the name is missing.
+    virtual std::optional<FileIdentity> identity(const std::string& path);
+    // Opens a character device or a FIFO to write to it in order, as a shell redirection
+    // does; a link is never followed, and anything else is error 75. A FIFO no process reads
+    // is error 68 with ENXIO, and never blocks.
+    virtual int open_stream(const std::string& path);
+    // Writes all of `buffer` at the current position of a handle from open_stream.
+    virtual void write_stream(int handle, const void* buffer, std::size_t size);
+    // Closes a handle and fails when the close reports that written data was lost.
+    virtual void close_checked(int handle);
+    // `path` made absolute against the current folder, "." and ".." taken out as written,
+    // links not resolved: how messages show a folder.
+    virtual std::string absolute_path(const std::string& path);
+    // Makes a folder that must not exist yet, open to this user alone (mode 0700), for a
+    // library that writes its own files by name where nobody else can plant a link.
+    virtual void create_private_folder(const std::string& path);
+    // Removes an empty folder.
+    virtual void remove_folder(const std::string& path);
 };
 
 // The real file system, through POSIX calls.

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 
 #include "data/failure.h"
 #include "data/file_system.h"
@@ -199,9 +201,65 @@ class PosixFileSystem : public FileSystem {
     }
     std::optional<FileIdentity> identity(const std::string& path) override {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+        if (::lstat(path.empty() ? "." : path.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+            fail_with_errno(errno, path);
+        }
         return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
                             static_cast<std::uint64_t>(st.st_ino)};
+    }
+    int open_stream(const std::string& path) override {
+        if (path.empty()) throw Failure{error::bad_file_name};
+        // O_NONBLOCK so that a FIFO nobody reads fails at once (ENXIO) instead of waiting
+        // for a reader that may never come; no O_CREAT, so nothing new is ever made here.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) fail_with_errno(errno, path);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+            ::close(fd);
+            throw Failure{error::path_access, 0, path};
+        }
+        // Once open, writes wait for a slow reader as they would under a shell redirection.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            const int e = errno;
+            ::close(fd);
+            fail_with_errno(e, path);
+        }
+        return fd;
+    }
+    void write_stream(int h, const void* buf, std::size_t n) override {
+        std::size_t done = 0;
+        const auto* p = static_cast<const char*>(buf);
+        while (done < n) {
+            const ssize_t r = ::write(h, p + done, n - done);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                fail_with_errno(errno, path_of(h));
+            }
+            done += static_cast<std::size_t>(r);
+        }
+    }
+    void close_checked(int h) override {
+        read_only_.erase(h);
+        // The descriptor is gone whatever close says; EINTR does not mean data was lost.
+        if (::close(h) != 0 && errno != EINTR) fail_with_errno(errno, path_of(h));
+    }
+    std::string absolute_path(const std::string& path) override {
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(path, ec);
+        if (ec) return path;
+        std::string shown = full.lexically_normal().string();
+        while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+        return shown;
+    }
+
+    void create_private_folder(const std::string& path) override {
+        if (path.empty()) throw Failure{error::bad_file_name};
+        if (::mkdir(path.c_str(), 0700) != 0) fail_with_errno(errno, path);
+    }
+    void remove_folder(const std::string& path) override {
+        if (::rmdir(path.c_str()) != 0) fail_with_errno(errno, path);
     }
 
   private:

@@ -258,14 +258,22 @@ TEST_F(ExportTest, OutputFilesAreFlushedBeforeTheyAreRenamedIntoPlace) {
         CallLog log(*real_fs);
         const cli::Job job{dir.string(), log, out, err, &in};
         ASSERT_EQ(c.run(job, path), 0) << c.what << ": " << err.str();
-        const long flushed = log.find("flush " + path + ".partial");
-        const long renamed = log.find("rename " + path + ".partial " + path);
+        // The scratch name is fresh each time; the rename into place says which it was.
+        std::string scratch;
+        for (const std::string& call : log.calls) {
+            const std::string tail = " " + path;
+            if (call.starts_with("rename " + path + ".") && call.ends_with(".partial" + tail))
+                scratch = call.substr(7, call.size() - 7 - tail.size());
+        }
+        ASSERT_FALSE(scratch.empty()) << c.what << ": no rename into place";
+        const long flushed = log.find("flush " + scratch);
+        const long renamed = log.find("rename " + scratch + " " + path);
         const long folder = log.find("flush-folder " + root.string());
         EXPECT_GE(flushed, 0) << c.what;
         EXPECT_GT(renamed, flushed) << c.what;
         EXPECT_GT(folder, renamed) << c.what;
         EXPECT_TRUE(std::filesystem::exists(path)) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(path + ".partial")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(scratch)) << c.what;
     }
 }
 

@@ -47,6 +47,18 @@ class ForwardingFileSystem : public FileSystem {
     std::optional<FileIdentity> identity(const std::string& path) override {
         return inner_.identity(path);
     }
+    int open_stream(const std::string& path) override { return inner_.open_stream(path); }
+    void write_stream(int h, const void* buf, std::size_t n) override {
+        inner_.write_stream(h, buf, n);
+    }
+    void close_checked(int h) override { inner_.close_checked(h); }
+    std::string absolute_path(const std::string& path) override {
+        return inner_.absolute_path(path);
+    }
+    void create_private_folder(const std::string& path) override {
+        inner_.create_private_folder(path);
+    }
+    void remove_folder(const std::string& path) override { inner_.remove_folder(path); }
 
   private:
     FileSystem& inner_;
@@ -117,6 +129,19 @@ class FaultyFileSystem : public ForwardingFileSystem {
     }
     std::optional<FileIdentity> identity(const std::string& path) override {
         return tick(), ForwardingFileSystem::identity(path);
+    }
+    int open_stream(const std::string& path) override {
+        return tick(), ForwardingFileSystem::open_stream(path);
+    }
+    void write_stream(int h, const void* buf, std::size_t n) override {
+        tick(), ForwardingFileSystem::write_stream(h, buf, n);
+    }
+    void close_checked(int h) override { tick(), ForwardingFileSystem::close_checked(h); }
+    void create_private_folder(const std::string& path) override {
+        tick(), ForwardingFileSystem::create_private_folder(path);
+    }
+    void remove_folder(const std::string& path) override {
+        tick(), ForwardingFileSystem::remove_folder(path);
     }
 
   protected:

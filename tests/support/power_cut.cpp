@@ -59,6 +59,12 @@ void CallLog::close(int h) noexcept {
     ForwardingFileSystem::close(h);
 }
 
+void CallLog::close_checked(int h) {
+    names_.erase(h);
+    dirty_.erase(h);
+    ForwardingFileSystem::close_checked(h);
+}
+
 void CallLog::rename(const std::string& from, const std::string& to) {
     ForwardingFileSystem::rename(from, to);
     calls.push_back("rename " + from + " " + to);
@@ -188,6 +194,10 @@ void PowerCutFileSystem::flush(int h) {
         }
     }
     n.pending.clear();
+    // The bytes on disk, which also hold what a library wrote past the seam.
+    std::string on_disk(ForwardingFileSystem::length(h), '\0');
+    on_disk.resize(ForwardingFileSystem::read_at(h, 0, on_disk.data(), on_disk.size()));
+    n.durable = std::move(on_disk);
 }
 
 void PowerCutFileSystem::flush_folder(const std::string& p) {
@@ -201,6 +211,11 @@ void PowerCutFileSystem::flush_folder(const std::string& p) {
 void PowerCutFileSystem::close(int h) noexcept {
     handles_.erase(h);
     ForwardingFileSystem::close(h);
+}
+
+void PowerCutFileSystem::close_checked(int h) {
+    handles_.erase(h);
+    ForwardingFileSystem::close_checked(h);
 }
 
 void PowerCutFileSystem::rename(const std::string& from, const std::string& to) {

@@ -28,6 +28,7 @@ class CallLog : public data::ForwardingFileSystem {
     void flush(int h) override;
     void flush_folder(const std::string& p) override;
     void close(int h) noexcept override;
+    void close_checked(int h) override;
     void rename(const std::string& from, const std::string& to) override;
     void link(const std::string& existing, const std::string& new_name) override;
     void remove(const std::string& p) override;
@@ -48,7 +49,8 @@ struct PowerCut {};
 // and the creates, renames and removals since. Every call that changes the disk (open that
 // creates, create, write, truncate, flush, folder flush, rename, link, remove) is a cut point; at
 // the chosen one the call is not made and PowerCut is thrown. `restore` then rewrites the
-// folders as the chosen loss leaves them.
+// folders as the chosen loss leaves them. A flush makes the file's bytes as they are on disk
+// durable, so what a library wrote by itself into a file the seam made survives it too.
 class PowerCutFileSystem : public data::ForwardingFileSystem {
   public:
     // `folders`: the data folder ("") and the drive folders, relative to the current one.
@@ -79,6 +81,7 @@ class PowerCutFileSystem : public data::ForwardingFileSystem {
     void flush(int h) override;
     void flush_folder(const std::string& p) override;
     void close(int h) noexcept override;
+    void close_checked(int h) override;
     void rename(const std::string& from, const std::string& to) override;
     void link(const std::string& existing, const std::string& new_name) override;
     void remove(const std::string& p) override;

@@ -1,0 +1,423 @@
+// Where the subcommands' results go: a scratch file nobody could have prepared, devices and
+// FIFOs written straight through, the collection's own files refused, and standard output
+// that cannot be written reported as a failure.
+#include "cli/output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <streambuf>
+#include <thread>
+
+#include "cli/cli_fixture.h"
+#include "cli/command_line.h"
+#include "cli/output_writers.h"
+#include "support/harness.h"
+
+namespace quarvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputTest : public CliTest {
+  protected:
+    void SetUp() override {
+        write_master({description(3, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
+                      description(2, "QUARTER", "WASHINGTON", 25, "1932", "000025A1"),
+                      description(1, "DIME", "NOT MADE YET", 10, "1916", "000010A1")});
+        write_coins("000001A1", numbered_coins(3, 1859));
+        write_coins("000025A1", numbered_coins(2, 1932));
+        fs::create_directory(dir / "A");
+        write_bytes(dir / "A" / "000050A1.NDX", "an archived copy");
+        write_bytes(dir / "PRINTER.TXT", "printed lines\n");
+    }
+    // The files in `folder` whose names end in ".partial".
+    static std::vector<std::string> scratch_files(const fs::path& folder) {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            if (e.path().filename().string().ends_with(".partial"))
+                found.push_back(e.path().filename().string());
+        }
+        return found;
+    }
+    // What the writer gives on standard output, to compare a file or a FIFO with.
+    std::string expected(const OutputWriter& w) {
+        if (!w.streams) return {};
+        const cli::Job job = context();
+        EXPECT_EQ(w.run(job, "-"), 0) << w.name << ": " << err.str();
+        return out.str();
+    }
+};
+
+// Plants a link at the very name the first fresh file is to get, just before it is made, as
+// someone racing the program for it would.
+class PlantsALink : public data::ForwardingFileSystem {
+  public:
+    PlantsALink(data::FileSystem& inner, fs::path target)
+        : ForwardingFileSystem(inner), target_(std::move(target)) {}
+    int create_new(const std::string& path) override {
+        if (!planted) {
+            fs::create_symlink(target_, path);
+            planted = true;
+        }
+        return ForwardingFileSystem::create_new(path);
+    }
+    bool planted = false;
+
+  private:
+    fs::path target_;
+};
+
+// A disk that takes no more bytes.
+class FullDisk : public data::ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    void write_at(int, std::uint64_t, const void*, std::size_t) override {
+        data::fail_with_errno(ENOSPC);
+    }
+};
+
+TEST_F(OutputTest, TheScratchFileIsMadeFreshAndRemovedOnFailure) {
+    const fs::path outside = root / "outside.txt";
+    for (const OutputWriter& w : output_writers()) {
+        SCOPED_TRACE(w.name);
+        const std::string path = (root / "out").string();
+        const std::string want = expected(w);
+
+        // A link where earlier versions put their scratch file.
+        write_bytes(outside, "keep me");
+        fs::create_symlink(outside, path + ".partial");
+        EXPECT_EQ(w.run(context(), path), 0) << err.str();
+        EXPECT_EQ(read_bytes(outside), "keep me");
+        EXPECT_TRUE(fs::is_symlink(path + ".partial"));
+        fs::remove(path + ".partial");
+        if (w.streams) {
+            EXPECT_EQ(read_bytes(path), want);
+        }
+
+        // A link planted at the fresh name itself: that name is given up, another is made.
+        PlantsALink racer(*real_fs, outside);
+        const cli::Job job{dir.string(), racer, out, err, &in};
+        fs::remove(path);
+        EXPECT_EQ(w.run(job, path), 0) << err.str();
+        EXPECT_TRUE(racer.planted) << "the scratch file was not made through the seam";
+        EXPECT_EQ(read_bytes(outside), "keep me");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+        for (const std::string& name : scratch_files(root)) fs::remove(root / name);
+
+        // A full disk: the old output stays as it was and no scratch file is left.
+        write_bytes(path, "the old output");
+        FullDisk full(*real_fs);
+        const cli::Job on_full{dir.string(), full, out, err, &in};
+        err.str("");
+        if (w.streams) {
+            EXPECT_EQ(w.run(on_full, path), cli::status::io_error);
+            EXPECT_NE(err.str().find("cannot write " + path), std::string::npos) << err.str();
+            EXPECT_EQ(err.str().find(".partial"), std::string::npos) << err.str();
+            EXPECT_EQ(read_bytes(path), "the old output");
+        }
+        EXPECT_TRUE(scratch_files(root).empty());
+        fs::remove(path);
+    }
+}
+
+// Reads a FIFO in the background from a read end opened before the writer comes, so the
+// writer finds a reader at once and a writer that fills the pipe is never stuck.
+class FifoReader {
+  public:
+    explicit FifoReader(const fs::path& fifo)
+        : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK)), thread_([this] {
+              char buf[4096];
+              for (;;) {
+                  const bool done = writer_gone_.load();
+                  const ssize_t n = ::read(fd_, buf, sizeof buf);
+                  if (n > 0) {
+                      got_.append(buf, static_cast<std::size_t>(n));
+                  } else if (done && (n == 0 || errno != EINTR)) {
+                      return;  // the writer closed and the pipe is empty
+                  } else {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  }
+              }
+          }) {}
+    // The bytes read; call once the writer has closed its end.
+    std::string finish() {
+        writer_gone_ = true;
+        thread_.join();
+        ::close(fd_);
+        return got_;
+    }
+
+  private:
+    int fd_;
+    std::atomic<bool> writer_gone_{false};
+    std::string got_;
+    std::thread thread_;
+};
+
+TEST_F(OutputTest, DevicesAndFifosAreWrittenStraightThroughAndFoldersRefused) {
+    const fs::path fifo = root / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = root / "folder";
+    fs::create_directory(folder);
+    const fs::path target = root / "target";
+    const fs::path link = root / "link";
+
+    struct Case {
+        const char* what;
+        std::string path;
+        bool with_reader;
+        int status;
+        const char* message;  // in the error, or nothing
+    };
+    const std::vector<Case> cases = {
+        {"/dev/null", "/dev/null", false, 0, nullptr},
+        {"/dev/full", "/dev/full", false, cli::status::io_error, "/dev/full: No space left"},
+        {"a FIFO with a reader", fifo.string(), true, 0, nullptr},
+        {"a FIFO without one", fifo.string(), false, cli::status::io_error, ": no reader"},
+        {"a folder", folder.string(), false, cli::status::io_error, "folder is a folder"},
+        {"a link", link.string(), false, 0, nullptr},
+    };
+    for (const OutputWriter& w : output_writers()) {
+        const std::string want = expected(w);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.name) + ", " + c.what);
+            write_bytes(target, "the link's target");
+            fs::remove(link);
+            fs::create_symlink(target, link);
+            std::optional<FifoReader> reader;
+            // A database is refused before it opens the FIFO; a reader would wait forever.
+            if (c.with_reader && w.streams) reader.emplace(fifo);
+            err.str("");
+            const int status = w.run(context(), c.path);
+            const std::string read = reader ? reader->finish() : "";
+            if (!w.streams && fs::is_character_file(c.path)) {
+                // A database needs a file it can seek in.
+                EXPECT_EQ(status, cli::status::io_error);
+                EXPECT_NE(err.str().find("not a regular file"), std::string::npos) << err.str();
+            } else if (!w.streams && fs::is_fifo(c.path)) {
+                EXPECT_EQ(status, cli::status::io_error);
+                EXPECT_NE(err.str().find("not a regular file"), std::string::npos) << err.str();
+            } else {
+                EXPECT_EQ(status, c.status) << err.str();
+                if (c.message) {
+                    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+                }
+                if (c.with_reader) {
+                    EXPECT_EQ(read, want);
+                }
+            }
+            // Nothing was put in place of what the name was.
+            if (c.path.starts_with("/dev/")) {
+                EXPECT_TRUE(fs::is_character_file(c.path));
+            }
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+            EXPECT_TRUE(scratch_files(root).empty());
+            EXPECT_TRUE(scratch_files(folder).empty());
+            // A link is replaced by the new file and what it pointed at is left alone.
+            EXPECT_EQ(read_bytes(target), "the link's target");
+            if (c.path == link.string()) {
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+                if (w.streams) {
+                    EXPECT_EQ(read_bytes(link), want);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(OutputTest, DashIsStandardOutput) {
+    for (const OutputWriter& w : output_writers()) {
+        if (!w.streams) continue;
+        const cli::Job job = context();
+        EXPECT_EQ(w.run(job, "-"), 0) << w.name << ": " << err.str();
+        EXPECT_FALSE(out.str().empty()) << w.name;
+        EXPECT_FALSE(fs::exists(dir / "-")) << w.name;
+        EXPECT_FALSE(fs::exists("-")) << w.name;
+    }
+}
+
+// Runs the test from a folder and goes back, so names can be given as a user types them.
+class InFolder {
+  public:
+    explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~InFolder() { fs::current_path(previous_); }
+
+  private:
+    fs::path previous_;
+};
+
+TEST_F(OutputTest, TheCollectionsOwnFilesAreRefusedUnderAnyName) {
+    fs::create_hard_link(dir / "000001A1", root / "second-name");
+    fs::create_hard_link(dir / "COINMSTR", root / "master-too");
+    fs::create_symlink(dir / "COINMSTR", root / "points-at-master");
+    ::setenv("QUARVEL_PRINTER", (root / "printer.out").c_str(), 1);
+    write_bytes(root / "printer.out", "the user's printer file");
+
+    struct Case {
+        std::string path;  // from inside the collection folder
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"COINMSTR", true},
+        {"./COINMSTR", true},
+        {"../collection/COINMSTR", true},
+        {"coinmstr", true},
+        {"000001A1", true},
+        {"000010A1", true},  // a description names it, though it is not made yet
+        {"COINSORT.NEW", true},
+        {"COINMSTR.BAK", true},
+        {"PRINTER.TXT", true},
+        {"PRINTER.LOG", true},
+        {"../printer.out", true},
+        {"A", true},
+        {"A/000050A1.NDX", true},
+        {"A/000099A9.NDX", true},
+        {".", true},
+        {"../second-name", true},
+        {"../master-too", true},
+        // Not the collection's: a new name beside it, and a link that is replaced, not
+        // followed.
+        {"OTHER.CSV", false},
+        {"../points-at-master", false},
+    };
+    for (const OutputWriter& w : output_writers()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.name) + " -o " + c.path);
+            const auto before = snapshot();
+            const std::string printer = read_bytes(root / "printer.out");
+            int status = 0;
+            {
+                InFolder here(dir);
+                const cli::Job job = context();
+                status = w.run(job, c.path);
+            }
+            if (c.refused) {
+                EXPECT_EQ(status, cli::status::cant_create) << err.str();
+                EXPECT_NE(err.str().find("will not write " + c.path + ":"), std::string::npos)
+                    << err.str();
+                EXPECT_EQ(snapshot(), before);
+                EXPECT_EQ(read_bytes(root / "printer.out"), printer);
+                EXPECT_TRUE(scratch_files(dir).empty());
+            } else {
+                EXPECT_EQ(status, 0) << err.str();
+                EXPECT_EQ(read_bytes(dir / "COINMSTR"), before.at("COINMSTR"));
+                fs::remove(dir / c.path);
+            }
+        }
+    }
+    ::unsetenv("QUARVEL_PRINTER");
+}
+
+// A stream that takes nothing, as standard output on a full disk or a closed pipe.
+class Refusing : public std::streambuf {
+  protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_F(OutputTest, EveryCommandFailsWhenStandardOutputCannotBeWritten) {
+    const std::string collection = dir.string();
+    const std::string csv = (root / "coins.csv").string();
+    const std::string archive = (root / "coins.tar.gz").string();
+    {
+        cli::ExportOptions o;
+        o.output = csv;
+        ASSERT_EQ(cli::run_export(context(), o), 0) << err.str();
+    }
+    const fs::path empty = empty_collection("empty");
+    std::vector<std::vector<std::string>> commands = {
+        {"init", "--data", (root / "new").string()},
+        {"export", "--data", collection},
+        {"export", "--format", "json", "--data", collection},
+        {"import", "--dry-run", csv, "--data", empty.string()},
+        {"check", "--data", collection},
+        {"backup", "-o", archive, "--data", collection},
+        {"restore", archive, "--data", (root / "restored").string()},
+        {"search", "1", "--data", collection},
+        {"stats", "--data", collection},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        std::vector<const char*> argv = {"quarvel"};
+        for (const auto& a : args) argv.push_back(a.c_str());
+        Refusing refusing;
+        std::ostream broken(&refusing);
+        std::ostringstream errors;
+        const auto terminal = [](cli::Context&) { return 0; };
+        const int status = cli::run_command_line(static_cast<int>(argv.size()), argv.data(),
+                                                 terminal, broken, errors);
+        EXPECT_EQ(status, cli::status::io_error) << errors.str();
+        EXPECT_NE(errors.str().find("cannot write standard output"), std::string::npos)
+            << errors.str();
+    }
+}
+
+// What a library that opens its output by name does with a ScratchFile: writes the file
+// (and, in a private folder, a temporary file of its own), or gives up half way.
+TEST_F(OutputTest, AScratchFileForALibraryIsPutInPlaceOrLeavesNothing) {
+    using Where = cli::ScratchFile::Where;
+    struct Case {
+        const char* what;
+        Where where;
+        bool library_fails;
+    };
+    const std::vector<Case> cases = {
+        {"beside, done", Where::beside, false},
+        {"beside, given up", Where::beside, true},
+        {"private folder, done", Where::private_folder, false},
+        {"private folder, given up", Where::private_folder, true},
+    };
+    const fs::path path = root / "book.xlsx";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(path, "the old workbook");
+        const cli::Job job = context();
+        try {
+            cli::ScratchFile scratch(job, path.string(), c.where);
+            ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(scratch.name())));
+            EXPECT_EQ(fs::file_size(scratch.name()), 0u);
+            if (c.where == Where::private_folder) {
+                // The library writes where nobody else may enter.
+                ASSERT_FALSE(scratch.folder().empty());
+                EXPECT_EQ(fs::status(scratch.folder()).permissions() & fs::perms::all,
+                          fs::perms::owner_all);
+                EXPECT_EQ(fs::path(scratch.name()).parent_path(), fs::path(scratch.folder()));
+                EXPECT_EQ(fs::path(scratch.name()).filename(), "book.xlsx");
+                write_bytes(fs::path(scratch.folder()) / "library-temp", "scratch of its own");
+            } else {
+                EXPECT_TRUE(scratch.folder().empty());
+            }
+            write_bytes(scratch.name(), "the new workbook");
+            if (c.library_fails) throw std::runtime_error("the library gave up");
+            scratch.put_in_place();
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(read_bytes(path), c.library_fails ? "the old workbook" : "the new workbook");
+        // Nothing else is left beside it: no scratch file, no scratch folder.
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(root)) {
+            if (e.path() != path && e.path() != dir) left.push_back(e.path().string());
+        }
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+    // The same refusals as any output.
+    const cli::Job job = context();
+    EXPECT_THROW(cli::ScratchFile(job, (dir / "COINMSTR").string(), Where::private_folder),
+                 cli::CommandError);
+    EXPECT_THROW(cli::ScratchFile(job, "/dev/null", Where::private_folder), cli::CommandError);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+}  // namespace
+}  // namespace quarvel::testing
