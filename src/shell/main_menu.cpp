@@ -58,8 +58,10 @@ void log_failure(Session& s, const data::Failure& f) {
 void log_device_failure(Session& s, const console::DeviceFailure& d) {
     std::string why = d.device_fault ? "the printer command failed (its messages are above)"
                                      : std::string(std::strerror(d.errno_value));
-    s.log.error(s.log.function(), device_error_number(d), "printer " + printer_target(s.settings),
-                why);
+    // The printer as the user set it: a file, or "|command".
+    const std::string printer =
+        s.settings.printer.empty() ? std::string(default_printer_file) : s.settings.printer;
+    s.log.error(s.log.function(), device_error_number(d), printer, why);
 }
 
 void log_library_failure(Session& s, int number, const char* why) {

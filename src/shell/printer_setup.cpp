@@ -4,6 +4,13 @@
 #include "shell/session.h"
 
 namespace quarvel::shell {
+namespace {
+
+std::string printer_file(const Settings& settings) {
+    return settings.printer.empty() ? std::string(default_printer_file) : settings.printer;
+}
+
+}  // namespace
 
 console::Printer::SinkFactory printer_sinks(data::FileSystem& fs, const Settings& settings,
                                             Log& log) {
@@ -21,14 +28,9 @@ console::Printer::SinkFactory printer_sinks(data::FileSystem& fs, const Settings
         options.follow_link = true;
         options.regular_only = false;
     }
-    return [&fs, path = printer_target(settings), options, charset] {
+    return [&fs, path = printer_file(settings), options, charset] {
         return console::descriptor_printer(fs.open_append(path, options), charset);
     };
-}
-
-std::string printer_target(const Settings& settings) {
-    if (settings.printer.empty()) return default_printer_file;
-    return settings.printer[0] == '|' ? settings.printer.substr(1) : settings.printer;
 }
 
 }  // namespace quarvel::shell

@@ -21,7 +21,5 @@ inline constexpr const char* default_printer_file = "PRINTER.TXT";
 // points.
 console::Printer::SinkFactory printer_sinks(data::FileSystem& fs, const Settings& settings,
                                             Log& log);
-// The printer as the log names it: the command or the file.
-std::string printer_target(const Settings& settings);
 
 }  // namespace quarvel::shell

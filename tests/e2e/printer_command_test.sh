@@ -44,7 +44,7 @@ else
     screen | grep -q "not found" && fail "the shell's message was drawn on the screen"
     send Enter
     wait_menu
-    grep -q $'\terror shown\terror 25\tprinter ' "$E2E_LOG" ||
+    grep -qF $'\terror shown\terror 25\t'"$QUARVEL_PRINTER"$'\t' "$E2E_LOG" ||
         fail "the log lacks error 25: $(cat "$E2E_LOG")"
     if [[ $case == missing ]] && ! grep -q $'\tprinter: .*not found' "$E2E_LOG"; then
         fail "the log: $(cat "$E2E_LOG")"

@@ -32,7 +32,8 @@ too_small() {
     wait_for "Please enlarge the terminal to 80x25"
     screen | grep -q "QUARVEL v1.1" && fail "$1x$2: the menu still shows beside the notice"
     type_text "F"
-    sleep 0.3
+    # Time for the key to be read (and dropped) before the terminal grows again.
+    sleep 0.5
     e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
     wait_menu
     sleep 0.3

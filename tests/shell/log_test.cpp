@@ -133,7 +133,7 @@ TEST_F(LogTest, ThePrinterCommandsMessagesAreLoggedUnderTheFunction) {
     EXPECT_EQ(lines[1], t + "Print File List\tprinter: paper jam");
     EXPECT_EQ(lines[2], t + "Print File List\tprinter: quarvel: printer command 'echo paper jam "
                             ">&2; exit 2' ended with status 2");
-    EXPECT_EQ(lines[3], t + "Print File List\terror shown\terror 25\tprinter echo paper jam >&2; "
+    EXPECT_EQ(lines[3], t + "Print File List\terror shown\terror 25\t|echo paper jam >&2; "
                             "exit 2\tthe printer command failed (its messages are above)");
     // No log beside the collection any more.
     EXPECT_FALSE(exists("PRINTER.LOG"));
