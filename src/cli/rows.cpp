@@ -72,6 +72,15 @@ std::string float_text(float value) {
     return out;
 }
 
+double decimal_double(float value) {
+    if (!std::isfinite(value)) return static_cast<double>(value);
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    double widened = 0;
+    std::from_chars(buf, res.ptr, widened);
+    return widened;
+}
+
 namespace {
 
 nlohmann::ordered_json json_number(float value) {

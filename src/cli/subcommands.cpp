@@ -14,6 +14,7 @@ constexpr Subcommand table[] = {
     {"restore", "restore a backup into a new or empty folder", setup_restore},
     {"search", "find records by text, grade and face value", setup_search},
     {"stats", "counts and totals per series, grades and a bar chart", setup_stats},
+    {"needed", "the coins still needed in every file, below a grade", setup_needed},
 };
 }  // namespace
 

@@ -7,6 +7,15 @@
 
 namespace quarvel::data {
 
+// A file system that has no folders of its own to make (a test double) refuses.
+void FileSystem::make_private_folder(const std::string& path) {
+    throw Failure{error::illegal_function_call, 0, path};
+}
+
+void FileSystem::remove_folder(const std::string& path) {
+    throw Failure{error::illegal_function_call, 0, path};
+}
+
 bool is_plain_name(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || is_reserved_name(name)) return false;
     for (char c : name) {

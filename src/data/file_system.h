@@ -48,6 +48,12 @@ class FileSystem {
     virtual FileKind kind(const std::string& path) = 0;
     // The names in a folder, "." and ".." left out, in no particular order.
     virtual std::vector<std::string> list_folder(const std::string& path) = 0;
+    // Makes a new folder only its owner may enter (mode 0700); one that exists already,
+    // link or not, is error 58, so the folder is always one this call made. For a library
+    // that writes by name: nobody else can plant or read a file in it.
+    virtual void make_private_folder(const std::string& path);
+    // Removes an empty folder.
+    virtual void remove_folder(const std::string& path);
 };
 
 // The real file system, through POSIX calls.
