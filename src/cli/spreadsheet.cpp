@@ -90,13 +90,21 @@ class ScratchFolder {
             }
         }
     }
+    // Whatever is left goes, each step on its own, so one failure leaves as little as it can.
+    // A scratch folder left behind holds nothing of the collection.
     ~ScratchFolder() {
         try {
-            for (const std::string& name : fs_.list_folder(path_))
-                fs_.remove(data::path_in(path_, name));
+            for (const std::string& name : fs_.list_folder(path_)) {
+                try {
+                    fs_.remove(data::path_in(path_, name));
+                } catch (const data::Failure&) {
+                }
+            }
+        } catch (const data::Failure&) {
+        }
+        try {
             fs_.remove_folder(path_);
         } catch (const data::Failure&) {
-            // A scratch folder left behind holds nothing of the collection.
         }
     }
     ScratchFolder(const ScratchFolder&) = delete;

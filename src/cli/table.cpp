@@ -73,11 +73,13 @@ std::string Table::line(const std::vector<std::string>& cells) const {
         if (w == 0) continue;
         if (!first) out.push_back(' ');
         first = false;
-        std::string cell = cells[i].substr(0, w);
+        std::string cell = cells[i];
         if (columns_[i].right_aligned) {
-            out.append(w - cell.size(), ' ');
+            // A number is never cut: a figure too wide for its column pushes the line out.
+            if (cell.size() < w) out.append(w - cell.size(), ' ');
             out += cell;
         } else {
+            cell.resize(std::min(cell.size(), w));
             cell.resize(w, ' ');
             out += cell;
         }
@@ -96,7 +98,9 @@ std::string left_cell(std::string_view cp437, std::size_t width) {
 }
 
 std::string fitted_line(std::string_view cp437, int terminal_columns) {
-    return cp437_to_utf8(cp437.substr(0, room_of(terminal_columns)));
+    std::string_view line = cp437.substr(0, room_of(terminal_columns));
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    return cp437_to_utf8(line);
 }
 
 }  // namespace quarvel::cli

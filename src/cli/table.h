@@ -33,7 +33,7 @@ class Table {
     // The heading line, with its newline.
     std::string heading() const;
     // One line of `cells` (code page 437, one per column, whatever is kept), as UTF-8 with
-    // its newline; a cell longer than its column is cut.
+    // its newline; a text longer than its column is cut, a right-aligned figure never.
     std::string line(const std::vector<std::string>& cells) const;
     bool kept(std::size_t column) const { return widths_[column] > 0; }
 
