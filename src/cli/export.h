@@ -16,7 +16,7 @@ struct ExportOptions {
     std::string output;              // -o; empty for stdout
     std::vector<std::string> files;  // empty for all
     bool with_blank = false;
-    bool force = false;  // sqlite: replace an existing file
+    bool force = false;               // sqlite: replace an existing file
     bool output_is_terminal = false;  // standard output, where xlsx without -o would go
 };
 

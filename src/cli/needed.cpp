@@ -43,11 +43,11 @@ int run_needed(const Job& ctx, const NeededOptions& o) {
                     last_file = f.master_record;
                     ++files;
                     if (o.format == TableFormat::table) {
-                        buf += fitted_line(data::FixedText<20>(f.description.denomination).trimmed() +
-                                               ' ' +
-                                               data::FixedText<30>(f.description.variety).trimmed() +
-                                               " (" + f.name + ')',
-                                           o.columns);
+                        buf += fitted_line(
+                            data::FixedText<20>(f.description.denomination).trimmed() + ' ' +
+                                data::FixedText<30>(f.description.variety).trimmed() + " (" +
+                                f.name + ')',
+                            o.columns);
                         buf.push_back('\n');
                     }
                 }

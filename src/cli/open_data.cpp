@@ -63,15 +63,15 @@ void add_format(CLI::App& sub, Format& target, const std::map<std::string, Forma
 
 Run setup_export(CLI::App& sub) {
     auto o = std::make_shared<ExportOptions>();
-    const std::map<std::string, ExportFormat> formats = {
-        {"csv", ExportFormat::csv},
-        {"json", ExportFormat::json},
-        {"sqlite", ExportFormat::sqlite},
-        {"xlsx", ExportFormat::xlsx}};
+    const std::map<std::string, ExportFormat> formats = {{"csv", ExportFormat::csv},
+                                                         {"json", ExportFormat::json},
+                                                         {"sqlite", ExportFormat::sqlite},
+                                                         {"xlsx", ExportFormat::xlsx}};
     add_format(sub, o->format, formats,
                "csv (the default), json (JSON lines), sqlite or xlsx (a spreadsheet)");
-    sub.add_option("-o,--output", o->output,
-                   "write to FILE instead of stdout (needed for sqlite, and for xlsx on a terminal)")
+    sub.add_option(
+           "-o,--output", o->output,
+           "write to FILE instead of stdout (needed for sqlite, and for xlsx on a terminal)")
         ->type_name("FILE");
     sub.add_flag("--with-blank", o->with_blank, "export blank records too");
     sub.add_flag("--force", o->force, "sqlite: replace an existing database file");

@@ -45,7 +45,8 @@ std::string grade_limit(const std::string& text, std::string_view option) {
     const std::string message = std::string(option) + " takes a grade from 01 to 71";
     std::string typed = text;
     if (typed.size() == 1 && typed[0] >= '0' && typed[0] <= '9') typed.insert(0, "0");
-    const bool numeric = !typed.empty() && typed.find_first_not_of("0123456789.") == std::string::npos;
+    const bool numeric =
+        !typed.empty() && typed.find_first_not_of("0123456789.") == std::string::npos;
     if (typed.size() != 2 || !numeric || rules::read_number(typed) > 71)
         throw CommandError{status::usage, message};
     return typed;
@@ -58,10 +59,9 @@ float face_value_option(const std::string& text) {
     return static_cast<float>(rules::read_number(text));
 }
 
-void for_each_selected(
-    const Job& ctx, const Selection& s,
-    const std::function<void(const CoinFile&, const FileColumns&, int, const data::CoinRecord&)>&
-        visit) {
+void for_each_selected(const Job& ctx, const Selection& s,
+                       const std::function<void(const CoinFile&, const FileColumns&, int,
+                                                const data::CoinRecord&)>& visit) {
     for_each_coin_file(ctx, {}, nullptr, [&](const CoinFile& f) {
         if (s.face_value && !(f.description.face_value == *s.face_value)) return;
         const bool file_matches = contains(f.description.variety.view(), s.text) ||
@@ -74,8 +74,7 @@ void for_each_selected(
             if (!file_matches && !contains(r.date.view(), s.text) &&
                 !contains(r.variety.view(), s.text))
                 continue;
-            if (s.grade_value_below &&
-                !(rules::grade_value(r.grade.view()) < *s.grade_value_below))
+            if (s.grade_value_below && !(rules::grade_value(r.grade.view()) < *s.grade_value_below))
                 continue;
             if (s.needed_below && !needed(r, *s.needed_below)) continue;
             if (!columns) columns.emplace(f);
@@ -117,26 +116,26 @@ int run_search(const Job& ctx, const SearchOptions& o) {
             buf += table.heading();
         }
         long found = 0;
-        for_each_selected(ctx, selection,
-                          [&](const CoinFile& f, const FileColumns& columns, int number,
-                              const data::CoinRecord& r) {
-                              ++found;
-                              if (o.format == TableFormat::csv) {
-                                  append_csv_row(buf, columns, number, r);
-                              } else if (o.format == TableFormat::json) {
-                                  append_json_row(buf, columns, number, r);
-                              } else {
-                                  buf += table.line(
-                                      {f.description.file_name.str(), f.description.variety.str(),
+        for_each_selected(
+            ctx, selection,
+            [&](const CoinFile& f, const FileColumns& columns, int number,
+                const data::CoinRecord& r) {
+                ++found;
+                if (o.format == TableFormat::csv) {
+                    append_csv_row(buf, columns, number, r);
+                } else if (o.format == TableFormat::json) {
+                    append_json_row(buf, columns, number, r);
+                } else {
+                    buf += table.line({f.description.file_name.str(), f.description.variety.str(),
                                        std::to_string(number), r.date.str(), r.variety.str(),
                                        r.grade.str(), std::to_string(r.quantity), money(r.cost),
                                        money(r.value)});
-                              }
-                              if (buf.size() >= chunk_size) {
-                                  out.write(buf);
-                                  buf.clear();
-                              }
-                          });
+                }
+                if (buf.size() >= chunk_size) {
+                    out.write(buf);
+                    buf.clear();
+                }
+            });
         if (o.format == TableFormat::table)
             buf += std::to_string(found) + (found == 1 ? " record\n" : " records\n");
         out.write(buf);
@@ -158,8 +157,7 @@ std::string percent_text(const Totals& t) {
 
 // A JSON number as the table shows it, or null.
 std::string json_amount(const std::string& text) {
-    return text.empty() || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9')) ? "null"
-                                                                                    : text;
+    return text.empty() || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9')) ? "null" : text;
 }
 
 std::string json_string(const std::string& utf8) {
@@ -189,7 +187,8 @@ void write_csv(std::ostream& os, const std::vector<const Totals*>& rows, const T
 void write_json(std::ostream& os, const std::vector<const Totals*>& rows, const Totals* total) {
     for (const Totals* t : rows) {
         std::string j = "{";
-        if (t != total) j += "\"denomination\":" + json_string(cp437_to_utf8(t->denomination)) + ',';
+        if (t != total)
+            j += "\"denomination\":" + json_string(cp437_to_utf8(t->denomination)) + ',';
         j += "\"series\":" + json_string(cp437_to_utf8(t->series));
         j += ",\"files\":" + std::to_string(t->files);
         j += ",\"records\":" + std::to_string(t->records);
@@ -203,8 +202,8 @@ void write_json(std::ostream& os, const std::vector<const Totals*>& rows, const 
         j += ",\"average_cost\":" + json_amount(money_field(average_cost(*t)));
         j += ",\"grades\":{";
         for (std::size_t b = 0; b < 8; ++b)
-            j += '"' + std::string(rules::grade_band_names[b]) + "\":" + std::to_string(t->bands[b]) +
-                 ',';
+            j += '"' + std::string(rules::grade_band_names[b]) +
+                 "\":" + std::to_string(t->bands[b]) + ',';
         j += "\"none\":" + std::to_string(t->bands[8]) + "}}";
         os << j << '\n';
     }
@@ -243,9 +242,8 @@ void write_table(std::ostream& os, const std::vector<const Totals*>& rows, const
     const std::size_t room = columns > 1 ? static_cast<std::size_t>(columns - 1) : 1;
     os << '\n';
     for (std::size_t b = 0; b < 9; ++b) {
-        const std::string item =
-            std::string(b < 8 ? rules::grade_band_names[b] : "NONE") + ' ' +
-            std::to_string(total.bands[b]);
+        const std::string item = std::string(b < 8 ? rules::grade_band_names[b] : "NONE") + ' ' +
+                                 std::to_string(total.bands[b]);
         if (line.size() + 2 + item.size() > room) {
             os << line << '\n';
             line = item;
@@ -261,8 +259,8 @@ void write_table(std::ostream& os, const std::vector<const Totals*>& rows, const
     for (const Totals& s : series) {
         std::size_t bar = 0;
         if (room_left > 0 && most > 0 && std::isfinite(s.value) && s.value > 0) {
-            bar = static_cast<std::size_t>(std::lround(static_cast<double>(s.value) /
-                                                       static_cast<double>(most) * room_left));
+            bar = static_cast<std::size_t>(
+                std::lround(static_cast<double>(s.value) / static_cast<double>(most) * room_left));
         }
         const std::string number = money(s.value);
         os << left_cell(s.denomination + ' ' + s.series, label_width) << ' '

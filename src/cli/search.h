@@ -39,7 +39,7 @@ struct Selection {
     // Code page 437; a record is taken when its date or variety holds it, or its file's
     // series or denomination does, ASCII letters in any case.
     std::string text;
-    std::optional<int> grade_value_below;  // the grade's value below this, as the checklist
+    std::optional<int> grade_value_below;     // the grade's value below this, as the checklist
     std::optional<std::string> needed_below;  // the needed-coins list's rule, against this
     std::optional<float> face_value;          // only files of exactly this face value
     bool with_blank = false;                  // blank records too
@@ -47,10 +47,9 @@ struct Selection {
 
 // Every record `selection` takes, file by file in master-file order. `visit` gets the file,
 // its columns, the record's number from 1 and the record.
-void for_each_selected(
-    const Job& ctx, const Selection& selection,
-    const std::function<void(const CoinFile&, const FileColumns&, int, const data::CoinRecord&)>&
-        visit);
+void for_each_selected(const Job& ctx, const Selection& selection,
+                       const std::function<void(const CoinFile&, const FileColumns&, int,
+                                                const data::CoinRecord&)>& visit);
 
 // A grade limit as typed at the grade-limit question: two characters, digits and points, not
 // above 71; one digit N is 0N. Returns the two characters; usage error naming `option`.

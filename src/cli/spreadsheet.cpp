@@ -62,7 +62,8 @@ const Xlsx& lib() {
             get(x.strerror, "lxw_strerror");
             return x;
         } catch (const data::LibraryMissing& e) {
-            throw CommandError{status::io_error, std::string("the spreadsheet library: ") + e.what()};
+            throw CommandError{status::io_error,
+                               std::string("the spreadsheet library: ") + e.what()};
         }
     }();
     return loaded;
@@ -186,13 +187,12 @@ class Sheet {
 // The rows a sheet may hold below its header.
 constexpr long most_rows = LXW_ROW_MAX - 1;
 
-void write_series(Workbook& book, const SeriesTotals& totals, lxw_format* bold,
-                  lxw_format* cents, lxw_format* tenths) {
+void write_series(Workbook& book, const SeriesTotals& totals, lxw_format* bold, lxw_format* cents,
+                  lxw_format* tenths) {
     Sheet s(book, book.sheet("series"));
-    std::vector<std::string> headings = {"denomination", "series",       "files",
-                                         "records",      "blank_records", "coins",
-                                         "cost",         "value",         "gain",
-                                         "gain_percent", "average_cost"};
+    std::vector<std::string> headings = {"denomination",  "series",       "files",       "records",
+                                         "blank_records", "coins",        "cost",        "value",
+                                         "gain",          "gain_percent", "average_cost"};
     for (std::string_view b : rules::grade_band_names) headings.emplace_back(b);
     headings.emplace_back("no_grade");
     for (std::size_t c = 0; c < headings.size(); ++c)
@@ -262,8 +262,8 @@ long export_spreadsheet(const Job& ctx, const ExportOptions& o, std::vector<std:
         Sheet coins(book, book.sheet("coins"));
         // The CSV's columns, in its order.
         const std::vector<std::string_view> headings = {
-            "file",   "denomination", "series",  "face_value", "first_year", "record", "date",
-            "variety", "grade",       "grade_name", "quantity", "value",      "cost"};
+            "file",    "denomination", "series",     "face_value", "first_year", "record", "date",
+            "variety", "grade",        "grade_name", "quantity",   "value",      "cost"};
         for (std::size_t c = 0; c < headings.size(); ++c)
             coins.text(0, static_cast<lxw_col_t>(c), std::string(headings[c]), bold);
         SeriesTotals totals;

@@ -17,13 +17,13 @@ class NeededTest : public CliTest {
         write_master({description(6, "SMALL CENT", "LINCOLN WHEAT", 1, "1909", "000001A1"),
                       description(2, "HALF CENT", "DRAPED BUST", 0.5f, "1800", "0000005A"),
                       description(1, "DOLLAR", "MORGAN", 100, "1878", "000100A1")});
-        write_coins("000001A1", {coin("1909-S", "VDB", "12", 1, 700, 500),
-                                 coin("1910", "PLAIN", "  ", 2, 0.5f, 0.25f),
-                                 coin(" 1911", "BLANKED", "01", 1, 0, 0),
-                                 coin("1912", "", "04", 1, 3, 2),
-                                 coin("1913", "", "30", 0, 4.5f, 0),
-                                 coin("1914", "", "1 ", 1, 1, 1)});
-        write_coins("0000005A", {coin("1800", "", "40", 1, 16, 10), coin("1802", "", "00", 1, 1, 0)});
+        write_coins(
+            "000001A1",
+            {coin("1909-S", "VDB", "12", 1, 700, 500), coin("1910", "PLAIN", "  ", 2, 0.5f, 0.25f),
+             coin(" 1911", "BLANKED", "01", 1, 0, 0), coin("1912", "", "04", 1, 3, 2),
+             coin("1913", "", "30", 0, 4.5f, 0), coin("1914", "", "1 ", 1, 1, 1)});
+        write_coins("0000005A",
+                    {coin("1800", "", "40", 1, 16, 10), coin("1802", "", "00", 1, 1, 0)});
         write_coins("000100A1", {coin("1878", "8 TF", "63", 3, 1, 0)});
     }
     std::string needed(cli::NeededOptions o) {
@@ -98,8 +98,8 @@ TEST_F(NeededTest, TableIsGroupedUnderOneLinePerFile) {
               "4 records needed below grade 05 in 2 files\n");
     // Narrower: the cost goes first, then the value, then the record number; the file's
     // line is cut to fit.
-    write_master({description(6, "SMALL CENT", "LINCOLN WHEAT CENTS OF 1909 TO 58", 1, "1909",
-                              "000001A1")});
+    write_master(
+        {description(6, "SMALL CENT", "LINCOLN WHEAT CENTS OF 1909 TO 58", 1, "1909", "000001A1")});
     o.columns = 40;
     EXPECT_EQ(needed(o),
               "DATE     VARIETY              GR    QTY\n"
@@ -110,7 +110,9 @@ TEST_F(NeededTest, TableIsGroupedUnderOneLinePerFile) {
               "3 records needed below grade 05 in 1 file\n");
     // Nothing needed is an answer, not a failure.
     o.face_value = "100";
-    EXPECT_EQ(needed(o), "DATE     VARIETY              GR    QTY\n0 records needed below grade 05 in 0 files\n");
+    EXPECT_EQ(
+        needed(o),
+        "DATE     VARIETY              GR    QTY\n0 records needed below grade 05 in 0 files\n");
 }
 
 // Every CSV and JSON row is the export's row of that record, header and keys included.

@@ -1,8 +1,7 @@
 // Search and stats: what each filter selects, the single-precision sums the value report
 // makes, and tables that fit the terminal.
-#include <nlohmann/json.hpp>
-
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "cli/cli_fixture.h"
 #include "cli/command_line.h"
@@ -176,12 +175,11 @@ TEST_F(SearchStatsTest, StatsMoneyHasTwoDecimalsInEveryFormat) {
     o.format = cli::TableFormat::csv;
     ASSERT_EQ(cli::run_stats(context(), o), 0) << err.str();
     const std::string csv = out.str();
-    EXPECT_NE(csv.find("\r\nDOLLAR,MORGAN,1,1,3,0.30,67.63,67.33,22443.3,0.10,0,0,0,0,0,0,0,3,0,0\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        csv.find("\r\nDOLLAR,MORGAN,1,1,3,0.30,67.63,67.33,22443.3,0.10,0,0,0,0,0,0,0,3,0,0\r\n"),
+        std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("\r\n,TOTAL,3,6,8,510.80,16777984.00,"),
-              std::string::npos)
-        << csv;
+    EXPECT_NE(csv.find("\r\n,TOTAL,3,6,8,510.80,16777984.00,"), std::string::npos) << csv;
     EXPECT_NE(csv.find(",2,1\r\n"), std::string::npos) << csv;  // no grade 2, one blank record
 
     o.format = cli::TableFormat::json;
@@ -240,7 +238,8 @@ TEST_F(SearchStatsTest, StatsTableFitsTheTerminalDroppingColumnsInOrder) {
         {60, {"COINS", "COST", "VALUE"}},
         {40, {"VALUE"}},
     };
-    write_coins("0000005A", {coin("1800", "", "6A", 1, 1600, 10), coin("1802", "vdb", "40", 1, 1, 0)});
+    write_coins("0000005A",
+                {coin("1800", "", "6A", 1, 1600, 10), coin("1802", "vdb", "40", 1, 1, 0)});
     for (const Case& c : cases) {
         cli::StatsOptions o;
         o.columns = c.columns;
@@ -259,7 +258,8 @@ TEST_F(SearchStatsTest, StatsTableFitsTheTerminalDroppingColumnsInOrder) {
         EXPECT_EQ(kept, c.kept) << c.columns << "\n" << text;
         EXPECT_EQ(heading.rfind("SERIES", 0), 0u);
         while (std::getline(lines, line))
-            EXPECT_LT(line.size(), static_cast<std::size_t>(c.columns)) << c.columns << ": " << line;
+            EXPECT_LT(line.size(), static_cast<std::size_t>(c.columns))
+                << c.columns << ": " << line;
         EXPECT_NE(text.find("blank records in these totals: 1"), std::string::npos) << text;
         EXPECT_NE(text.find("SMALL CENT LINCOLN"), std::string::npos) << text;
     }
@@ -277,8 +277,8 @@ TEST_F(SearchStatsTest, TablesFitColumnsElseTheTerminalElse80) {
     const char* before = std::getenv("COLUMNS");
     const std::string kept = before ? before : "";
     const std::vector<std::pair<std::optional<std::string>, int>> cases = {
-        {"200", 200}, {"40", 40},      {"39", fallback},  {"0", fallback},
-        {"abc", fallback}, {"1e3", fallback}, {"", fallback}, {std::nullopt, fallback},
+        {"200", 200},      {"40", 40},        {"39", fallback}, {"0", fallback},
+        {"abc", fallback}, {"1e3", fallback}, {"", fallback},   {std::nullopt, fallback},
     };
     for (const auto& [columns, width] : cases) {
         SCOPED_TRACE(columns.value_or("(unset)"));
@@ -290,7 +290,8 @@ TEST_F(SearchStatsTest, TablesFitColumnsElseTheTerminalElse80) {
         std::ostringstream cli_out, cli_err;
         const std::string data = dir.string();
         const char* argv[] = {"quarvel", "--data", data.c_str(), "search", "morgan"};
-        ASSERT_EQ(cli::run_command_line(5, argv, [](cli::Context&) { return 0; }, cli_out, cli_err),
+        ASSERT_EQ(cli::run_command_line(
+                      5, argv, [](cli::Context&) { return 0; }, cli_out, cli_err),
                   0)
             << cli_err.str();
         cli::SearchOptions o;

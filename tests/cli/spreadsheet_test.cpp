@@ -108,7 +108,9 @@ struct Workbook {
     std::map<std::string, std::string> members;
     std::map<std::string, Cell> coins, series;
     std::vector<std::string> formats;
-    std::string format_of(const Cell& c) const { return formats.at(static_cast<std::size_t>(c.style)); }
+    std::string format_of(const Cell& c) const {
+        return formats.at(static_cast<std::size_t>(c.style));
+    }
 };
 
 Workbook read_workbook(const std::string& bytes) {
@@ -131,9 +133,9 @@ Workbook read_workbook(const std::string& bytes) {
 class SpreadsheetTest : public CliTest {
   protected:
     void SetUp() override {
-        write_master({description(3, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
-                      description(1, "HALF CENT", "CLASSIC HEAD, \"LARGE\" <&>", 0.5f, "1809",
-                                  "0000005A")});
+        write_master(
+            {description(3, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
+             description(1, "HALF CENT", "CLASSIC HEAD, \"LARGE\" <&>", 0.5f, "1809", "0000005A")});
         write_coins("000001A1", {coin("1859", "COPPER-NICKEL", "12", 3, 1.5f, 0.75f),
                                  coin(" 1860", "BLANKED", "  ", 1, 2, 1),
                                  coin("1864", "BRONZE \x9B", "7 ", -2, 0.1f, 1e10f)});
@@ -234,9 +236,10 @@ TEST_F(SpreadsheetTest, SeriesSheetHoldsTheTotalsStatsGives) {
     ASSERT_EQ(rows.size(), 3u);
 
     const std::vector<std::string> headings = {
-        "denomination", "series", "files", "records", "blank_records", "coins", "cost", "value",
-        "gain", "gain_percent", "average_cost", "AG", "G", "VG", "F", "VF", "EF", "AU", "MS",
-        "no_grade"};
+        "denomination", "series", "files", "records", "blank_records",
+        "coins",        "cost",   "value", "gain",    "gain_percent",
+        "average_cost", "AG",     "G",     "VG",      "F",
+        "VF",           "EF",     "AU",    "MS",      "no_grade"};
     for (std::size_t i = 0; i < headings.size(); ++i)
         EXPECT_EQ(w.series.at(std::string(1, static_cast<char>('A' + i)) + "1").content,
                   headings[i]);
@@ -375,13 +378,13 @@ TEST_F(SpreadsheetTest, LibreOfficeReadsTheCells) {
     if (std::system("command -v soffice >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "soffice is not installed; the cells are read from the XML above";
     ASSERT_EQ(cli::run_export(context(), options()), 0) << err.str();
-    const std::string command = "cd " + root.string() +
-                                " && HOME=" + root.string() +
+    const std::string command = "cd " + root.string() + " && HOME=" + root.string() +
                                 " soffice --headless --convert-to csv coins.xlsx >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string csv = read_bytes(root / "coins.csv");
-    EXPECT_NE(csv.find("0000005A,HALF CENT,\"CLASSIC HEAD, \"\"LARGE\"\" <&>\",0.5,1809,1,1809,,06,"),
-              std::string::npos)
+    EXPECT_NE(
+        csv.find("0000005A,HALF CENT,\"CLASSIC HEAD, \"\"LARGE\"\" <&>\",0.5,1809,1,1809,,06,"),
+        std::string::npos)
         << csv;
     EXPECT_NE(csv.find(",12345.67,493.47"), std::string::npos) << csv;
 }

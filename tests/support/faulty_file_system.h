@@ -36,9 +36,7 @@ class ForwardingFileSystem : public FileSystem {
     std::vector<std::string> list_folder(const std::string& path) override {
         return inner_.list_folder(path);
     }
-    void make_private_folder(const std::string& path) override {
-        inner_.make_private_folder(path);
-    }
+    void make_private_folder(const std::string& path) override { inner_.make_private_folder(path); }
     void remove_folder(const std::string& path) override { inner_.remove_folder(path); }
 
   private:
