@@ -247,8 +247,8 @@ int export_sqlite(const Job& ctx, const ExportOptions& o) {
 int run_export(const Job& ctx, const ExportOptions& options) {
     return run_command(ctx, "export", [&] {
         // A spreadsheet is binary: never onto a terminal.
-        if (options.format == ExportFormat::xlsx && options.output.empty() &&
-            options.output_is_terminal) {
+        if (options.format == ExportFormat::xlsx &&
+            (options.output.empty() || options.output == "-") && options.output_is_terminal) {
             throw CommandError{status::usage,
                                "--format xlsx needs -o FILE, or a standard output that is not a "
                                "terminal"};

@@ -250,7 +250,10 @@ void copy_to(const Job& ctx, const std::string& path) {
 
 }  // namespace
 
-long export_spreadsheet(const Job& ctx, const ExportOptions& o, std::vector<std::string>& refused) {
+long export_spreadsheet(const Job& ctx, const ExportOptions& options,
+                        std::vector<std::string>& refused) {
+    ExportOptions o = options;
+    if (o.output == "-") o.output.clear();  // -o - is standard output
     const ScratchFolder scratch(ctx.fs, scratch_parent(o));
     const std::string file = data::path_in(scratch.path(), "export.xlsx");
     long left_out = 0;

@@ -305,19 +305,23 @@ TEST_F(SpreadsheetTest, BlankRecordsLeftOutAreCountedInEveryFormat) {
 }
 
 TEST_F(SpreadsheetTest, NeverOntoATerminal) {
-    cli::ExportOptions o = options();
-    o.output.clear();
-    o.output_is_terminal = true;
-    EXPECT_EQ(cli::run_export(context(), o), cli::status::usage);
-    EXPECT_NE(err.str().find("--format xlsx needs -o FILE"), std::string::npos) << err.str();
-    EXPECT_EQ(out.str(), "");
-    // Standard output that is a file or a pipe takes the workbook.
-    o.output_is_terminal = false;
-    ASSERT_EQ(cli::run_export(context(), o), 0) << err.str();
-    EXPECT_EQ(out.str().rfind("PK\x03\x04", 0), 0u);
-    EXPECT_EQ(read_workbook(out.str()).coins.at("I4").content, "06");
+    for (const char* output : {"", "-"}) {
+        SCOPED_TRACE(output);
+        cli::ExportOptions o = options();
+        o.output = output;
+        o.output_is_terminal = true;
+        EXPECT_EQ(cli::run_export(context(), o), cli::status::usage);
+        EXPECT_NE(err.str().find("--format xlsx needs -o FILE"), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "");
+        // Standard output that is a file or a pipe takes the workbook.
+        o.output_is_terminal = false;
+        ASSERT_EQ(cli::run_export(context(), o), 0) << err.str();
+        EXPECT_EQ(out.str().rfind("PK\x03\x04", 0), 0u);
+        EXPECT_EQ(read_workbook(out.str()).coins.at("I4").content, "06");
+        EXPECT_FALSE(std::filesystem::exists("-"));
+    }
     // With -o, a terminal does not matter.
-    o = options();
+    cli::ExportOptions o = options();
     o.output_is_terminal = true;
     EXPECT_EQ(cli::run_export(context(), o), 0) << err.str();
 }
