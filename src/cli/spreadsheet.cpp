@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <random>
+#include <utility>
 
 #include "cli/domain.h"
 #include "cli/output.h"
@@ -120,13 +121,17 @@ class ScratchFolder {
 // The workbook, freed unwritten on every way out but a finished close.
 class Workbook {
   public:
-    Workbook(const std::string& file, const std::string& scratch) : x_(lib()) {
+    // `shown` names the output in messages: the -o name, never the scratch file.
+    Workbook(const std::string& file, const std::string& scratch, std::string shown)
+        : x_(lib()), shown_(std::move(shown)) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;  // rows go to its scratch files as written
         options.tmpdir = const_cast<char*>(scratch.c_str());
-        options.use_zip64 = LXW_TRUE;
+        // A full sheet is some 650 MB of XML, well below what needs ZIP64, which some
+        // spreadsheet programs read badly.
+        options.use_zip64 = LXW_FALSE;
         book_ = x_.workbook_new_opt(file.c_str(), &options);
-        if (!book_) throw CommandError{status::io_error, "the spreadsheet library cannot start"};
+        if (!book_) fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     }
     ~Workbook() {
         if (book_) x_.free(book_);
@@ -141,6 +146,7 @@ class Workbook {
     }
     lxw_format* format(const char* number_format, bool bold = false) {
         lxw_format* f = x_.add_format(book_);
+        if (!f) fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
         if (number_format) x_.set_num_format(f, number_format);
         if (bold) x_.set_bold(f);
         return f;
@@ -151,12 +157,13 @@ class Workbook {
         if (const lxw_error e = x_.close(book); e != LXW_NO_ERROR) fail(e);
     }
     [[noreturn]] void fail(lxw_error e) const {
-        throw CommandError{status::io_error, std::string("the spreadsheet: ") + x_.strerror(e)};
+        throw CommandError{status::io_error, "cannot write " + shown_ + ": " + x_.strerror(e)};
     }
     const Xlsx& x() const { return x_; }
 
   private:
     const Xlsx& x_;
+    std::string shown_;
     lxw_workbook* book_ = nullptr;
 };
 
@@ -258,7 +265,7 @@ long export_spreadsheet(const Job& ctx, const ExportOptions& options,
     const std::string file = data::path_in(scratch.path(), "export.xlsx");
     long left_out = 0;
     {
-        Workbook book(file, scratch.path());
+        Workbook book(file, scratch.path(), o.output.empty() ? "the output" : o.output);
         lxw_format* bold = book.format(nullptr, true);
         lxw_format* cents = book.format("0.00");
         lxw_format* tenths = book.format("0.0");
