@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <random>
@@ -181,6 +182,14 @@ class Sheet {
     void amount(lxw_row_t row, lxw_col_t col, float v, lxw_format* f) {
         number(row, col, decimal_double(v), f);
     }
+    // A figure as stats prints it, rounded to `decimals`, so the sheet's own sums of a
+    // column add what the table shows.
+    void rounded(lxw_row_t row, lxw_col_t col, float v, int decimals, lxw_format* f) {
+        if (!std::isfinite(v)) return;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(v));
+        number(row, col, std::strtod(text, nullptr), f);
+    }
     lxw_worksheet* get() const { return sheet_; }
     void check(lxw_error e) const {
         if (e != LXW_NO_ERROR) book_.fail(e);
@@ -217,11 +226,11 @@ void write_series(Workbook& book, const SeriesTotals& totals, lxw_format* bold, 
         s.number(row, 4, static_cast<double>(t->blank_records));
         s.number(row, 5, static_cast<double>(t->coins));
         // The table's figures: sums to the cent, the percentage to a tenth.
-        s.amount(row, 6, t->cost, cents);
-        s.amount(row, 7, t->value, cents);
-        s.amount(row, 8, t->value - t->cost, cents);
-        s.amount(row, 9, gain_percent(*t), tenths);
-        s.amount(row, 10, average_cost(*t), cents);
+        s.rounded(row, 6, t->cost, 2, cents);
+        s.rounded(row, 7, t->value, 2, cents);
+        s.rounded(row, 8, t->value - t->cost, 2, cents);
+        s.rounded(row, 9, gain_percent(*t), 1, tenths);
+        s.rounded(row, 10, average_cost(*t), 2, cents);
         for (std::size_t b = 0; b < t->bands.size(); ++b)
             s.number(row, static_cast<lxw_col_t>(11 + b), static_cast<double>(t->bands[b]));
     }

@@ -253,14 +253,14 @@ TEST_F(SpreadsheetTest, SeriesSheetHoldsTheTotalsStatsGives) {
                                    {"H", "value"},
                                    {"I", "gain"},
                                    {"K", "average_cost"}}) {
+            // The figure itself, not only as shown: a sum of the column adds what stats prints.
             const Cell& c = w.series.at(column + n);
-            char shown[64], stats[64];
-            std::snprintf(shown, sizeof shown, "%.2f", std::stod(c.content));
-            std::snprintf(stats, sizeof stats, "%.2f", rows[r][key].get<double>());
-            EXPECT_STREQ(shown, stats) << key;
+            EXPECT_EQ(std::stod(c.content), rows[r][key].get<double>()) << key;
             EXPECT_EQ(w.format_of(c), "0.00") << key;
         }
     }
+    EXPECT_EQ(std::stod(w.series.at("J2").content), rows[0]["gain_percent"].get<double>());
+    EXPECT_EQ(w.format_of(w.series.at("J2")), "0.0");
     EXPECT_EQ(w.series.at("B4").content, "TOTAL");
     EXPECT_EQ(w.series.at("E4").content, "1");
 }
@@ -377,20 +377,36 @@ TEST_F(SpreadsheetTest, WritesOnlyInAFreshPrivateFolderAndCleansUpOnEveryFailure
     EXPECT_FALSE(whole.empty());
 }
 
-// Where LibreOffice is installed, it reads the workbook as a spreadsheet user sees it.
-TEST_F(SpreadsheetTest, LibreOfficeReadsTheCells) {
+// Where LibreOffice is installed, it reads the workbook as a spreadsheet user sees it: each
+// sheet saved as CSV with the cells as shown.
+TEST_F(SpreadsheetTest, LibreOfficeShowsTheCells) {
     if (std::system("command -v soffice >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "soffice is not installed; the cells are read from the XML above";
-    ASSERT_EQ(cli::run_export(context(), options()), 0) << err.str();
-    const std::string command = "cd " + root.string() + " && HOME=" + root.string() +
-                                " soffice --headless --convert-to csv coins.xlsx >/dev/null 2>&1";
+    cli::ExportOptions o = options();
+    o.with_blank = true;
+    ASSERT_EQ(cli::run_export(context(), o), 0) << err.str();
+    const std::string command =
+        "cd " + root.string() + " && HOME=" + root.string() +
+        " soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,"
+        "true,true,false,false,-1' coins.xlsx >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string csv = read_bytes(root / "coins.csv");
-    EXPECT_NE(
-        csv.find("0000005A,HALF CENT,\"CLASSIC HEAD, \"\"LARGE\"\" <&>\",0.5,1809,1,1809,,06,"),
-        std::string::npos)
-        << csv;
-    EXPECT_NE(csv.find(",12345.67,493.47"), std::string::npos) << csv;
+    const std::string coins = read_bytes(root / "coins-coins.csv");
+    const std::string series = read_bytes(root / "coins-series.csv");
+    for (const std::string& line : {
+             std::string(cli::csv_header),
+             std::string(
+                 "000001A1,SMALL CENT,INDIAN HEAD,1,1859,1,1859,COPPER-NICKEL,12,F,3,1.50,0.75"),
+             std::string("000001A1,SMALL CENT,INDIAN HEAD,1,1859,2, 1860,BLANKED,,,1,2.00,1.00"),
+             std::string("000001A1,SMALL CENT,INDIAN HEAD,1,1859,3,1864,BRONZE \u00A2,7 ,G,-2,0.10,"
+                         "10000000000.00"),
+             std::string(
+                 "0000005A,HALF CENT,\"CLASSIC HEAD, \"\"LARGE\"\" <&>\",0.5,1809,1,1809,,06,"
+                 "G,1,12345.67,493.47"),
+         }) {
+        EXPECT_NE(coins.find(line + "\n"), std::string::npos) << line << "\n" << coins;
+    }
+    EXPECT_NE(series.find("\nSMALL CENT,INDIAN HEAD,1,3,1,2,"), std::string::npos) << series;
+    EXPECT_NE(series.find("\n,TOTAL,2,4,1,3,"), std::string::npos) << series;
 }
 
 }  // namespace
