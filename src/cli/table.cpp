@@ -1,8 +1,10 @@
 // Laying out the text tables.
 #include "cli/table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "cli/domain.h"
 
