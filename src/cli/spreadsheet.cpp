@@ -270,6 +270,19 @@ long export_spreadsheet(const Job& ctx, const ExportOptions& options,
                         std::vector<std::string>& refused) {
     ExportOptions o = options;
     if (o.output == "-") o.output.clear();  // -o - is standard output
+    // The finished file is renamed into place, which would replace a device or a FIFO with
+    // a regular file: those take the workbook through standard output instead.
+    if (!o.output.empty()) {
+        const data::FileKind kind = ctx.fs.kind(o.output);
+        if (kind == data::FileKind::directory)
+            throw CommandError{status::io_error, o.output + " is a folder"};
+        if (kind == data::FileKind::other) {
+            throw CommandError{status::io_error, o.output +
+                                                     " is not a file; send the spreadsheet there "
+                                                     "through standard output (> " +
+                                                     o.output + ")"};
+        }
+    }
     const ScratchFolder scratch(ctx.fs, scratch_parent(o));
     const std::string file = data::path_in(scratch.path(), "export.xlsx");
     long left_out = 0;

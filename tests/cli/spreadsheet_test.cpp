@@ -326,6 +326,28 @@ TEST_F(SpreadsheetTest, NeverOntoATerminal) {
     EXPECT_EQ(cli::run_export(context(), o), 0) << err.str();
 }
 
+// The workbook is renamed into place, so it never goes over a folder, a FIFO or a device,
+// which a rename would replace.
+TEST_F(SpreadsheetTest, NeverReplacesAFolderAFifoOrADevice) {
+    const std::filesystem::path folder = root / "folder", fifo = root / "fifo";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& [path, message] :
+         {std::pair<std::string, std::string>{folder.string(), " is a folder"},
+          {fifo.string(), " is not a file; send the spreadsheet there through standard output"},
+          {"/dev/null", " is not a file"}}) {
+        SCOPED_TRACE(path);
+        cli::ExportOptions o = options();
+        o.output = path;
+        EXPECT_EQ(cli::run_export(context(), o), cli::status::io_error);
+        EXPECT_NE(err.str().find(path + message), std::string::npos) << err.str();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_TRUE(scratch_left().empty());
+}
+
 // The library writes by name, so only into a folder made fresh for it that nobody else may
 // enter; on any failure the output is not there or whole, and the scratch folder goes.
 TEST_F(SpreadsheetTest, WritesOnlyInAFreshPrivateFolderAndCleansUpOnEveryFailure) {
