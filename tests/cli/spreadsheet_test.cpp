@@ -15,6 +15,7 @@
 #include "cli/rows.h"
 #include "cli/search.h"
 #include "support/harness.h"
+#include "support/power_cut.h"
 
 namespace quarvel::testing {
 namespace {
@@ -397,6 +398,29 @@ TEST_F(SpreadsheetTest, WritesOnlyInAFreshPrivateFolderAndCleansUpOnEveryFailure
     }
     fs.disarm();
     EXPECT_FALSE(whole.empty());
+}
+
+// The workbook appears whole or not at all, after a power cut too: flushed in its scratch
+// folder, renamed into place, and the output's folder flushed, in that order.
+TEST_F(SpreadsheetTest, TheWorkbookIsFlushedBeforeItIsRenamedIntoPlace) {
+    CallLog log(*real_fs);
+    const cli::Job job{dir.string(), log, out, err, &in};
+    const std::string path = options().output;
+    ASSERT_EQ(cli::run_export(job, options()), 0) << err.str();
+    long flushed = -1, renamed = -1;
+    for (std::size_t i = 0; i < log.calls.size(); ++i) {
+        const std::string& call = log.calls[i];
+        if (call.rfind("flush " + root.string() + "/.quarvel-xlsx-", 0) == 0 && flushed < 0)
+            flushed = static_cast<long>(i);
+        if (call.rfind("rename " + root.string() + "/.quarvel-xlsx-", 0) == 0 &&
+            call.size() > path.size() &&
+            call.compare(call.size() - path.size() - 1, std::string::npos, " " + path) == 0)
+            renamed = static_cast<long>(i);
+    }
+    const long folder = log.find("flush-folder " + root.string());
+    EXPECT_GE(flushed, 0);
+    EXPECT_GT(renamed, flushed);
+    EXPECT_GT(folder, renamed);
 }
 
 // Where LibreOffice is installed, it reads the workbook as a spreadsheet user sees it: each
