@@ -15,6 +15,7 @@ quarvel_build_packages=(
     libsqlite3-dev
     libarchive-dev
     nettle-dev
+    libxlsxwriter-dev
 )
 quarvel_test_packages=(
     libgtest-dev

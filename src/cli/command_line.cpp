@@ -26,6 +26,8 @@ Environment:
                     the folders that stand for archive drives A: and B: (default A, B)
   NO_COLOR          set and not empty: no colours, highlights in reverse video
   ESCDELAY          milliseconds to tell Escape from a key sequence (default 25)
+  COLUMNS           the width the tables of search, stats and needed fit, when 40 or
+                    more (default: the terminal's width, else 80)
 
 Exit status: 0 done; 1 failed; 2 bad command line; 65 bad input data;
 73 the output already exists or is a file of the collection;

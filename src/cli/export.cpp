@@ -10,6 +10,8 @@
 #include "cli/domain.h"
 #include "cli/output.h"
 #include "cli/rows.h"
+#include "cli/spreadsheet.h"
+#include "cli/totals.h"
 #include "rules/grade_bands.h"
 
 namespace quarvel::cli {
@@ -37,6 +39,15 @@ int refused_status(const Job& ctx, const std::vector<std::string>& refused) {
     return refused.empty() ? status::ok : status::data_error;
 }
 
+// Blank records are removed records that the value report still counts: leaving them out
+// of an export is the default, but never a silent one.
+void report_blank_left_out(const Job& ctx, long left_out) {
+    if (left_out == 0) return;
+    ctx.err << "quarvel export: " << left_out
+            << (left_out == 1 ? " blank record left out" : " blank records left out")
+            << "; --with-blank keeps them\n";
+}
+
 int export_text(const Job& ctx, const ExportOptions& o) {
     Output out(ctx, o.output);
     std::string buf;
@@ -46,12 +57,16 @@ int export_text(const Job& ctx, const ExportOptions& o) {
         buf += "\r\n";
     }
     std::vector<std::string> refused;
+    long left_out = 0;
     for_each_coin_file(ctx, o.files, &refused, [&](const CoinFile& f) {
         const FileColumns columns(f);
         int number = 0;
         for (const data::CoinRecord& r : f.records) {
             ++number;
-            if (!o.with_blank && r.is_blank()) continue;
+            if (!o.with_blank && r.is_blank()) {
+                ++left_out;
+                continue;
+            }
             if (o.format == ExportFormat::csv) {
                 append_csv_row(buf, columns, number, r);
             } else {
@@ -65,6 +80,7 @@ int export_text(const Job& ctx, const ExportOptions& o) {
     });
     out.write(buf);
     out.finish();
+    report_blank_left_out(ctx, left_out);
     return refused_status(ctx, refused);
 }
 
@@ -112,9 +128,11 @@ void bind_text(sqlite3_stmt* s, int column, const std::string& text) {
     sqlite3_bind_text(s, column, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+// The number the CSV shows (12345.67), not the float widened (12345.669921875), so a query
+// needs no ROUND() to read it.
 void bind_real(sqlite3_stmt* s, int column, float value) {
     if (std::isfinite(value)) {
-        sqlite3_bind_double(s, column, static_cast<double>(value));
+        sqlite3_bind_double(s, column, decimal_double(value));
     } else {
         sqlite3_bind_null(s, column);
     }
@@ -128,7 +146,9 @@ CREATE TABLE coin_files (
     series TEXT NOT NULL,
     face_value REAL,
     first_year TEXT NOT NULL,
-    record_count INTEGER NOT NULL
+    record_count INTEGER NOT NULL,
+    total_cost REAL,
+    total_value REAL
 );
 CREATE TABLE coins (
     id INTEGER PRIMARY KEY,
@@ -166,6 +186,7 @@ std::unique_ptr<ScratchFile> database_scratch(const Job& ctx, const ExportOption
 int export_sqlite(const Job& ctx, const ExportOptions& o) {
     const std::unique_ptr<ScratchFile> scratch = database_scratch(ctx, o);
     std::vector<std::string> refused;
+    long left_out = 0;
     {
         {
             Database db(scratch->name(), o.output);
@@ -176,7 +197,7 @@ int export_sqlite(const Job& ctx, const ExportOptions& o) {
             db.exec("BEGIN");
             sqlite3_stmt* add_file = db.prepare(
                 "INSERT INTO coin_files (id, file, denomination, series, face_value, first_year, "
-                "record_count) VALUES (?,?,?,?,?,?,?)");
+                "record_count, total_cost, total_value) VALUES (?,?,?,?,?,?,?,?,?)");
             sqlite3_stmt* add_coin = db.prepare(
                 "INSERT INTO coins (file_id, record, date, variety, grade, grade_name, quantity, "
                 "value, cost) VALUES (?,?,?,?,?,?,?,?,?)");
@@ -189,11 +210,18 @@ int export_sqlite(const Job& ctx, const ExportOptions& o) {
                 bind_real(add_file, 5, columns.face_value);
                 bind_text(add_file, 6, columns.first_year);
                 sqlite3_bind_int(add_file, 7, f.description.record_count);
+                // The value report's totals, blank records and all, as the screens show them.
+                const FileSums sums = file_sums(f.records);
+                bind_real(add_file, 8, sums.cost);
+                bind_real(add_file, 9, sums.value);
                 db.step(add_file);
                 int number = 0;
                 for (const data::CoinRecord& r : f.records) {
                     ++number;
-                    if (!o.with_blank && r.is_blank()) continue;
+                    if (!o.with_blank && r.is_blank()) {
+                        ++left_out;
+                        continue;
+                    }
                     sqlite3_bind_int(add_coin, 1, f.master_record);
                     sqlite3_bind_int(add_coin, 2, number);
                     bind_text(add_coin, 3, field_text(r.date.view()));
@@ -213,6 +241,7 @@ int export_sqlite(const Job& ctx, const ExportOptions& o) {
         }
         scratch->put_in_place();
     }
+    report_blank_left_out(ctx, left_out);
     return refused_status(ctx, refused);
 }
 
@@ -220,9 +249,22 @@ int export_sqlite(const Job& ctx, const ExportOptions& o) {
 
 int run_export(const Job& ctx, const ExportOptions& options) {
     return run_command(ctx, "export", [&] {
+        // A spreadsheet is binary: never onto a terminal.
+        if (options.format == ExportFormat::xlsx &&
+            (options.output.empty() || options.output == "-") && options.output_is_terminal) {
+            throw CommandError{status::usage,
+                               "--format xlsx needs -o FILE, or a standard output that is not a "
+                               "terminal"};
+        }
         const auto lock = lock_collection(ctx);
         check_named_files(ctx, options.files);
         if (options.format == ExportFormat::sqlite) return export_sqlite(ctx, options);
+        if (options.format == ExportFormat::xlsx) {
+            std::vector<std::string> refused;
+            const long left_out = export_spreadsheet(ctx, options, refused);
+            report_blank_left_out(ctx, left_out);
+            return refused_status(ctx, refused);
+        }
         return export_text(ctx, options);
     });
 }

@@ -12,7 +12,9 @@
 #include "cli/check.h"
 #include "cli/export.h"
 #include "cli/import.h"
+#include "cli/needed.h"
 #include "cli/search.h"
+#include "data/standard_output.h"
 
 namespace quarvel::cli {
 namespace {
@@ -28,6 +30,19 @@ int on_collection(Context& ctx, Body&& body) {
     auto fs = data::make_posix_file_system();
     Job job{ctx.data_dir, *fs, ctx.out, ctx.err, &std::cin};
     return body(job);
+}
+
+// The width the text tables fit: COLUMNS when it is a number of 40 or more, else the width of
+// the terminal standard output goes to, else 80.
+int terminal_columns() {
+    const std::string columns = setting("COLUMNS", "");
+    if (!columns.empty() && columns.size() <= 6 &&
+        columns.find_first_not_of("0123456789") == std::string::npos) {
+        const int n = std::stoi(columns);
+        if (n >= 40) return n;
+    }
+    if (const std::optional<int> width = data::standard_output_columns()) return *width;
+    return 80;
 }
 
 const std::map<std::string, TableFormat> table_formats = {
@@ -48,17 +63,25 @@ void add_format(CLI::App& sub, Format& target, const std::map<std::string, Forma
 
 Run setup_export(CLI::App& sub) {
     auto o = std::make_shared<ExportOptions>();
-    const std::map<std::string, ExportFormat> formats = {
-        {"csv", ExportFormat::csv}, {"json", ExportFormat::json}, {"sqlite", ExportFormat::sqlite}};
-    add_format(sub, o->format, formats, "csv (the default), json (JSON lines) or sqlite");
-    sub.add_option("-o,--output", o->output, "write to FILE instead of stdout (needed for sqlite)")
+    const std::map<std::string, ExportFormat> formats = {{"csv", ExportFormat::csv},
+                                                         {"json", ExportFormat::json},
+                                                         {"sqlite", ExportFormat::sqlite},
+                                                         {"xlsx", ExportFormat::xlsx}};
+    add_format(sub, o->format, formats,
+               "csv (the default), json (JSON lines), sqlite or xlsx (a spreadsheet)");
+    sub.add_option(
+           "-o,--output", o->output,
+           "write to FILE instead of stdout (needed for sqlite, and for xlsx on a terminal)")
         ->type_name("FILE");
     sub.add_flag("--with-blank", o->with_blank, "export blank records too");
     sub.add_flag("--force", o->force, "sqlite: replace an existing database file");
     sub.add_option("FILENAME", o->files,
                    "coin files to export (default: every file the master file describes)");
-    sub.footer("Example: quarvel export --format csv -o coins.csv\nSee quarvel(1).");
+    sub.footer(
+        "Blank records left out are counted on stderr.\n"
+        "Example: quarvel export --format csv -o coins.csv\nSee quarvel(1).");
     return [o](Context& ctx) {
+        o->output_is_terminal = data::standard_output_is_terminal();
         return on_collection(ctx, [&](Job& job) { return run_export(job, *o); });
     };
 }
@@ -126,16 +149,42 @@ Run setup_search(CLI::App& sub) {
     sub.add_option("TEXT", o->text, "found in a date, variety, series or denomination, in any case")
         ->required();
     sub.add_option("--grade-below", o->grade_below,
-                   "only grades below NN, as the checklist compares them")
+                   "only grades below NN (01 to 71; 5 is 05), as the checklist compares them")
         ->type_name("NN");
     sub.add_option("--face-value", o->face_value,
                    "only coin files of this face value, such as .5 or 25")
         ->type_name("V");
     add_format(sub, o->format, table_formats, "table (the default), csv or json");
     sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
-    sub.footer("Example: quarvel search lincoln --grade-below 20\nSee quarvel(1).");
+    sub.add_flag("--with-blank", o->with_blank, "find blank records too");
+    sub.footer(
+        "The table fits COLUMNS (a number of 40 or more), else the terminal, else 80 columns.\n"
+        "Example: quarvel search lincoln --grade-below 20\nSee quarvel(1).");
     return [o](Context& ctx) {
+        o->columns = terminal_columns();
         return on_collection(ctx, [&](Job& job) { return run_search(job, *o); });
+    };
+}
+
+Run setup_needed(CLI::App& sub) {
+    auto o = std::make_shared<NeededOptions>();
+    sub.add_option("--below", o->below,
+                   "the grade limit, 01 to 71 (5 is 05), as List Needed Coins takes it")
+        ->required()
+        ->type_name("GRADE");
+    sub.add_option("--face-value", o->face_value,
+                   "only coin files of this face value, such as .5 or 25")
+        ->type_name("V");
+    add_format(sub, o->format, table_formats, "table (the default), csv or json");
+    sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
+    sub.add_flag("--with-blank", o->with_blank, "list blank records too");
+    sub.footer(
+        "A coin is needed when its grade, compared as two characters, is below GRADE, or when\n"
+        "its quantity is 0. The table fits COLUMNS, else the terminal, else 80 columns.\n"
+        "Example: quarvel needed --below 20 -o wants.txt\nSee quarvel(1).");
+    return [o](Context& ctx) {
+        o->columns = terminal_columns();
+        return on_collection(ctx, [&](Job& job) { return run_needed(job, *o); });
     };
 }
 
@@ -144,11 +193,10 @@ Run setup_stats(CLI::App& sub) {
     add_format(sub, o->format, table_formats, "table (the default), csv or json");
     sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
     sub.footer(
-        "The bar chart fits COLUMNS (80 when unset).\nExample: quarvel stats --format csv\nSee "
-        "quarvel(1).");
+        "The table and the bar chart fit COLUMNS (a number of 40 or more), else the terminal,\n"
+        "else 80 columns.\nExample: quarvel stats --format csv\nSee quarvel(1).");
     return [o](Context& ctx) {
-        const int columns = std::atoi(setting("COLUMNS", "80").c_str());
-        o->columns = columns > 0 ? columns : 80;
+        o->columns = terminal_columns();
         return on_collection(ctx, [&](Job& job) { return run_stats(job, *o); });
     };
 }

@@ -1,5 +1,5 @@
 // The command-line registrations of the open-data subcommands: export, import, check,
-// backup, restore, search and stats.
+// backup, restore, search, stats and needed.
 #pragma once
 
 #include "cli/command_line.h"
@@ -13,5 +13,6 @@ Run setup_backup(CLI::App& sub);
 Run setup_restore(CLI::App& sub);
 Run setup_search(CLI::App& sub);
 Run setup_stats(CLI::App& sub);
+Run setup_needed(CLI::App& sub);
 
 }  // namespace quarvel::cli

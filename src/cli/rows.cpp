@@ -26,8 +26,9 @@ void append_int(std::string& out, long value) {
 // more than one float apart, so the one the nearest thousandth gives is the only candidate
 // of that length or shorter, and it is the shortest text when the float is the one it reads
 // back to. The test is exact: the float, its neighbours' midpoints and their products by
-// 1000 all fit a double. Everything else takes the general path.
-bool append_thousandths(std::string& out, float value) {
+// 1000 all fit a double. Everything else takes the general path. Gives the magnitude in
+// thousandths.
+bool thousandths_of(float value, long& n) {
     const float magnitude = std::fabs(value);
     if (!(magnitude >= 0.001f && magnitude < 8192.0f)) return false;
     // The neighbours of a normal float are one step of its bits away.
@@ -43,7 +44,13 @@ bool append_thousandths(std::string& out, float value) {
     // exactly halfway between two floats this small.
     if (!(milli * 2.0 > (m + smaller) * 1000.0 && milli * 2.0 < (m + larger) * 1000.0))
         return false;
-    const auto n = static_cast<long>(milli);
+    n = static_cast<long>(milli);
+    return true;
+}
+
+bool append_thousandths(std::string& out, float value) {
+    long n = 0;
+    if (!thousandths_of(value, n)) return false;
     if (value < 0) out.push_back('-');
     append_int(out, n / 1000);
     long fraction = n % 1000;
@@ -70,6 +77,18 @@ std::string float_text(float value) {
     std::string out;
     append_float(out, value);
     return out;
+}
+
+double decimal_double(float value) {
+    if (!std::isfinite(value)) return static_cast<double>(value);
+    // Thousandths divided exactly rounded are the double that text reads as.
+    if (long n = 0; thousandths_of(value, n))
+        return value < 0 ? -static_cast<double>(n) / 1000.0 : static_cast<double>(n) / 1000.0;
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    double widened = 0;
+    std::from_chars(buf, res.ptr, widened);
+    return widened;
 }
 
 namespace {

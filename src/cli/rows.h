@@ -16,6 +16,10 @@ inline constexpr std::string_view csv_header =
 // The shortest text that reads back to the same single-precision value; empty when the
 // value is not finite.
 std::string float_text(float value);
+// The double nearest that shortest text (12345.67 for the float nearest it, not the float's
+// own 12345.669921875), for the formats that hold doubles, so they show what the CSV shows.
+// A value that is not finite stays as it is.
+double decimal_double(float value);
 // A text field as UTF-8 without its trailing padding blanks.
 std::string field_text(std::string_view bytes);
 // The grade as exported: both characters, or empty when both are blanks.

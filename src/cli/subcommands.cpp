@@ -7,13 +7,15 @@ namespace quarvel::cli {
 namespace {
 constexpr Subcommand table[] = {
     {"init", "make a new, empty collection in DIR", setup_init},
-    {"export", "write every record as CSV, JSON lines or an SQLite database", setup_export},
+    {"export", "write every record as CSV, JSON lines, an SQLite database or a spreadsheet",
+     setup_export},
     {"import", "add records from a CSV file, all or nothing", setup_import},
     {"check", "report what is wrong with the collection's files", setup_check},
     {"backup", "write the whole collection to one .tar.gz with SHA-256 sums", setup_backup},
     {"restore", "restore a backup into a new or empty folder", setup_restore},
     {"search", "find records by text, grade and face value", setup_search},
     {"stats", "counts and totals per series, grades and a bar chart", setup_stats},
+    {"needed", "the coins still needed in every file, below a grade", setup_needed},
 };
 }  // namespace
 

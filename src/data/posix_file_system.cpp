@@ -140,7 +140,6 @@ class PosixFileSystem : public FileSystem {
         ::closedir(d);
         return names;
     }
-
     int open_append(const std::string& path, const AppendOptions& options) override {
         if (path.empty()) throw Failure{error::bad_file_name};
         // Without a reader a FIFO would hold the program at the open: O_NONBLOCK makes that

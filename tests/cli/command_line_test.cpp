@@ -100,7 +100,7 @@ TEST_F(CommandLineTest, EverySubcommandHasHelpWithAnExample) {
     EXPECT_EQ(run_cli({"export", "--format", "JSON", "--bogus"}), 2);
     EXPECT_NE(err.str().find("--bogus"), std::string::npos) << err.str();
     EXPECT_EQ(run_cli({"export", "--format", "xml"}), 2);
-    EXPECT_NE(err.str().find("xml not in {csv,json,sqlite}"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("xml not in {csv,json,sqlite,xlsx}"), std::string::npos) << err.str();
 }
 
 TEST_F(CommandLineTest, InitMakesACollectionThatStartsWithoutAsking) {

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -85,9 +86,16 @@ TEST(ExportNumbers, AreTheShortestTextThatReadsBack) {
         char buf[32];
         return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
     };
+    // And the double the SQLite and xlsx exports store is the one that text reads as.
     auto expect_same = [&](float v) {
         if (std::isfinite(v)) {
-            ASSERT_EQ(cli::float_text(v), general(v)) << v;
+            const std::string text = general(v);
+            ASSERT_EQ(cli::float_text(v), text) << v;
+            double read = 0;
+            std::from_chars(text.data(), text.data() + text.size(), read);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(cli::decimal_double(v)),
+                      std::bit_cast<std::uint64_t>(read))
+                << text;
         }
     };
     for (long c = -100000; c <= 100000; ++c) {
@@ -174,6 +182,50 @@ TEST_F(ExportTest, SqliteDatabaseHasFilesCoinsAndHoldings) {
     EXPECT_EQ(read_bytes(o.output), before);
     o.force = true;
     EXPECT_EQ(cli::run_export(context(), o), 0) << err.str();
+}
+
+// What the sqlite3 shell prints for `sql` on `db`, one line per row.
+std::string sqlite_shell(const std::string& db, const std::string& sql) {
+    const std::string command = "sqlite3 '" + db + "' \"" + sql + "\"";
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return "(no shell)";
+    std::string text;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
+    pclose(p);
+    return text;
+}
+
+// Values read as the CSV shows them, with no ROUND(); each file's totals are the value
+// report's single-precision sums, which SQL's SUM of the same records does not give.
+TEST_F(ExportTest, SqliteValuesAreTheDecimalsTheCsvShowsAndFilesCarryTheReportTotals) {
+    write_master({description(1, "HALF CENT", "CLASSIC HEAD", 0.5f, "1809", "0000005A"),
+                  description(10, "DIME", "TENTHS", 10, "1900", "000010A1")});
+    write_coins("0000005A", {coin("1809", "", "06", 1, 12345.67f, 493.47f)});
+    write_coins("000010A1",
+                std::vector<data::CoinRecord>(10, coin("1900", "", "40", 1, 0.1f, 0.1f)));
+    cli::ExportOptions o;
+    o.format = cli::ExportFormat::sqlite;
+    o.output = (root / "coins.db").string();
+    run(o);
+    const struct {
+        const char* sql;
+        const char* shown;
+    } cases[] = {
+        {"SELECT value, cost, face_value FROM coins JOIN coin_files f ON f.id = file_id "
+         "WHERE date = '1809'",
+         "12345.67|493.47|0.5\n"},
+        {"SELECT value = 12345.67, cost = 493.47 FROM coins WHERE date = '1809'", "1|1\n"},
+        {"SELECT total_cost, total_value FROM coin_files ORDER BY id",
+         "493.47|12345.67\n1.0000001|1.0000001\n"},
+        {"SELECT typeof(total_cost), typeof(total_value) FROM coin_files WHERE id = 2",
+         "real|real\n"},
+        // SQL adds the doubles: not what the value report shows.
+        {"SELECT SUM(line_value) < 1, total_value > 1 FROM holdings JOIN coin_files USING (file) "
+         "WHERE file = '000010A1'",
+         "1|1\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sqlite_shell(o.output, c.sql), c.shown) << c.sql;
 }
 
 TEST_F(ExportTest, Refusals) {

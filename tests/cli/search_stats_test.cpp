@@ -1,10 +1,13 @@
 // Search and stats: what each filter selects, the single-precision sums the value report
-// makes, and the bar chart's width.
+// makes, and tables that fit the terminal.
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_fixture.h"
+#include "cli/command_line.h"
 #include "cli/search.h"
 #include "data/directory_lock.h"
+#include "data/standard_output.h"
 #include "support/harness.h"
 
 namespace quarvel::testing {
@@ -50,6 +53,7 @@ TEST_F(SearchStatsTest, SearchFilters) {
         std::string text;
         std::optional<std::string> below, face;
         std::vector<std::string> hits;
+        bool with_blank = false;
     };
     const std::vector<Case> cases = {
         // Date or variety in any case; blank records never.
@@ -61,6 +65,14 @@ TEST_F(SearchStatsTest, SearchFilters) {
         // Grades compare as the checklist reads them: blanks and letters after a digit.
         {"", "12", {}, {"000001A1#2", "0000005A#1"}},
         {"", "13", {}, {"000001A1#1", "000001A1#2", "0000005A#1"}},
+        // One digit is the grade with a leading zero: 7 is 07, so 6A is below it and 12 is not.
+        {"", "7", {}, {"000001A1#2", "0000005A#1"}},
+        {"", "07", {}, {"000001A1#2", "0000005A#1"}},
+        {"", "0", {}, {}},
+        // Blank records only when asked for.
+        {"1911", {}, {}, {}},
+        {"1911", {}, {}, {"000001A1#3"}, true},
+        {"", "21", {}, {"000001A1#1", "000001A1#2", "000001A1#3", "0000005A#1"}, true},
         // The face value matches exactly as the selection does: .5 finds 0.5.
         {"", {}, ".5", {"0000005A#1", "0000005A#2"}},
         {"", {}, "100", {"000100A1#1"}},
@@ -72,25 +84,49 @@ TEST_F(SearchStatsTest, SearchFilters) {
         o.text = c.text;
         o.grade_below = c.below;
         o.face_value = c.face;
-        EXPECT_EQ(found(o), c.hits)
-            << c.text << " " << c.below.value_or("") << " " << c.face.value_or("");
+        o.with_blank = c.with_blank;
+        EXPECT_EQ(found(o), c.hits) << c.text << " " << c.below.value_or("") << " "
+                                    << c.face.value_or("") << " " << c.with_blank;
     }
 }
 
-TEST_F(SearchStatsTest, SearchTableIsAlignedAndCounted) {
-    cli::SearchOptions o;
-    o.text = "morgan";
-    EXPECT_EQ(search(o),
-              "FILE     SERIES                          REC  DATE     VARIETY              GR    "
-              "QTY      VALUE       COST\n"
-              "000100A1 MORGAN                            1 1878     8 TF                 63      "
-              "3       1.00       0.00\n"
-              "1 record\n");
+// COST before VALUE, as the screens have them; on a narrower terminal the series goes first,
+// then the record number, the cost and the value.
+TEST_F(SearchStatsTest, SearchTableIsAlignedCountedAndFitsTheTerminal) {
+    write_coins("000100A1", {coin("1878", "8 TF", "63", 3, 1.5f, 0.25f)});
+    const std::vector<std::pair<int, std::string>> cases = {
+        {107,
+         "FILE     SERIES                          REC DATE     VARIETY              GR    QTY  "
+         "     COST      VALUE\n"
+         "000100A1 MORGAN                            1 1878     8 TF                 63      3  "
+         "     0.25       1.50\n"},
+        {80,
+         "FILE      REC DATE     VARIETY              GR    QTY       COST      VALUE\n"
+         "000100A1    1 1878     8 TF                 63      3       0.25       1.50\n"},
+        {71,
+         "FILE     DATE     VARIETY              GR    QTY       COST      VALUE\n"
+         "000100A1 1878     8 TF                 63      3       0.25       1.50\n"},
+        {50,
+         "FILE     DATE     VARIETY              GR    QTY\n"
+         "000100A1 1878     8 TF                 63      3\n"},
+        {40,
+         "FILE     DATE     VARIETY\n"
+         "000100A1 1878     8 TF\n"},
+    };
+    for (const auto& [columns, table] : cases) {
+        cli::SearchOptions o;
+        o.text = "morgan";
+        o.columns = columns;
+        EXPECT_EQ(search(o), table + "1 record\n") << columns;
+    }
 }
 
 TEST_F(SearchStatsTest, SearchRefusesBadFilters) {
-    for (auto [below, face] :
-         {std::pair<std::string, std::string>{"1", ""}, {"72", ""}, {"1A", ""}, {"", "x5"}}) {
+    for (auto [below, face] : {std::pair<std::string, std::string>{"A", ""},
+                               {"72", ""},
+                               {"1A", ""},
+                               {"123", ""},
+                               {"", "x5"}}) {
         cli::SearchOptions o;
         if (!below.empty()) o.grade_below = below;
         if (!face.empty()) o.face_value = face;
@@ -128,10 +164,39 @@ TEST_F(SearchStatsTest, StatsSumInSinglePrecisionAsTheValueReportDoes) {
     EXPECT_EQ(total["grades"]["MS"], 3);
     EXPECT_EQ(total["grades"]["none"], 2);
     EXPECT_TRUE(rows[2]["gain_percent"].is_null());  // the Morgan dollar cost nothing
+    EXPECT_EQ(total["blank_records"], 1);
+}
+
+// Money as the table shows it, with two decimals, not the shortest text of a float sum; the
+// blank record the totals hold is counted.
+TEST_F(SearchStatsTest, StatsMoneyHasTwoDecimalsInEveryFormat) {
+    write_coins("000100A1", {coin("1878", "8 TF", "63", 3, 22.543333f, 0.1f)});
+    cli::StatsOptions o;
+    o.format = cli::TableFormat::csv;
+    ASSERT_EQ(cli::run_stats(context(), o), 0) << err.str();
+    const std::string csv = out.str();
+    EXPECT_NE(
+        csv.find("\r\nDOLLAR,MORGAN,1,1,3,0.30,67.63,67.33,22443.3,0.10,0,0,0,0,0,0,0,3,0,0\r\n"),
+        std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("\r\n,TOTAL,3,6,8,510.80,16777984.00,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",2,1\r\n"), std::string::npos) << csv;  // no grade 2, one blank record
+
+    o.format = cli::TableFormat::json;
+    ASSERT_EQ(cli::run_stats(context(), o), 0) << err.str();
+    const std::string json = out.str();
+    EXPECT_NE(json.find("\"series\":\"MORGAN\",\"files\":1,\"records\":1,\"blank_records\":0,"
+                        "\"coins\":3,\"cost\":0.30,\"value\":67.63,\"gain\":67.33,"
+                        "\"gain_percent\":22443.3,\"average_cost\":0.10,"),
+              std::string::npos)
+        << json;
+    std::istringstream lines(json);
+    std::string line;
+    while (std::getline(lines, line)) EXPECT_TRUE(nlohmann::json::accept(line)) << line;
 }
 
 TEST_F(SearchStatsTest, StatsTableShowsDashesAndABarChartThatFitsTheColumns) {
-    for (int columns : {80, 120}) {
+    for (int columns : {80, 131}) {
         cli::StatsOptions o;
         o.columns = columns;
         ASSERT_EQ(cli::run_stats(context(), o), 0) << err.str();
@@ -149,7 +214,95 @@ TEST_F(SearchStatsTest, StatsTableShowsDashesAndABarChartThatFitsTheColumns) {
         // The largest value fills the line, short of the last column, where a terminal wraps.
         EXPECT_EQ(longest, static_cast<std::size_t>(columns - 1)) << text;
         // No gain in percent without a cost.
-        EXPECT_NE(text.find(" 3.00         3.00        -       0.00\n"), std::string::npos) << text;
+        if (columns == 131) {
+            EXPECT_NE(text.find(" 3.00         3.00        -       0.00\n"), std::string::npos)
+                << text;
+        }
+    }
+}
+
+// Every line of the table fits, whatever the width; the columns go in the order the README
+// gives, and the series column narrows before any goes.
+TEST_F(SearchStatsTest, StatsTableFitsTheTerminalDroppingColumnsInOrder) {
+    const std::vector<std::string> headings = {"FILES", "RECORDS", "COINS", "COST",
+                                               "VALUE", "GAIN",    "GAIN%", "AVG COST"};
+    struct Case {
+        int columns;
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases = {
+        {200, headings},
+        {120, headings},
+        {100, {"FILES", "RECORDS", "COINS", "COST", "VALUE", "GAIN", "GAIN%"}},
+        {80, {"FILES", "COINS", "COST", "VALUE", "GAIN"}},
+        {60, {"COINS", "COST", "VALUE"}},
+        {40, {"VALUE"}},
+    };
+    write_coins("0000005A",
+                {coin("1800", "", "6A", 1, 1600, 10), coin("1802", "vdb", "40", 1, 1, 0)});
+    for (const Case& c : cases) {
+        cli::StatsOptions o;
+        o.columns = c.columns;
+        ASSERT_EQ(cli::run_stats(context(), o), 0) << err.str();
+        const std::string text = out.str();
+        std::istringstream lines(text);
+        std::string heading, line;
+        std::getline(lines, heading);
+        std::vector<std::string> kept;
+        for (const std::string& h : headings) {
+            const std::size_t at = heading.find(h);
+            const bool whole = at != std::string::npos &&
+                               (at + h.size() == heading.size() || heading[at + h.size()] == ' ');
+            if (whole && !(h == "COST" && heading.find("AVG COST") == at - 4)) kept.push_back(h);
+        }
+        EXPECT_EQ(kept, c.kept) << c.columns << "\n" << text;
+        EXPECT_EQ(heading.rfind("SERIES", 0), 0u);
+        while (std::getline(lines, line))
+            EXPECT_LT(line.size(), static_cast<std::size_t>(c.columns))
+                << c.columns << ": " << line;
+        EXPECT_NE(text.find("blank records in these totals: 1"), std::string::npos) << text;
+        EXPECT_NE(text.find("SMALL CENT LINCOLN"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
+}  // namespace quarvel::testing
+
+namespace quarvel::testing {
+namespace {
+
+// COLUMNS when it is a number of 40 or more, else the terminal's width, else 80.
+TEST_F(SearchStatsTest, TablesFitColumnsElseTheTerminalElse80) {
+    const int fallback = data::standard_output_columns().value_or(80);
+    const char* before = std::getenv("COLUMNS");
+    const std::string kept = before ? before : "";
+    const std::vector<std::pair<std::optional<std::string>, int>> cases = {
+        {"200", 200},      {"40", 40},        {"39", fallback}, {"0", fallback},
+        {"abc", fallback}, {"1e3", fallback}, {"", fallback},   {std::nullopt, fallback},
+    };
+    for (const auto& [columns, width] : cases) {
+        SCOPED_TRACE(columns.value_or("(unset)"));
+        if (columns) {
+            setenv("COLUMNS", columns->c_str(), 1);
+        } else {
+            unsetenv("COLUMNS");
+        }
+        std::ostringstream cli_out, cli_err;
+        const std::string data = dir.string();
+        const char* argv[] = {"quarvel", "--data", data.c_str(), "search", "morgan"};
+        ASSERT_EQ(cli::run_command_line(
+                      5, argv, [](cli::Context&) { return 0; }, cli_out, cli_err),
+                  0)
+            << cli_err.str();
+        cli::SearchOptions o;
+        o.text = "morgan";
+        o.columns = width;
+        EXPECT_EQ(cli_out.str(), search(o));
+    }
+    if (before) {
+        setenv("COLUMNS", kept.c_str(), 1);
+    } else {
+        unsetenv("COLUMNS");
     }
 }
 

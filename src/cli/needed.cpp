@@ -1,0 +1,79 @@
+// The want list: the needed-coins rule over the whole collection, grouped by file.
+#include "cli/needed.h"
+
+#include "cli/domain.h"
+#include "cli/output.h"
+#include "cli/rows.h"
+#include "cli/table.h"
+
+namespace quarvel::cli {
+
+int run_needed(const Job& ctx, const NeededOptions& o) {
+    return run_command(ctx, "needed", [&] {
+        Selection selection;
+        selection.needed_below = grade_limit(o.below, "--below");
+        if (o.face_value) selection.face_value = face_value_option(*o.face_value);
+        selection.with_blank = o.with_blank;
+        const auto lock = lock_collection(ctx);
+        Output out(ctx, o.output);
+        enum { rec, date, variety, grade, qty, cost, value };
+        const Table table({{"REC", 4, true},
+                           {"DATE", 8},
+                           {"VARIETY", 20},
+                           {"GR", 2},
+                           {"QTY", 6, true},
+                           {"COST", 10, true},
+                           {"VALUE", 10, true}},
+                          {cost, value, rec, qty}, o.columns);
+        std::string buf;
+        if (o.format == TableFormat::csv) {
+            buf += csv_header;
+            buf += "\r\n";
+        } else if (o.format == TableFormat::table) {
+            buf += table.heading();
+        }
+        long found = 0, files = 0;
+        int last_file = 0;
+        for_each_selected(
+            ctx, selection,
+            [&](const CoinFile& f, const FileColumns& columns, int number,
+                const data::CoinRecord& r) {
+                ++found;
+                if (f.master_record != last_file) {
+                    last_file = f.master_record;
+                    ++files;
+                    if (o.format == TableFormat::table) {
+                        buf += fitted_line(
+                            data::FixedText<20>(f.description.denomination).trimmed() + ' ' +
+                                data::FixedText<30>(f.description.variety).trimmed() + " (" +
+                                f.name + ')',
+                            o.columns);
+                        buf.push_back('\n');
+                    }
+                }
+                if (o.format == TableFormat::csv) {
+                    append_csv_row(buf, columns, number, r);
+                } else if (o.format == TableFormat::json) {
+                    append_json_row(buf, columns, number, r);
+                } else {
+                    buf += table.line({std::to_string(number), r.date.str(), r.variety.str(),
+                                       r.grade.str(), std::to_string(r.quantity), money(r.cost),
+                                       money(r.value)});
+                }
+                if (buf.size() >= (1u << 20)) {
+                    out.write(buf);
+                    buf.clear();
+                }
+            });
+        if (o.format == TableFormat::table) {
+            buf += std::to_string(found) + (found == 1 ? " record" : " records") +
+                   " needed below grade " + selection.needed_below->c_str() + " in " +
+                   std::to_string(files) + (files == 1 ? " file\n" : " files\n");
+        }
+        out.write(buf);
+        out.finish();
+        return status::ok;
+    });
+}
+
+}  // namespace quarvel::cli
