@@ -48,6 +48,11 @@ class FileSystem {
     virtual FileKind kind(const std::string& path) = 0;
     // The names in a folder, "." and ".." left out, in no particular order.
     virtual std::vector<std::string> list_folder(const std::string& path) = 0;
+    // Makes the folder `path` (mode 0755 less the umask) in a parent that exists; a name that
+    // is taken, by a folder or anything else, is error 58 and left as it is.
+    virtual void make_folder(const std::string& path) = 0;
+    // Removes the folder `path`, which must be empty.
+    virtual void remove_folder(const std::string& path) = 0;
 };
 
 // The real file system, through POSIX calls.

@@ -133,6 +133,12 @@ class PosixFileSystem : public FileSystem {
         ::closedir(d);
         return names;
     }
+    void make_folder(const std::string& path) override {
+        if (::mkdir(path.c_str(), 0755) != 0) fail_with_errno(errno, path);
+    }
+    void remove_folder(const std::string& path) override {
+        if (::rmdir(path.c_str()) != 0) fail_with_errno(errno, path);
+    }
 
   private:
     int checked_regular(int fd, const std::string& path) {

@@ -36,6 +36,8 @@ class ForwardingFileSystem : public FileSystem {
     std::vector<std::string> list_folder(const std::string& path) override {
         return inner_.list_folder(path);
     }
+    void make_folder(const std::string& path) override { inner_.make_folder(path); }
+    void remove_folder(const std::string& path) override { inner_.remove_folder(path); }
 
   private:
     FileSystem& inner_;
@@ -91,6 +93,12 @@ class FaultyFileSystem : public ForwardingFileSystem {
     }
     std::vector<std::string> list_folder(const std::string& path) override {
         return tick(), ForwardingFileSystem::list_folder(path);
+    }
+    void make_folder(const std::string& path) override {
+        tick(), ForwardingFileSystem::make_folder(path);
+    }
+    void remove_folder(const std::string& path) override {
+        tick(), ForwardingFileSystem::remove_folder(path);
     }
 
   protected:
