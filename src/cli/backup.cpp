@@ -736,12 +736,12 @@ class Restoring : public Sink {
     // files are missing.
     void finish() {
         for (const std::string& folder : made_folders_) ctx_.fs.flush_folder(folder);
-        ctx_.fs.flush_folder(folder());
+        ctx_.fs.flush_folder(ctx_.data_dir);
         if (master_scratch_.empty()) refuse(archive_, "no COINMSTR");
-        data::put_scratch_in_place(ctx_.fs, master_scratch_,
-                                   in_folder(std::string(data::master_file_name)));
+        // Listed before the rename: a failure after it (the folder flush) takes the master
+        // file away first, so the folder never shows it beside a collection cut short.
         made_files_.push_back(in_folder(std::string(data::master_file_name)));
-        std::erase(made_files_, master_scratch_);
+        data::put_scratch_in_place(ctx_.fs, master_scratch_, made_files_.back());
     }
     void undo() noexcept {
         if (handle_ >= 0) ctx_.fs.close(handle_), handle_ = -1;
@@ -925,7 +925,14 @@ std::size_t write_backup(const Job& ctx, const BackupOptions& o, const std::stri
                     back[i].sum == sources[i].listed.sum && back[i].name == sources[i].listed.name;
             if (!same)
                 throw CommandError{status::io_error, "reading " + path + " back gave other files"};
-            put_in_place(ctx, partial, path);
+            try {
+                put_in_place(ctx, partial, path);
+            } catch (const CommandError&) {
+                // Renamed but its folder not flushed: the name may not survive a power cut,
+                // and a failed backup leaves no file.
+                if (ctx.fs.kind(partial) == data::FileKind::missing) ctx.fs.remove(path);
+                throw;
+            }
             placed = true;
         } catch (...) {
             if (handle >= 0) ctx.fs.close(handle);
@@ -968,9 +975,31 @@ std::size_t restore_backup(const Job& ctx, const std::string& archive) {
         } catch (const data::Failure& f) {
             failed("cannot make", folder, f);
         }
+        const auto remove_made = [&] {
+            for (auto d = made.rbegin(); d != made.rend(); ++d) {
+                try {
+                    ctx.fs.remove_folder(*d);
+                } catch (const data::Failure&) {
+                    // Not empty (another program's files) or gone: left as it is.
+                }
+            }
+        };
         // The lock first, then the look inside: another restore may be filling the folder.
-        const auto lock = lock_collection(ctx);
-        if (!ctx.fs.list_folder(folder).empty()) {
+        // Refused because another holds it, or because it is not empty, restore touches
+        // nothing, not even a folder it made, which the other may be using.
+        std::unique_ptr<data::DirectoryLock> lock;
+        bool empty = false;
+        try {
+            lock = lock_collection(ctx);
+            empty = ctx.fs.list_folder(folder).empty();
+        } catch (const CommandError& e) {
+            if (e.exit_status != status::in_use) remove_made();
+            throw;
+        } catch (const data::Failure&) {
+            remove_made();
+            throw;
+        }
+        if (!empty) {
             throw CommandError{
                 status::cant_create,
                 ctx.data_dir + " is not empty; restore writes only into an empty or new folder"};
@@ -986,12 +1015,7 @@ std::size_t restore_backup(const Job& ctx, const std::string& archive) {
             }
         } catch (...) {
             restoring.undo();
-            for (auto d = made.rbegin(); d != made.rend(); ++d) {
-                try {
-                    ctx.fs.remove_folder(*d);
-                } catch (const data::Failure&) {
-                }
-            }
+            remove_made();
             throw;
         }
         return count;
