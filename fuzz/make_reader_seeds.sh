@@ -2,7 +2,7 @@
 # Seeds for the reader targets from a collection folder, one folder of seeds per target.
 set -euo pipefail
 src=$1 out=$2
-for t in master_file coin_file archive_index numbers key_decoder line_input; do
+for t in master_file coin_file archive_index numbers key_decoder line_input backup_archive; do
     mkdir -p "$out/$t"
 done
 cp "$src/COINMSTR" "$out/master_file/samples"
@@ -16,3 +16,17 @@ printf '1E+39' >"$out/numbers/large"
 printf '60' >"$out/numbers/grade"
 printf '\x05\x1b[A\x1b[<0;10;5M\x1bOP\xc3\xa9q' >"$out/key_decoder/mixed"
 printf '\x10COIN\x08\x08INS\x1b\x00' >"$out/line_input/edit"
+# A backup as quarvel backup writes it: MANIFEST and SHA256SUMS first, then the files.
+(
+    seeds=$(cd "$out/backup_archive" && pwd)
+    work=$(mktemp -d)
+    trap 'rm -rf -- "$work"' EXIT
+    cp "$src/COINMSTR" "${files[0]}" "$work/"
+    cd "$work"
+    names=(COINMSTR "$(basename "${files[0]}")")
+    for n in "${names[@]}"; do
+        printf '%s  %s  %s\n' "$(sha256sum <"$n" | cut -c1-64)" "$(wc -c <"$n")" "$n"
+    done >MANIFEST
+    sha256sum "${names[@]}" >SHA256SUMS
+    tar --format=ustar -czf "$seeds/two-files.tar.gz" MANIFEST SHA256SUMS "${names[@]}"
+)

@@ -783,16 +783,12 @@ class Restoring : public Sink {
             }
             return s;
         };
-        std::map<std::string, std::string> by_folded;
+        std::map<std::string, const Listed*> by_folded;
         const Listed* a = nullptr;
         const Listed* b = nullptr;
         for (const Listed& f : files) {
-            auto [at, fresh] = by_folded.emplace(folded(f.name), f.name);
-            if (!fresh && !a) {
-                a = &*std::find_if(files.begin(), files.end(),
-                                   [&](const Listed& g) { return g.name == at->second; });
-                b = &f;
-            }
+            const auto placed = by_folded.emplace(folded(f.name), &f);
+            if (!placed.second && !a) a = placed.first->second, b = &f;
         }
         if (!a) return;
         const std::string probe = in_folder("case-probe.tmp");
