@@ -305,8 +305,14 @@ class ArchiveWriter {
         // translate them through the locale and refuse what it lacks.
         if (ar.write_add_filter_gzip(a_) != ARCHIVE_OK ||
             ar.write_set_format_ustar(a_) != ARCHIVE_OK ||
-            ar.write_open(a_, &file_, nullptr, write_to_seam, nullptr) != ARCHIVE_OK)
-            fail();
+            ar.write_open(a_, &file_, nullptr, write_to_seam, nullptr) != ARCHIVE_OK) {
+            try {
+                fail();
+            } catch (...) {
+                ar.write_free(a_);  // no destructor runs for a constructor that throws
+                throw;
+            }
+        }
     }
     ~ArchiveWriter() { lib().write_free(a_); }
     ArchiveWriter(const ArchiveWriter&) = delete;
@@ -350,8 +356,14 @@ class ArchiveReader {
         if (a_ == nullptr) throw std::bad_alloc();
         if (ar.read_support_filter_gzip(a_) != ARCHIVE_OK ||
             ar.read_support_format_tar(a_) != ARCHIVE_OK ||
-            ar.read_open(a_, &file_, nullptr, read_from_seam, nullptr) != ARCHIVE_OK)
-            fail();
+            ar.read_open(a_, &file_, nullptr, read_from_seam, nullptr) != ARCHIVE_OK) {
+            try {
+                fail();
+            } catch (...) {
+                ar.read_free(a_);  // no destructor runs for a constructor that throws
+                throw;
+            }
+        }
     }
     ~ArchiveReader() { lib().read_free(a_); }
     ArchiveReader(const ArchiveReader&) = delete;
