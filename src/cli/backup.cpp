@@ -661,7 +661,14 @@ std::vector<Source> collect(const Job& ctx, const BackupOptions& o) {
         const std::string name = d.file_name.trimmed();
         if (!data::is_plain_name(name) || !seen.insert(name).second) continue;
         const std::string p = data::path_in(ctx.data_dir, name);
-        if (ctx.fs.kind(p) == data::FileKind::regular) sources.push_back(measured(ctx.fs, p, name));
+        const data::FileKind kind = ctx.fs.kind(p);
+        if (kind == data::FileKind::regular) {
+            sources.push_back(measured(ctx.fs, p, name));
+        } else if (kind != data::FileKind::missing) {
+            // The functions refuse it too (error 75); a backup says it has not got it.
+            ctx.err << "quarvel backup: " << shown_name(name)
+                    << " is not a regular file and is left out\n";
+        }
     }
     take_drive_folder(ctx, o.drive_a, "A", sources);
     take_drive_folder(ctx, o.drive_b, "B", sources);
