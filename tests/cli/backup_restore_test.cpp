@@ -164,6 +164,18 @@ TEST_F(BackupRestoreTest, AFileLongerThan2GiBIsRefusedNotCutShort) {
     }
 }
 
+TEST_F(BackupRestoreTest, ACoinFileThatIsALinkIsNamedAndLeftOut) {
+    // The functions refuse to open it (error 75); the backup says it has not got it.
+    write_master({description(1, "CENT", "A", 1, "1900", "000001A1"),
+                  description(1, "CENT", "B", 1, "1900", "LINKED")});
+    write_bytes(root / "outside", std::string(40, 'x'));
+    fs::create_symlink(root / "outside", dir / "LINKED");
+    ASSERT_EQ(backup(), 0) << err.str();
+    EXPECT_NE(err.str().find("LINKED is not a regular file and is left out"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str(), backup_path() + ": 2 files\n");
+}
+
 TEST_F(BackupRestoreTest, DriveFoldersFollowTheOneRule) {
     const fs::path stick = root / "stick";
     fs::create_directories(stick);
