@@ -423,8 +423,14 @@ std::string sums_text(const std::vector<Listed>& files) {
     return s;
 }
 
+// A backup that does not check, as "NAME: why"; restore, verify and backup's own reading
+// back each say it their way.
+struct Refusal {
+    std::string message;
+};
+
 [[noreturn]] void refuse(const std::string& archive, const std::string& why) {
-    throw CommandError{status::data_error, archive + ": " + why + "; nothing restored"};
+    throw Refusal{archive + ": " + why};
 }
 
 bool is_sum(std::string_view s) {
@@ -501,8 +507,10 @@ std::string read_list(ArchiveReader& reader, const ArchiveReader::Header& h,
 // Reads the backup `archive` and checks it against its MANIFEST as it goes: the MANIFEST
 // first, each entry refused before its data when the MANIFEST does not list it or gives
 // another length, each file's data streamed to `sink` and its sum checked at its end.
-std::vector<Listed> read_backup(data::FileSystem& fs, const std::string& archive, Sink& sink) {
-    const int handle = fs.open_read(archive);
+// `archive` is the name messages give the file at `path`.
+std::vector<Listed> read_backup(data::FileSystem& fs, const std::string& path,
+                                const std::string& archive, Sink& sink) {
+    const int handle = fs.open_read(path);
     try {
         ArchiveReader reader(fs, handle, archive);
         std::optional<ArchiveReader::Header> h = reader.next();
@@ -928,7 +936,10 @@ std::size_t write_backup(const Job& ctx, const BackupOptions& o, const std::stri
             Sink nothing;
             std::vector<Listed> back;
             try {
-                back = read_backup(ctx.fs, partial, nothing);
+                back = read_backup(ctx.fs, partial, path, nothing);
+            } catch (const Refusal& r) {
+                throw CommandError{status::io_error,
+                                   "cannot write " + path + ": reading it back found " + r.message};
             } catch (const CommandError& e) {
                 throw CommandError{status::io_error, "reading " + path + " back: " + e.message};
             } catch (const data::Failure& f) {
@@ -968,7 +979,9 @@ std::size_t verify_backup(data::FileSystem& fs, const std::string& archive) {
     return without_abort("read the backup", [&] {
         Sink nothing;
         try {
-            return read_backup(fs, archive, nothing).size();
+            return read_backup(fs, archive, archive, nothing).size();
+        } catch (const Refusal& r) {
+            throw CommandError{status::data_error, r.message};
         } catch (const data::Failure& f) {
             failed("cannot read", archive, f);
         }
@@ -1023,8 +1036,10 @@ std::size_t restore_backup(const Job& ctx, const std::string& archive) {
         std::size_t count = 0;
         try {
             try {
-                count = read_backup(ctx.fs, archive, restoring).size();
+                count = read_backup(ctx.fs, archive, archive, restoring).size();
                 restoring.finish();
+            } catch (const Refusal& r) {
+                throw CommandError{status::data_error, r.message + "; nothing restored"};
             } catch (const data::Failure& f) {
                 failed("cannot restore", archive + " into " + folder, f);
             }
