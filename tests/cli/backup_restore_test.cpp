@@ -176,6 +176,43 @@ TEST_F(BackupRestoreTest, ACoinFileThatIsALinkIsNamedAndLeftOut) {
     EXPECT_EQ(out.str(), backup_path() + ": 2 files\n");
 }
 
+// Flips one bit near the start of what is written to files made fresh: a disk or a driver that
+// loses a write without saying so.
+class FlippingFileSystem : public data::ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    int create_new(const std::string& p) override {
+        const int h = ForwardingFileSystem::create_new(p);
+        fresh_.push_back(h);
+        return h;
+    }
+    void write_at(int h, std::uint64_t off, const void* buf, std::size_t n) override {
+        if (std::find(fresh_.begin(), fresh_.end(), h) == fresh_.end() || n < 64 || done_)
+            return ForwardingFileSystem::write_at(h, off, buf, n);
+        std::string bytes(static_cast<const char*>(buf), n);
+        bytes[40] ^= 0x10;  // inside the compressed stream, past its header
+        done_ = true;
+        ForwardingFileSystem::write_at(h, off, bytes.data(), n);
+    }
+
+  private:
+    std::vector<int> fresh_;
+    bool done_ = false;
+};
+
+TEST_F(BackupRestoreTest, ABackupIsReadBackBeforeItTakesItsName) {
+    FlippingFileSystem flipping(*real_fs);
+    std::ostringstream o, e;
+    cli::BackupOptions b;
+    b.output = backup_path();
+    EXPECT_EQ(cli::run_backup(cli::Job{dir.string(), flipping, o, e, nullptr}, b),
+              cli::status::io_error);
+    EXPECT_NE(e.str().find(backup_path()), std::string::npos) << e.str();
+    EXPECT_EQ(e.str().find(".partial"), std::string::npos) << "a scratch name shown: " << e.str();
+    for (const auto& f : fs::directory_iterator(root))
+        EXPECT_EQ(f.path().filename().string().find("coins.tar.gz"), std::string::npos);
+}
+
 TEST_F(BackupRestoreTest, DriveFoldersFollowTheOneRule) {
     const fs::path stick = root / "stick";
     fs::create_directories(stick);
