@@ -129,10 +129,10 @@ sanitizer_tests() {
 
 # The durability proofs report their counts: the fault sweep, the power cut at every change
 # and SIGKILL before every call of every writing function, and both sorts killed at every
-# call (they ran in ctest; this shows the figures).
+# call, and backup and restore under all three (they ran in ctest; this shows the figures).
 proofs() {
     local out=build/proofs.log
-    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*:CliProofs.*:OutputProofs.*' >"$out" 2>&1 || {
+    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*:CliProofs.*:OutputProofs.*:BackupProofs.*' >"$out" 2>&1 || {
         tail -n 60 "$out"
         return 1
     }
@@ -223,7 +223,7 @@ stage "Fuzz build" fuzz_build
 # that of each reader's.
 stage "Fuzzing the whole program" fuzz_one quarvel_fuzz "$scratch/corpus/whole" \
     "${QUARVEL_FUZZ_SECONDS:-30}"
-for reader in master_file coin_file archive_index numbers key_decoder line_input import_rows; do
+for reader in master_file coin_file archive_index numbers key_decoder line_input import_rows backup_archive; do
     stage "Fuzzing the reader $reader" fuzz_one "quarvel_fuzz_$reader" "$scratch/corpus/$reader" \
         "${QUARVEL_FUZZ_READER_SECONDS:-10}"
 done

@@ -2,7 +2,7 @@
 # Seeds for the reader targets from a collection folder, one folder of seeds per target.
 set -euo pipefail
 src=$1 out=$2
-for t in master_file coin_file archive_index numbers key_decoder line_input import_rows; do
+for t in master_file coin_file archive_index numbers key_decoder line_input import_rows backup_archive; do
     mkdir -p "$out/$t"
 done
 cp "$src/COINMSTR" "$out/master_file/samples"
@@ -20,3 +20,17 @@ header='file,denomination,series,face_value,first_year,record,date,variety,grade
 printf '%s\r\n,QUARTER,WASHINGTON,25,1932,,1932,"S, ""MINT""",6,,1,5.5,4\r\n,HALF CENT,DRAPED,.5,1800,,1800,\xc3\x89,,,1,20,10\r\n' \
     "$header" >"$out/import_rows/new-files"
 printf 'date,variety,grade,quantity,value,cost\n" 1900",,70,-3,1e38,nan\n' >"$out/import_rows/no-file-column"
+# A backup as quarvel backup writes it: MANIFEST and SHA256SUMS first, then the files.
+(
+    seeds=$(cd "$out/backup_archive" && pwd)
+    work=$(mktemp -d)
+    trap 'rm -rf -- "$work"' EXIT
+    cp "$src/COINMSTR" "${files[0]}" "$work/"
+    cd "$work"
+    names=(COINMSTR "$(basename "${files[0]}")")
+    for n in "${names[@]}"; do
+        printf '%s  %s  %s\n' "$(sha256sum <"$n" | cut -c1-64)" "$(wc -c <"$n")" "$n"
+    done >MANIFEST
+    sha256sum "${names[@]}" >SHA256SUMS
+    tar --format=ustar -czf "$seeds/two-files.tar.gz" MANIFEST SHA256SUMS "${names[@]}"
+)

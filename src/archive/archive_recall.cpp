@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/drive_folders.h"
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/replace_file.h"
@@ -51,8 +52,10 @@ std::string copy_name(const std::string& name) {
 }
 
 // A missing drive folder is a drive that is not ready; one that cannot be written is a
-// write-protected diskette. Both are refused before anything is opened on it.
+// write-protected diskette; a default one that is a link is refused, as backup refuses it.
+// All are refused before anything is opened on it.
 void require_ready(Session& s, const Drive& drive) {
+    data::require_usable_drive_folder(data::find_drive_folder(s.fs, "", drive.folder));
     switch (s.fs.folder_state(drive.folder)) {
         case data::FolderState::missing:
             throw data::Failure{data::error::disk_not_ready, 0, drive.folder};

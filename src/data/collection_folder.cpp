@@ -25,6 +25,28 @@ void make_folders(const std::string& folder) {
     if (ec) fail_with(ec, folder);
 }
 
+std::vector<std::string> make_missing_folders(FileSystem& fs, const std::string& folder) {
+    std::vector<std::string> made;
+    std::size_t from = 0;
+    while (from < folder.size()) {
+        std::size_t slash = folder.find('/', from == 0 && folder.front() == '/' ? 1 : from);
+        if (slash == std::string::npos) slash = folder.size();
+        const std::string prefix = folder.substr(0, slash);
+        from = slash + 1;
+        if (prefix.empty() || prefix == "/" || fs.folder_state(prefix) != FolderState::missing)
+            continue;
+        if (fs.kind(prefix) != FileKind::missing)
+            throw Failure{error::path_not_found, ENOTDIR, prefix};
+        try {
+            fs.create_folder(prefix);
+            made.push_back(prefix);
+        } catch (const Failure&) {
+            if (fs.folder_state(prefix) == FolderState::missing) throw;
+        }
+    }
+    return made;
+}
+
 void create_collection(FileSystem& fs, const std::string& folder) {
     const std::string master = path_in(folder, master_name);
     if (fs.exists(master)) throw Failure{error::file_exists, EEXIST, master};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/file_system.h"
 
@@ -12,6 +13,12 @@ inline constexpr const char* master_name = "COINMSTR";
 
 // Makes `folder` (and any missing parent) when it does not exist yet.
 void make_folders(const std::string& folder);
+
+// Makes `folder` and any missing parent through the seam and returns the folders it made,
+// the outermost first, so a caller that fails later can remove exactly those. A folder that
+// appears meanwhile (another program making it) is taken as found, not as made; a name that
+// is a file is Failure 76.
+std::vector<std::string> make_missing_folders(FileSystem& fs, const std::string& folder);
 
 // Writes a new master file in `folder` holding one blank FileDescription: a master file of
 // no descriptions would be taken for a missing one at the next start. A folder that already

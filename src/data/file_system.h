@@ -96,6 +96,9 @@ class FileSystem {
     virtual void create_private_folder(const std::string& path);
     // Removes an empty folder.
     virtual void remove_folder(const std::string& path);
+    // Makes the folder `path` (mode 0755 less the umask) in a parent that exists; a name that
+    // is taken, by a folder or anything else, is error 58 and left as it is.
+    virtual void create_folder(const std::string& path) = 0;
 };
 
 // The real file system, through POSIX calls.

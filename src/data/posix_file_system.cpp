@@ -257,6 +257,9 @@ class PosixFileSystem : public FileSystem {
         if (path.empty()) throw Failure{error::bad_file_name};
         if (::mkdir(path.c_str(), 0700) != 0) fail_with_errno(errno, path);
     }
+    void create_folder(const std::string& path) override {
+        if (::mkdir(path.c_str(), 0755) != 0) fail_with_errno(errno, path);
+    }
     void remove_folder(const std::string& path) override {
         if (::rmdir(path.c_str()) != 0) fail_with_errno(errno, path);
     }

@@ -38,6 +38,19 @@ void replace_file(FileSystem& fs, const std::string& target, const std::string& 
     }
 }
 
+void put_scratch_in_place(FileSystem& fs, const std::string& scratch, const std::string& target) {
+    const int h = fs.open_read(scratch);
+    try {
+        fs.flush(h);
+    } catch (...) {
+        fs.close(h);
+        throw;
+    }
+    fs.close(h);
+    fs.rename(scratch, target);
+    fs.flush_folder(folder_of(target));
+}
+
 void remove_durably(FileSystem& fs, const std::string& path) {
     fs.remove(path);
     fs.flush_folder(folder_of(path));

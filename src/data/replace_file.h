@@ -27,6 +27,11 @@ void replace_file(FileSystem& fs, const std::string& target, const std::string& 
                   std::span<const std::uint8_t> bytes, std::size_t record_length,
                   const std::function<void()>& after_rename = {});
 
+// The end of replace_file for a scratch file its caller made fresh and wrote itself (one too
+// large to hold in memory): flushes it, renames it over `target` and flushes the folder. On a
+// failure before the rename the scratch file is left to the caller, which made it.
+void put_scratch_in_place(FileSystem& fs, const std::string& scratch, const std::string& target);
+
 // Removes a file and flushes its folder, so the removal survives a power cut.
 void remove_durably(FileSystem& fs, const std::string& path);
 

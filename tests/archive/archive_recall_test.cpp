@@ -614,6 +614,34 @@ TEST_F(ArchiveRecallTest, DriveNotReadyOrWriteProtected) {
     }
 }
 
+// A default drive folder that is a link would have Archive write the index and the copies
+// wherever it points; one the user named through QUARVEL_DRIVE_A is followed.
+TEST_F(ArchiveRecallTest, DefaultDriveFolderThatIsALinkIsRefused) {
+    collection();
+    std::filesystem::rename(dir / "A", dir / "stick");
+    std::filesystem::create_directory_symlink("stick", dir / "A");
+    write_index({half});
+    const std::string index_bytes = read_bytes("stick/COINMSTR.NDX");
+    for (bool archive : {true, false}) {
+        SCOPED_TRACE(archive ? "archive" : "recall");
+        s.open_master();
+        s.master_count = 3;
+        archive ? archive_keys() : recall_keys();
+        keys.line("");  // the error trap
+        EXPECT_EQ(run_ar_trapped(), 75);
+        EXPECT_EQ(read_bytes("stick/COINMSTR.NDX"), index_bytes);
+        EXPECT_FALSE(exists("stick/000025A1.NDX"));
+        EXPECT_EQ(read_coins("000025A1"), numbered_coins(12, 1932));
+        s.close_all();
+    }
+    s.settings.drive_a = (dir / "A").string();
+    s.open_master();
+    s.master_count = 3;
+    archive_keys();
+    run_ar();
+    EXPECT_EQ(read_coins("stick/000025A1.NDX"), numbered_coins(12, 1932));
+}
+
 TEST_F(ArchiveRecallTest, InterruptedIndexRewriteIsFinishedFirst) {
     write_master({cent});
     // Entry 1 was recalled: the scratch index holds the last entry in its place and at the

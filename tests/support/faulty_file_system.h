@@ -58,6 +58,7 @@ class ForwardingFileSystem : public FileSystem {
     void create_private_folder(const std::string& path) override {
         inner_.create_private_folder(path);
     }
+    void create_folder(const std::string& path) override { inner_.create_folder(path); }
     void remove_folder(const std::string& path) override { inner_.remove_folder(path); }
 
   private:
@@ -139,6 +140,9 @@ class FaultyFileSystem : public ForwardingFileSystem {
     void close_checked(int h) override { tick(), ForwardingFileSystem::close_checked(h); }
     void create_private_folder(const std::string& path) override {
         tick(), ForwardingFileSystem::create_private_folder(path);
+    }
+    void create_folder(const std::string& path) override {
+        tick(), ForwardingFileSystem::create_folder(path);
     }
     void remove_folder(const std::string& path) override {
         tick(), ForwardingFileSystem::remove_folder(path);
