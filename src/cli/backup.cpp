@@ -905,6 +905,7 @@ std::string default_backup_name(std::time_t now) {
 std::size_t write_backup(const Job& ctx, const BackupOptions& o, const std::string& path,
                          std::time_t now) {
     return without_abort("write the backup", [&] {
+        refuse_collection_file(ctx, path);
         // An earlier backup may be the only good copy left: never written over.
         if (ctx.fs.kind(path) != data::FileKind::missing) {
             throw CommandError{status::cant_create,
@@ -914,13 +915,7 @@ std::size_t write_backup(const Job& ctx, const BackupOptions& o, const std::stri
         std::unique_ptr<data::DirectoryLock> lock;
         if (o.take_lock) lock = lock_collection(ctx);
         sources = collect(ctx, o);
-        const std::string partial = partial_name(path);
-        int handle = -1;
-        try {
-            handle = ctx.fs.create_new(partial);
-        } catch (const data::Failure& f) {
-            failed("cannot write", partial, f);
-        }
+        auto [partial, handle] = create_partial(ctx, path);
         bool placed = false;
         try {
             try {

@@ -151,14 +151,16 @@ std::string write_reason(const data::Failure& f) {
 
 // A name beside `path` nobody can guess in advance, so no link can wait there for it.
 std::string unique_scratch_name(const std::string& path) {
-    static std::mt19937_64 random{std::random_device{}()};
+    // Drawn afresh from the system each time: a generator seeded once would hand a forked
+    // process (and so a second command started the same way) the same names.
+    std::random_device random;
     constexpr std::size_t longest_base = 200;  // the suffix still fits a 255-byte name
     const std::string folder = data::folder_of(path);
     std::string base = base_name(path);
     if (base.size() > longest_base) base.resize(longest_base);
     constexpr const char* digits = "0123456789abcdef";
     std::string tag;
-    std::uint64_t bits = random();
+    std::uint64_t bits = (std::uint64_t{random()} << 32) | random();
     for (int i = 0; i < 12; ++i, bits >>= 4) tag.push_back(digits[bits & 15]);
     return data::path_in(folder, base + "." + tag + ".partial");
 }
@@ -211,6 +213,10 @@ void refuse_collection_file(const Job& ctx, const std::string& path) {
 
 std::string partial_name(const std::string& path) {
     return unique_scratch_name(path);
+}
+
+std::pair<std::string, int> create_partial(const Job& ctx, const std::string& path) {
+    return create_scratch(ctx, path);
 }
 
 void put_in_place(const Job& ctx, const std::string& partial, const std::string& path) {

@@ -100,5 +100,9 @@ void put_in_place(const Job& ctx, const std::string& partial, const std::string&
 // A name beside `path` for writing before the final rename; made fresh by the seam, so an
 // earlier file or a link of that name is never written through.
 std::string partial_name(const std::string& path);
+// Creates such a scratch file fresh (never an existing file, never through a link), trying
+// another name when one is taken; returns its name and an open handle. Throws CommandError 74
+// naming `path`.
+std::pair<std::string, int> create_partial(const Job& ctx, const std::string& path);
 
 }  // namespace quarvel::cli

@@ -164,6 +164,24 @@ TEST_F(BackupRestoreTest, AFileLongerThan2GiBIsRefusedNotCutShort) {
     }
 }
 
+// A backup named like a file of the collection it copies would take that file's place in
+// the folder, however the name is spelt.
+TEST_F(BackupRestoreTest, ABackupNeverTakesTheNameOfACollectionFile) {
+    fs::create_hard_link(dir / "000001A1", root / "alias");
+    for (const std::string& name : {(dir / "COINSORT.NEW").string(), (dir / "000001A1").string(),
+                                    (dir / "coinmstr").string(), (root / "alias").string()}) {
+        SCOPED_TRACE(name);
+        const std::string before = read_bytes(dir / "000001A1");
+        cli::BackupOptions b;
+        b.output = name;
+        EXPECT_EQ(backup(b), cli::status::cant_create) << err.str();
+        EXPECT_NE(err.str().find("will not write " + name), std::string::npos) << err.str();
+        EXPECT_FALSE(fs::exists(dir / "COINSORT.NEW"));
+        EXPECT_EQ(read_bytes(dir / "000001A1"), before);
+        err.str("");
+    }
+}
+
 TEST_F(BackupRestoreTest, ACoinFileThatIsALinkIsNamedAndLeftOut) {
     // The functions refuse to open it (error 75); the backup says it has not got it.
     write_master({description(1, "CENT", "A", 1, "1900", "000001A1"),

@@ -243,7 +243,11 @@ TEST_F(PlantedFaultsTest, RestoreRefusesAnEntryThatIsNoPlainFile) {
         std::vector<Entry> entries = read_entries(good);
         ASSERT_FALSE(entries.empty());
         ASSERT_EQ(entries[0].name, "MANIFEST");
-        entries[0].bytes += empty_sum + " 0 000099A1\n";
+        entries[0].bytes += empty_sum + "  0  000099A1\n";
+        // The list for sha256sum -c must agree with the MANIFEST, so it gets the line too.
+        for (Entry& e : entries) {
+            if (e.name == "SHA256SUMS") e.bytes += empty_sum + "  000099A1\n";
+        }
         entries.push_back({"000099A1", "", c.kind, c.link});
         const auto planted = root / "planted.tar.gz";
         write_entries(planted, entries);
@@ -293,11 +297,14 @@ TEST_F(PlantedFaultsTest, RestoreMakesEveryFolderDurableBeforeTheMasterFile) {
     o.archive = archive_path.string();
     ASSERT_EQ(cli::run_restore(job, o), 0) << err.str();
 
+    // The master file is written under a scratch name and appears when it is renamed (or,
+    // written in place, when it is first written).
     const std::string master = data::path_in(target, "COINMSTR");
     long master_written = -1;
     for (std::size_t i = 0; i < log.calls.size(); ++i) {
         const std::string& call = log.calls[i];
-        if (call == "write " + master || call == "create " + master || call == "flush " + master) {
+        if (call == "write " + master || call == "create " + master || call == "flush " + master ||
+            (call.starts_with("rename ") && call.ends_with(" " + master))) {
             master_written = static_cast<long>(i);
             break;
         }
@@ -308,6 +315,8 @@ TEST_F(PlantedFaultsTest, RestoreMakesEveryFolderDurableBeforeTheMasterFile) {
         long last_file = -1, folder_flushed = -1;
         for (long i = 0; i < master_written; ++i) {
             const std::string& call = log.calls[static_cast<std::size_t>(i)];
+            // The master file's own scratch copy is flushed again as it is put in place.
+            if (call == "flush " + master + ".NEW") continue;
             if (call.starts_with("flush " + folder + "/") &&
                 call.find('/', ("flush " + folder + "/").size()) == std::string::npos) {
                 last_file = i;
