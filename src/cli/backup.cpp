@@ -198,53 +198,64 @@ std::string default_backup_name(std::time_t now) {
     return buf;
 }
 
+namespace {
+
+// Writes the backup to `path`; takes the collection lock unless the caller holds it.
+std::size_t write_backup(const Job& ctx, const BackupOptions& o, const std::string& path,
+                         std::time_t now, bool take_lock) {
+    std::error_code exists_ec;
+    // An earlier backup may be the only good copy left: never written over.
+    if (std::filesystem::symlink_status(path, exists_ec).type() !=
+        std::filesystem::file_type::not_found) {
+        throw CommandError{status::cant_create,
+                           path + " exists; a backup never replaces another file"};
+    }
+    std::vector<Entry> entries;
+    {
+        std::unique_ptr<data::DirectoryLock> lock;
+        if (take_lock) lock = lock_collection(ctx);
+        const std::vector<data::FileDescription> master = read_master(ctx);
+        entries.push_back({"COINMSTR", file_bytes(ctx, data::path_in(ctx.data_dir, "COINMSTR"))});
+        std::vector<std::string> seen;
+        for (const data::FileDescription& d : master) {
+            if (d.names_no_file()) continue;
+            const std::string name = d.file_name.trimmed();
+            if (!data::is_plain_name(name) ||
+                std::find(seen.begin(), seen.end(), name) != seen.end())
+                continue;
+            seen.push_back(name);
+            const std::string p = data::path_in(ctx.data_dir, name);
+            if (ctx.fs.kind(p) == data::FileKind::regular)
+                entries.push_back({name, file_bytes(ctx, p)});
+        }
+        for (auto [folder, label] : {std::pair{o.drive_a, "A"}, std::pair{o.drive_b, "B"}}) {
+            for (Entry& e : drive_files(ctx, drive_folder(ctx, folder), label))
+                entries.push_back(std::move(e));
+        }
+    }
+    std::vector<Entry> all;
+    all.push_back({manifest_name, manifest(entries)});
+    for (Entry& e : entries) all.push_back(std::move(e));
+    const std::string partial = partial_name(path);
+    std::error_code ec;
+    try {
+        write_archive(partial, all, now);
+        put_in_place(ctx, partial, path);
+    } catch (...) {
+        std::filesystem::remove(partial, ec);
+        throw;
+    }
+    return all.size() - 1;
+}
+
+}  // namespace
+
 int run_backup(const Job& ctx, const BackupOptions& o) {
     return run_command(ctx, "backup", [&] {
         const std::time_t now = std::time(nullptr);
         const std::string path = o.output.empty() ? default_backup_name(now) : o.output;
-        std::error_code exists_ec;
-        // An earlier backup may be the only good copy left: never written over.
-        if (std::filesystem::symlink_status(path, exists_ec).type() !=
-            std::filesystem::file_type::not_found) {
-            throw CommandError{status::cant_create,
-                               path + " exists; a backup never replaces another file"};
-        }
-        std::vector<Entry> entries;
-        {
-            const auto lock = lock_collection(ctx);
-            const std::vector<data::FileDescription> master = read_master(ctx);
-            entries.push_back(
-                {"COINMSTR", file_bytes(ctx, data::path_in(ctx.data_dir, "COINMSTR"))});
-            std::vector<std::string> seen;
-            for (const data::FileDescription& d : master) {
-                if (d.names_no_file()) continue;
-                const std::string name = d.file_name.trimmed();
-                if (!data::is_plain_name(name) ||
-                    std::find(seen.begin(), seen.end(), name) != seen.end())
-                    continue;
-                seen.push_back(name);
-                const std::string p = data::path_in(ctx.data_dir, name);
-                if (ctx.fs.kind(p) == data::FileKind::regular)
-                    entries.push_back({name, file_bytes(ctx, p)});
-            }
-            for (auto [folder, label] : {std::pair{o.drive_a, "A"}, std::pair{o.drive_b, "B"}}) {
-                for (Entry& e : drive_files(ctx, drive_folder(ctx, folder), label))
-                    entries.push_back(std::move(e));
-            }
-        }
-        std::vector<Entry> all;
-        all.push_back({manifest_name, manifest(entries)});
-        for (Entry& e : entries) all.push_back(std::move(e));
-        const std::string partial = partial_name(path);
-        std::error_code ec;
-        try {
-            write_archive(partial, all, now);
-            put_in_place(ctx, partial, path);
-        } catch (...) {
-            std::filesystem::remove(partial, ec);
-            throw;
-        }
-        ctx.out << path << ": " << all.size() - 1 << " files\n";
+        const std::size_t count = write_backup(ctx, o, path, now, true);
+        ctx.out << path << ": " << count << " files\n";
         return status::ok;
     });
 }
@@ -329,6 +340,38 @@ void check_manifest(const std::string& path, const std::map<std::string, std::st
 }
 
 }  // namespace
+
+std::size_t write_verified_backup(const Job& ctx, const BackupOptions& o, const std::string& path) {
+    const std::size_t written = write_backup(ctx, o, path, std::time(nullptr), false);
+    std::string fault;
+    try {
+        if (verify_backup(path) != written) fault = "it holds another number of files";
+    } catch (const CommandError& e) {
+        fault = e.message;
+    }
+    if (fault.empty()) return written;
+    // A backup that does not read back as written would be trusted at the worst moment.
+    try {
+        ctx.fs.remove(path);
+    } catch (const data::Failure&) {
+        // The fault reported is the one that matters; the file stays, named in the message.
+    }
+    throw CommandError{status::io_error, path + ": read back after writing, " + fault};
+}
+
+std::size_t verify_backup(const std::string& path) {
+    const std::map<std::string, std::string> files = read_archive(path);
+    try {
+        check_manifest(path, files);
+    } catch (CommandError& e) {
+        // The manifest check speaks for restore; a backup that is only read says less.
+        const std::string restore_note = "; nothing restored";
+        if (e.message.ends_with(restore_note))
+            e.message.resize(e.message.size() - restore_note.size());
+        throw;
+    }
+    return files.size() - 1;
+}
 
 int run_restore(const Job& ctx, const RestoreOptions& o) {
     return run_command(ctx, "restore", [&] {

@@ -23,6 +23,12 @@ E2E_TIMEOUT=${E2E_TIMEOUT:-10}
 mkdir -p "$E2E_DIR"
 : >"$E2E_STDERR"
 
+# The program's own folders (the backups, the collection it looks for when the current
+# folder holds none) lie in the test's root, never in the home folder of whoever runs it.
+export XDG_DATA_HOME=$E2E_ROOT/xdg-data
+E2E_BACKUPS=$XDG_DATA_HOME/quarvel-backups
+unset QUARVEL_DATA QUARVEL_BACKUPS
+
 # Status bar off so the pane is the whole 80x25; no escape-time so Escape reaches the
 # program at once; the pane stays after the program ends so its last screen can be read.
 {
