@@ -73,6 +73,23 @@ std::string without_path(const std::string& message, const std::string& path) {
     return message.starts_with(lead) ? message.substr(lead.size()) : message;
 }
 
+// An archive still being written when its program was ended (Ctrl+C during a backup):
+// with the collection lock held, none of this collection's can be in progress.
+void remove_stale_partials(data::FileSystem& fs, const std::string& folder) {
+    constexpr std::string_view partial = ".partial";
+    for (const std::string& n : names_in(fs, folder)) {
+        const std::string_view name = n;
+        if (!name.ends_with(partial) ||
+            !parse_backup_name(name.substr(0, name.size() - partial.size())))
+            continue;
+        try {
+            fs.remove(data::path_in(folder, n));
+        } catch (const data::Failure&) {
+            // It takes no backup's name (free_backup_name steps over it) and harms nothing.
+        }
+    }
+}
+
 }  // namespace
 
 std::string backups_folder_name(const std::string& real_collection_path) {
@@ -254,6 +271,7 @@ QuitBackup make_quit_backup(const Job& job, const std::string& real_dir,
     try {
         const std::string folder = backups_folder(env, real_dir);
         make_backups_folder(folder, real_dir);
+        remove_stale_partials(job.fs, folder);
         const std::string path = data::path_in(
             folder, free_backup_name(BackupKind::quit, now, names_in(job.fs, folder)));
         done.files = write_verified_backup(job, drives, path);

@@ -79,7 +79,8 @@ struct QuitBackup {
 
 // The backup of the collection in job.data_dir (whose real path is `real_dir`) as the
 // terminal program quits: with the collection lock held and the terminal put back. Tells
-// job.err "quarvel: backing up DIR ..." first, and the result after.
+// job.err "quarvel: backing up DIR ..." first, and the result after. An archive left half
+// written by an earlier backup that was cut short is removed.
 QuitBackup make_quit_backup(const Job& job, const std::string& real_dir,
                             const BackupOptions& drives, const Environment& env, std::time_t now);
 

@@ -304,8 +304,9 @@ TEST_F(BackupsFolderTest, AQuitBackupIsMadeReadBackAndTheEleventhRemovesTheOldes
     ASSERT_EQ(::stat((root / "xdg" / "quarvel-backups").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    // A manual backup is never counted nor removed.
+    // A manual backup is never counted nor removed; one cut short while written is.
     write_bytes(folder() + "/quarvel-backup-20200101-000000-manual.tar.gz", "kept");
+    write_bytes(folder() + "/quarvel-backup-20200101-000000.tar.gz.partial", "cut short");
     for (int n = 1; n < 10; ++n)
         ASSERT_EQ(quit(christmas + n).result, cli::QuitBackup::Result::made);
     EXPECT_EQ(names().size(), 11u);
