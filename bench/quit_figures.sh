@@ -23,16 +23,18 @@ cp "$root"/samples/COINMSTR "$root"/samples/0* "$work/samples/"
 "$build/make_large_collection" "$work/large/collection" 1000 1000 >/dev/null
 
 row() {
-    local label=$1 folder=$2 scratch=$3
+    local label=$1 folder=$2 scratch=$3 name value size
+    local -A ms=()
     cat "$folder"/* >/dev/null
     echo "timing Quit on $label ($runs runs of each case)..." >&2
-    eval "$(python3 "$root/bench/quit_backup_probe.py" "$build/quarvel" "$folder" "$scratch" "$runs" |
-        awk '{ printf "%s=%s\n", $1, $2 }')"
-    local size
+    while read -r name value; do
+        ms[$name]=$value
+    done < <(python3 "$root/bench/quit_backup_probe.py" "$build/quarvel" "$folder" "$scratch" "$runs")
     size=$(du -sk "$folder" | cut -f1)
     printf '| Quit on %s (%s kB), after Sort Master File | %s ms with the backup (a %s-byte archive, read back and checked) | %s ms with QUARVEL_BACKUPS=0; %s ms after a session that changed nothing | %.2f |\n' \
-        "$label" "$size" "$quit_changed_backup_ms" "$backup_bytes" "$quit_changed_no_backup_ms" \
-        "$quit_unchanged_ms" "$(awk -v a="$quit_changed_backup_ms" -v b="$quit_changed_no_backup_ms" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+        "$label" "$size" "${ms[quit_changed_backup_ms]}" "${ms[backup_bytes]}" \
+        "${ms[quit_changed_no_backup_ms]}" "${ms[quit_unchanged_ms]}" \
+        "$(awk -v a="${ms[quit_changed_backup_ms]}" -v b="${ms[quit_changed_no_backup_ms]}" 'BEGIN { print (b > 0 ? a / b : 0) }')"
 }
 row "the samples" "$work/samples" "$work/samples-scratch"
 row "the 40 MB collection" "$work/large/collection" "$work/large-scratch"

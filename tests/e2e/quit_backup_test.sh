@@ -170,7 +170,7 @@ quarvel: backup of $real in ${made[0]} (2 files)" "adds: standard error"
         mkdir -p "$XDG_DATA_HOME/quarvel" "$E2E_ROOT/named"
         sed 's/INDIAN HEAD/USUAL FOLDR/' "$fixture/COINMSTR" >"$XDG_DATA_HOME/quarvel/COINMSTR"
         sed 's/INDIAN HEAD/NAMED FOLDR/' "$fixture/COINMSTR" >"$E2E_ROOT/named/COINMSTR"
-        start_in= want="USUAL FOLDR"
+        start_in="" want="USUAL FOLDR"
         if [[ $case != data-folder ]]; then
             export QUARVEL_DATA=$E2E_ROOT/named
             want="NAMED FOLDR"
