@@ -1,21 +1,27 @@
-// Builds the terminal console and the platform around it, and runs the program in the
-// collection folder.
+// Builds the terminal console and the platform around it, runs the program in the
+// collection folder, and backs the collection up when a session that changed it quits.
 #include "terminal_program.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <ostream>
 #include <string>
 
+#include "cli/backups.h"
+#include "cli/command.h"
+#include "cli/places.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/printer.h"
 #include "console/terminal_backend.h"
 #include "console/terminal_check.h"
+#include "data/change_tracking_file_system.h"
 #include "data/collection_folder.h"
 #include "data/failure.h"
 #include "data/file_system.h"
+#include "data/private_folder.h"
 #include "program.h"
 #include "shell/log.h"
 #include "shell/printer_setup.h"
@@ -29,6 +35,38 @@ std::string setting(const char* name, const char* fallback) {
     return v != nullptr && *v != '\0' ? std::string(v) : std::string(fallback);
 }
 
+// Where the terminal program works when --data does not say.
+std::string collection_folder(const cli::Context& ctx, data::FileSystem& fs) {
+    if (ctx.data_dir_given) return ctx.data_dir;
+    return cli::terminal_folder(cli::process_environment(), [&](const std::string& folder) {
+        const std::string master = data::path_in(folder == "." ? "" : folder, "COINMSTR");
+        // The current folder is the collection whatever COINMSTR is there, as it has always
+        // been; another folder only when it holds a master file to open.
+        return folder == "." ? fs.kind(master) != data::FileKind::missing
+                             : fs.kind(master) == data::FileKind::regular;
+    });
+}
+
+// What the Quit backup did goes into the log too, with the older backups it removed, so a
+// backup that was not made can be explained after the terminal has scrolled on.
+void note_quit_backup(const cli::QuitBackup& backup, shell::Log& log) {
+    constexpr const char* function = "Quit Session";
+    switch (backup.result) {
+        case cli::QuitBackup::Result::off:
+            return;
+        case cli::QuitBackup::Result::made:
+            log.event(function, "backup in " + backup.path + " (" +
+                                    std::to_string(backup.files) + " files)");
+            break;
+        case cli::QuitBackup::Result::not_made:
+            log.event(function, "no backup made: " + backup.reason);
+            break;
+    }
+    for (const std::string& removed : backup.removed)
+        log.event(function, "older backup removed: " + removed);
+    for (const std::string& note : backup.notes) log.event(function, note);
+}
+
 }  // namespace
 
 int run_terminal_program(cli::Context& ctx) {
@@ -39,10 +77,15 @@ int run_terminal_program(cli::Context& ctx) {
                    "80x25 (quarvel --help lists the commands that do not)\n";
         return cli::status::failed;
     }
+    auto posix = data::make_posix_file_system();
+    ctx.data_dir = collection_folder(ctx, *posix);
     auto lock = ctx.lock();
     try {
         data::enter_folder(ctx.data_dir);
-        auto fs = data::make_posix_file_system();
+        const std::string real_dir = data::real_path(".");
+        // Every write of the session passes here, so Quit knows whether there is anything
+        // new to back up.
+        data::ChangeTrackingFileSystem fs(*posix);
         console::SystemClock clock;
         shell::Settings settings;
         settings.drive_a = setting("QUARVEL_DRIVE_A", "A");
@@ -50,23 +93,44 @@ int run_terminal_program(cli::Context& ctx) {
         settings.printer = setting("QUARVEL_PRINTER", "");
         settings.printer_charset =
             console::charset_from_setting(setting("QUARVEL_PRINTER_CHARSET", ""));
-        shell::Log log(*fs, clock,
+        shell::Log log(*posix, clock,
                        shell::log_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")),
                        data::current_folder());
         log.event("", "start");
-        console::Printer printer(shell::printer_sinks(*fs, settings, log));
+        console::Printer printer(shell::printer_sinks(fs, settings, log));
         int status = 0;
+        bool ended_by_signal = false;
         {
             auto backend = console::make_terminal_backend();
             console::Console con(*backend);
-            shell::Session session(con, printer, clock, *fs, settings, &log);
+            shell::Session session(con, printer, clock, fs, settings, &log);
             try {
                 status = shell::run_program(session, program_menu());
             } catch (const console::Interrupted& sig) {
                 status = 128 + sig.signal_number;
+                ended_by_signal = true;
             }
         }
-        log.event("", "end, status " + std::to_string(status));
+        const auto end = [&] {
+            log.event("", "end, status " + std::to_string(status));
+            return status;
+        };
+        if (ended_by_signal) return end();
+        // The program ends without a master file only when the user left the dialogue that
+        // asks for one.
+        if (posix->kind(std::string(data::master_file_name)) == data::FileKind::missing) {
+            ctx.err << "quarvel: no collection here; start one with: quarvel init DIR, or use one "
+                       "elsewhere with: quarvel --data DIR\n";
+            return end();
+        }
+        if (fs.changed()) {
+            cli::Job job{".", *posix, ctx.out, ctx.err};
+            const cli::BackupOptions drives{"", settings.drive_a, settings.drive_b};
+            note_quit_backup(cli::make_quit_backup(job, real_dir, drives,
+                                                   cli::process_environment(), std::time(nullptr)),
+                             log);
+        }
+        return end();
         return status;
     } catch (const data::Failure& f) {
         console::restore_terminal_now();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "cli/backup.h"
+#include "cli/backups.h"
 #include "cli/check.h"
 #include "cli/export.h"
 #include "cli/import.h"
@@ -118,29 +119,48 @@ Run setup_check(CLI::App& sub) {
 Run setup_backup(CLI::App& sub) {
     auto o = std::make_shared<BackupOptions>();
     sub.add_option("-o,--output", o->output,
-                   "the archive (default: quarvel-backup-DATE-TIME.tar.gz here)")
+                   "the archive (default: quarvel-backup-DATE-TIME-manual.tar.gz in the "
+                   "collection's backups folder)")
         ->type_name("FILE.tar.gz");
-    sub.footer("Example: quarvel backup -o coins.tar.gz\nSee quarvel(1).");
+    sub.footer(
+        "Example: quarvel backup -o coins.tar.gz\nquarvel backups lists those in the backups "
+        "folder.\nSee quarvel(1).");
     return [o](Context& ctx) {
         o->drive_a = setting("QUARVEL_DRIVE_A", "A");
         o->drive_b = setting("QUARVEL_DRIVE_B", "B");
-        return on_collection(ctx, [&](Job& job) { return run_backup(job, *o); });
+        BackupOptions chosen = *o;
+        if (chosen.output.empty()) chosen.output = manual_backup_path(ctx.data_dir);
+        return on_collection(ctx, [&](Job& job) { return run_backup(job, chosen); });
     };
 }
 
 Run setup_restore(CLI::App& sub) {
     auto o = std::make_shared<RestoreOptions>();
+    auto latest = std::make_shared<bool>(false);
+    auto from = std::make_shared<std::string>();
     sub.add_option("ARCHIVE", o->archive, "a backup made by quarvel backup")
-        ->required()
         ->type_name("FILE.tar.gz");
+    sub.add_flag("--latest", *latest,
+                 "the newest backup in the backups folder of the --from collection");
+    sub.add_option("--from", *from,
+                   "with --latest: the collection folder (default: the current one)")
+        ->type_name("DIR");
     sub.footer(
         "Restores into the --data folder, which must be new or empty; every SHA-256 sum is checked "
         "first.\n"
-        "Example: quarvel restore coins.tar.gz --data restored\nSee quarvel(1).");
-    return [o](Context& ctx) {
+        "Example: quarvel restore coins.tar.gz --data restored\n"
+        "         quarvel restore --latest --from ~/coins --data restored\nSee quarvel(1).");
+    return [o, latest, from](Context& ctx) {
+        if (o->archive.empty() == !*latest)
+            throw CommandError{status::usage, "name one ARCHIVE, or give --latest"};
+        if (!from->empty() && !*latest)
+            throw CommandError{status::usage, "--from goes with --latest"};
         if (!ctx.data_dir_given)
             throw CommandError{status::usage, "name the new folder with --data DIR"};
-        return on_collection(ctx, [&](Job& job) { return run_restore(job, *o); });
+        RestoreOptions chosen = *o;
+        if (*latest)
+            chosen.archive = latest_backup(process_environment(), from->empty() ? "." : *from);
+        return on_collection(ctx, [&](Job& job) { return run_restore(job, chosen); });
     };
 }
 

@@ -26,6 +26,12 @@ mkdir -p "$E2E_DIR"
 export XDG_STATE_HOME=$E2E_ROOT/state
 E2E_LOG=$XDG_STATE_HOME/quarvel/quarvel.log
 
+# The program's own folders (the backups, the collection it looks for when the current
+# folder holds none) lie in the test's root, never in the home folder of whoever runs it.
+export XDG_DATA_HOME=$E2E_ROOT/xdg-data
+E2E_BACKUPS=$XDG_DATA_HOME/quarvel-backups
+unset QUARVEL_DATA QUARVEL_BACKUPS
+
 # Status bar off so the pane is the whole 80x25; no escape-time so Escape reaches the
 # program at once; the pane stays after the program ends so its last screen can be read.
 {
