@@ -1,4 +1,5 @@
 // The one table of subcommands; a new one is one line here (see command_line.h).
+#include "cli/completion.h"
 #include "cli/init.h"
 #include "cli/open_data.h"
 
@@ -14,6 +15,7 @@ constexpr Subcommand table[] = {
     {"restore", "restore a backup into a new or empty folder", setup_restore},
     {"search", "find records by text, grade and face value", setup_search},
     {"stats", "counts and totals per series, grades and a bar chart", setup_stats},
+    {"completion", "print the completion script for bash, zsh or fish", setup_completion},
 };
 }  // namespace
 
