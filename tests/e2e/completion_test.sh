@@ -5,10 +5,20 @@
 set -euo pipefail
 binary=$(realpath "${1:?usage: completion_test.sh PATH_TO_QUARVEL}")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-completion.XXXXXX")
-trap 'rm -rf -- "$scratch"' EXIT
+# The terminal the zsh part types into is ended with the test, however it ends.
+socket=quarvel-completion-$$
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf -- "$scratch"' EXIT
 fail() {
     echo "FAIL: $*" >&2
     exit 1
+}
+
+# A shell the machine lacks is skipped, except in CI, where test.sh installs it.
+have() {
+    command -v "$1" >/dev/null 2>&1 && return 0
+    [[ -n ${CI:-} ]] && fail "$1 is not installed (test.sh installs it)"
+    echo "SKIP: $1 is not installed"
+    return 1
 }
 
 # Names for the file and folder values, one with a blank.
@@ -59,10 +69,13 @@ cases=(
     'quarvel search --grade-below |'
     'quarvel search |'
 )
+fish=1
+have fish || fish=0
 for entry in "${cases[@]}"; do
     line=${entry%%|*} want=${entry#*|}
     got=$(bash_offers "$line")
     [[ $got == "$want" ]] || fail "bash, '$line': offered '$got', not '$want'"
+    ((fish)) || continue
     got=$(fish_offers "$line")
     [[ $got == "$want" ]] || fail "fish, '$line': offered '$got', not '$want'"
 done
@@ -81,12 +94,14 @@ for entry in "${bash_cases[@]}"; do
     got=$(bash_offers "$line")
     [[ $got == "$want" ]] || fail "bash, '$line': offered '$got', not '$want'"
 done
-got=$(fish_offers 'quarvel --data d')
-[[ $got == 'data dir/ dump/' ]] || fail "fish, '--data d': offered '$got'"
-got=$(fish_offers 'quarvel export --format=j')
-[[ $got == '--format=json' ]] || fail "fish, '--format=j': offered '$got'"
-got=$(fish_offers 'quarvel import d')
-[[ $got == 'data dir/ dfile.csv dump/' ]] || fail "fish, 'import d': offered '$got'"
+if ((fish)); then
+    got=$(fish_offers 'quarvel --data d')
+    [[ $got == 'data dir/ dump/' ]] || fail "fish, '--data d': offered '$got'"
+    got=$(fish_offers 'quarvel export --format=j')
+    [[ $got == '--format=json' ]] || fail "fish, '--format=j': offered '$got'"
+    got=$(fish_offers 'quarvel import d')
+    [[ $got == 'data dir/ dfile.csv dump/' ]] || fail "fish, 'import d': offered '$got'"
+fi
 
 # Every option that each subcommand's --help lists is completed after `quarvel NAME -`,
 # together with --data from the program's own options.
@@ -100,8 +115,44 @@ for name in $commands; do
     [[ $got == "$want" ]] || fail "bash, 'quarvel $name -': offered '$got', --help lists '$want'"
 done
 
+# Another shell's name, or none: status 2 and nothing on stdout.
+for args in "completion tcsh" "completion" "completion bash zsh"; do
+    status=0
+    out=$("$binary" $args 2>/dev/null) || status=$?
+    [[ $status == 2 && -z $out ]] || fail "quarvel $args: status $status, stdout '$out'"
+done
+
+# zsh, typed at as a user would in a terminal: TYPED, then Tab TABS times (zsh lists the
+# choices at the second Tab once the first has added what they share), with the script found
+# on fpath; the terminal must then show WANT (a regular expression).
+zsh_drive() {
+    local typed=$1 tabs=$2 want=$3 tries screen=
+    mkdir -p "$scratch/zdot"
+    printf '%s\n' 'PS1="zsh> "' "fpath=(${scratch@Q}/fpath \$fpath)" \
+        'autoload -Uz compinit && compinit -u -D' >"$scratch/zdot/.zshrc"
+    tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 20 \
+        "env ZDOTDIR=${scratch@Q}/zdot PATH=${scratch@Q}/bin:\$PATH zsh -i"
+    for tries in $(seq 50); do
+        tmux -L "$socket" capture-pane -p | grep -q '^zsh> ' && break
+        sleep 0.1
+    done
+    tmux -L "$socket" send-keys -l -- "$typed"
+    for ((tries = 0; tries < tabs; tries++)); do
+        tmux -L "$socket" send-keys Tab
+        sleep 0.2
+    done
+    for tries in $(seq 50); do
+        screen=$(tmux -L "$socket" capture-pane -p)
+        grep -qE -- "$want" <<<"$screen" && break
+        sleep 0.1
+    done
+    tmux -L "$socket" kill-server 2>/dev/null || true
+    grep -qE -- "$want" <<<"$screen" || fail "zsh, '$typed' Tab: the terminal shows: $screen"
+}
+
 # zsh: the script reads as zsh, and registers itself both when sourced and when found on
 # fpath as an autoloaded function.
+have zsh || { echo "PASS: completion (without zsh)"; exit 0; }
 zsh -n "$scratch/_quarvel" || fail "the zsh script does not parse"
 mkdir -p "$scratch/fpath" && cp "$scratch/_quarvel" "$scratch/fpath/_quarvel"
 got=$(HOME=$scratch zsh -f -c 'fpath=("$1" $fpath); autoload -Uz compinit; compinit -u -D
@@ -110,11 +161,12 @@ got=$(HOME=$scratch zsh -f -c 'fpath=("$1" $fpath); autoload -Uz compinit; compi
 got=$(HOME=$scratch zsh -f -c 'autoload -Uz compinit; compinit -u -D; source "$1"
     print -r -- "$_comps[quarvel]"' _ "$scratch/_quarvel")
 [[ $got == _quarvel ]] || fail "sourcing the zsh script registers no completion: '$got'"
+if command -v tmux >/dev/null 2>&1; then
+    mkdir -p "$scratch/bin" && ln -s "$binary" "$scratch/bin/quarvel"
+    zsh_drive 'quarvel ex' 1 '^zsh> quarvel export ?$'
+    zsh_drive 'quarvel export --fo' 2 '^--force .*replace an existing database'
+    zsh_drive 'quarvel export --fo' 2 '^--format .*json'
+    zsh_drive 'quarvel export --format ' 2 '^csv +json +sqlite'
+fi
 
-# Another shell's name, or none: status 2 and nothing on stdout.
-for args in "completion tcsh" "completion" "completion bash zsh"; do
-    status=0
-    out=$("$binary" $args 2>/dev/null) || status=$?
-    [[ $status == 2 && -z $out ]] || fail "quarvel $args: status $status, stdout '$out'"
-done
 echo "PASS: completion"
