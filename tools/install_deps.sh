@@ -146,7 +146,7 @@ quarvel_build_progress() {
             percent=$((BASH_REMATCH[1] * 100 / BASH_REMATCH[2]))
         fi
         # Each target of several counts from 0 again: the line only ever goes up.
-        [[ -n $percent ]] && ((percent > shown)) || continue
+        if [[ -z $percent ]] || ((percent <= shown)); then continue; fi
         if ((tty)); then
             printf '\rBuilding... %3d%%' "$percent"
         elif ((percent / 10 != shown / 10)); then

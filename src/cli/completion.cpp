@@ -156,7 +156,7 @@ std::string bash_script(const Model& m) {
         "    mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")\n"
         "}\n"
         "_quarvel() {\n"
-        "    local cur=${COMP_WORDS[COMP_CWORD]} prev= command= i\n"
+        "    local cur=${COMP_WORDS[COMP_CWORD]} prev='' command='' i\n"
         "    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
         "    # bash splits --name=value at the '='.\n"
         "    if [[ $cur == = ]]; then\n"

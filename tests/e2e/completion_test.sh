@@ -5,9 +5,15 @@
 set -euo pipefail
 binary=$(realpath "${1:?usage: completion_test.sh PATH_TO_QUARVEL}")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-completion.XXXXXX")
-# The terminal the zsh part types into is ended with the test, however it ends.
-socket=quarvel-completion-$$
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf -- "$scratch"' EXIT
+# The terminals the zsh part types into (one server each, as a server just told to end may
+# still be going) are ended with the test, however it ends.
+sockets=()
+finish() {
+    local socket
+    for socket in "${sockets[@]}"; do tmux -L "$socket" kill-server 2>/dev/null || true; done
+    rm -rf -- "$scratch"
+}
+trap finish EXIT
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -108,25 +114,29 @@ fi
 commands=$("$binary" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF { print $1 }')
 [[ $(wc -w <<<"$commands") -ge 9 ]] || fail "--help lists too few subcommands: $commands"
 for name in $commands; do
-    listed=$("$binary" "$name" --help | sed -n '/^Options:/,/^$/p' |
-        grep -oE '^  -[^ ]+' | tr ',' '\n' | sed 's/^ *//' | grep -E '^-')
-    want=$(printf '%s\n' $listed --data | LC_ALL=C sort | paste -sd ' ' -)
+    want=$({
+        "$binary" "$name" --help | sed -n '/^Options:/,/^$/p' | grep -oE '^  -[^ ]+' |
+            tr ',' '\n' | sed 's/^ *//' | grep -E '^-'
+        echo --data
+    } | LC_ALL=C sort | paste -sd ' ' -)
     got=$(bash_offers "quarvel $name -")
     [[ $got == "$want" ]] || fail "bash, 'quarvel $name -': offered '$got', --help lists '$want'"
 done
 
 # Another shell's name, or none: status 2 and nothing on stdout.
-for args in "completion tcsh" "completion" "completion bash zsh"; do
+for line in "completion tcsh" "completion" "completion bash zsh"; do
+    read -ra args <<<"$line"
     status=0
-    out=$("$binary" $args 2>/dev/null) || status=$?
-    [[ $status == 2 && -z $out ]] || fail "quarvel $args: status $status, stdout '$out'"
+    out=$("$binary" "${args[@]}" 2>/dev/null) || status=$?
+    [[ $status == 2 && -z $out ]] || fail "quarvel $line: status $status, stdout '$out'"
 done
 
 # zsh, typed at as a user would in a terminal: TYPED, then Tab TABS times (zsh lists the
 # choices at the second Tab once the first has added what they share), with the script found
 # on fpath; the terminal must then show WANT (a regular expression).
 zsh_drive() {
-    local typed=$1 tabs=$2 want=$3 tries screen=
+    local typed=$1 tabs=$2 want=$3 tries screen='' socket=quarvel-completion-$$-${#sockets[@]}
+    sockets+=("$socket")
     mkdir -p "$scratch/zdot"
     printf '%s\n' 'PS1="zsh> "' "fpath=(${scratch@Q}/fpath \$fpath)" \
         'autoload -Uz compinit && compinit -u -D' >"$scratch/zdot/.zshrc"
