@@ -85,7 +85,7 @@ case $case in
         esc=$'\033' reversed=$'\033''\[([0-9;]*;)?7(;[0-9;]*)?m'
         stretches() {
             screen_styled | sed -n "${1}p" | sed -e "s/$esc\\[39m//g" -e "s/$esc\\[49m//g" |
-                { grep -oE "$reversed[^$esc]*" || true; } | sed -E 's/^.*m//' | paste -sd ' ' -
+                { grep -oE "${reversed}[^${esc}]*" || true; } | sed -E 's/^.*m//' | paste -sd ' ' -
         }
         marks=$(stretches 4)
         [[ $marks == '> > > > <' ]] || fail "the pointer row's reverse video covers '$marks'"
