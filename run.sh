@@ -43,9 +43,10 @@ cd "$root"
 source tools/install_deps.sh
 quarvel_install_deps build
 
-echo "Building..."
+# The first build takes a minute or so: its progress shows on one line.
+if [[ -t 1 ]]; then printf 'Building...'; else echo "Building..."; fi
 quarvel_configure build -DCMAKE_BUILD_TYPE=Release -DQUARVEL_TESTS=OFF -DQUARVEL_BENCH=OFF
-quarvel_quietly cmake --build build -j "$(quarvel_jobs)" --target quarvel make_samples
+quarvel_build_progress cmake --build build -j "$(quarvel_jobs)" --target quarvel make_samples
 cd - >/dev/null
 
 # A master file left mid-write (or its backup) is the user's collection, not an empty

@@ -4,21 +4,25 @@
 # build under AddressSanitizer and UndefinedBehaviorSanitizer, a brief run of every fuzz
 # target, and the clang-format check. Warnings are errors in the Release and sanitizer
 # builds; QUARVEL_JOBS sets the parallel jobs of the builds and of ctest.
-#   ./test.sh [-v]    one line per stage; -v shows every stage's output as it runs
+#   ./test.sh [-v] [--quick]   one line per stage; -v shows every stage's output as it runs;
+#                              --quick: only the Release build and the unit and end-to-end tests
 # The whole output goes to build/test.log; a stage that fails also shows its own part.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root"
 verbose=0
-case ${1:-} in
-    -v | --verbose) verbose=1 ;;
-    '') ;;
-    *)
-        echo "usage: ./test.sh [-v]" >&2
-        exit 2
-        ;;
-esac
+quick=0
+for arg in "$@"; do
+    case $arg in
+        -v | --verbose) verbose=1 ;;
+        --quick) quick=1 ;;
+        *)
+            echo "usage: ./test.sh [-v] [--quick]" >&2
+            exit 2
+            ;;
+    esac
+done
 
 # Scratch files of every stage (and of the tests, through TMPDIR) stay in one folder of
 # the checkout that is removed at the end, so nothing is left in /tmp.
@@ -183,7 +187,66 @@ install_check() {
         warnings=$(groff -man -ww -z "$page" 2>&1)
         [[ -z $warnings ]] || { echo "$warnings" >&2; return 1; }
     fi
-    stage_note "bin/quarvel and man1/quarvel.1"
+    local completion
+    for completion in bash-completion/completions/quarvel zsh/site-functions/_quarvel \
+        fish/vendor_completions.d/quarvel.fish; do
+        [[ -s $prefix/share/$completion ]] || { echo "no $prefix/share/$completion" >&2; return 1; }
+    done
+    stage_note "bin/quarvel, man1/quarvel.1 and the completions"
+}
+
+# The Debian package, from a build folder of its own (the runtime shared, Debian's hardening
+# flags): its files, lintian with no errors, and the program run from the unpacked package.
+# Nothing is installed onto this machine.
+debian_package() {
+    quarvel_configure build-deb -DCMAKE_BUILD_TYPE=Release -DQUARVEL_TESTS=OFF \
+        -DQUARVEL_BENCH=OFF -DQUARVEL_PACKAGE=ON
+    quarvel_quietly cmake --build build-deb -j "$jobs"
+    rm -f build-deb/quarvel_*.deb
+    (cd build-deb && quarvel_quietly cpack -G DEB)
+    local version deb
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-deb/CMakeCache.txt)
+    deb=build-deb/quarvel_${version}_$(dpkg --print-architecture).deb
+    [[ -f $deb ]] || { echo "no $deb" >&2; return 1; }
+    local listing=$scratch/deb-files path
+    dpkg-deb -c "$deb" | tee "$listing"
+    for path in bin/quarvel share/man/man1/quarvel.1.gz \
+        share/bash-completion/completions/quarvel share/zsh/site-functions/_quarvel \
+        share/fish/vendor_completions.d/quarvel.fish share/doc/quarvel/README.md \
+        share/doc/quarvel/changelog.gz share/doc/quarvel/copyright; do
+        grep -qE " \./usr/$path\$" "$listing" || { echo "$deb holds no /usr/$path" >&2; return 1; }
+    done
+    local depends
+    depends=$(dpkg-deb -f "$deb" Depends)
+    echo "Depends: $depends"
+    for path in libstdc++6 libncursesw6 libarchive13 libxlsxwriter4; do
+        [[ ", $depends," == *", $path"[\ ,]* ]] || { echo "no $path in Depends" >&2; return 1; }
+    done
+    local lint=$scratch/lintian.out status=0
+    lintian "$deb" >"$lint" 2>&1 || status=$?
+    grep -v 'running with root privileges' "$lint" || true
+    if ((status != 0)) || grep -q '^E: ' "$lint"; then
+        echo "lintian found errors (status $status)" >&2
+        return 1
+    fi
+    # Unpacked, not installed: the program links the C++ runtime and ncurses shared, is
+    # stripped, and backs up and restores a collection from there.
+    local unpacked=$scratch/deb-root program
+    dpkg-deb -x "$deb" "$unpacked"
+    program=$unpacked/usr/bin/quarvel
+    readelf -d "$program" | grep -q 'NEEDED.*libstdc++' || { echo "libstdc++ is not shared" >&2; return 1; }
+    readelf -d "$program" | grep -q 'NEEDED.*libncursesw' || { echo "ncurses is not shared" >&2; return 1; }
+    readelf -S "$program" | grep -q '\.symtab' && { echo "the program is not stripped" >&2; return 1; }
+    [[ $("$program" --version) == "quarvel $version" ]]
+    cp -R samples "$scratch/deb-collection"
+    (cd "$scratch/deb-collection" && XDG_DATA_HOME=$scratch/deb-xdg XDG_STATE_HOME=$scratch/deb-xdg \
+        "$program" backup -o "$scratch/deb-backup.tar.gz")
+    XDG_DATA_HOME=$scratch/deb-xdg XDG_STATE_HOME=$scratch/deb-xdg \
+        "$program" restore "$scratch/deb-backup.tar.gz" --data "$scratch/deb-restored"
+    cmp samples/COINMSTR "$scratch/deb-restored/COINMSTR"
+    local warnings
+    warnings=$(grep -c '^W: ' "$lint" || true)
+    stage_note "$(basename "$deb"), lintian: no errors, $warnings warnings"
 }
 
 # Printing through a real CUPS queue to PDF (tests/cups): the stage says when it was skipped.
@@ -211,10 +274,16 @@ formatting() {
 stage "Installing what the tests need" quarvel_install_deps test
 stage "Release build" release_build
 stage "Unit and end-to-end tests" run_ctest build
+# The edit-test loop stops here; CI runs the whole.
+if ((quick)); then
+    echo "All $stages stages of the quick run passed in $(((SECONDS - started) / 60))m $(((SECONDS - started) % 60))s. Full log: build/test.log"
+    exit 0
+fi
 stage "Durability proofs" proofs
 stage "Sample collection" check_samples
 stage "Install and manual page" install_check
 stage "Printing through CUPS" cups_printing
+stage "Debian package" debian_package
 stage "run.sh on a moved checkout" tests/run_sh_test.sh "$root/build-run-sh"
 stage "Sanitizer build" sanitizer_build
 stage "Tests under the sanitizers" sanitizer_tests

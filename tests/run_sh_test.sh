@@ -44,6 +44,12 @@ out=$(run --help) || fail "--help: $out"
 # The first start builds (the cache named another place) and moves collection/.
 out=$(run --version) || fail "first start: $out"
 [[ $out == *"quarvel 1.1"* ]] || fail "first start said: $out"
+# The build's progress, a line at each tenth without a terminal, and not its every step.
+progress=$(grep -cE '^Building\.\.\. [0-9]+%$' <<<"$out" || true)
+if [[ $out != *"Building... 100%"* ]] || ((progress < 3 || progress > 11)); then
+    fail "the first build showed $progress progress lines: $out"
+fi
+grep -q "Building CXX object" <<<"$out" && fail "the first build showed its every step: $out"
 [[ $out == *"Moved your collection from $checkout/collection to $data."* ]] || fail "no move said: $out"
 [[ -f $data/MYNOTES && ! -e $checkout/collection ]] || fail "collection/ was not moved"
 [[ $(grep -c "sample collection" <<<"$out") == 0 ]] || fail "a moved collection got the samples: $out"

@@ -28,6 +28,12 @@ quarvel_test_packages=(
     clang-format:clang-format
     sqlite3:sqlite3
     git:git
+    bash-completion
+    zsh:zsh
+    fish:fish
+    lintian:lintian
+    dpkg-dev:dpkg-shlibdeps
+    groff-base:groff
 )
 
 # A real print queue for the CUPS stage of test.sh, installed only when QUARVEL_CUPS=1 asks
@@ -134,4 +140,38 @@ quarvel_configure() {
 # Parallel jobs for a build; QUARVEL_JOBS overrides.
 quarvel_jobs() {
     echo "${QUARVEL_JOBS:-$(nproc 2>/dev/null || echo 4)}"
+}
+
+# Runs a build command showing only how far it has got: one line rewritten in place on a
+# terminal, else a line at every tenth; the whole output only when the build fails. Both
+# CMake's Makefile percentages and Ninja's [done/total] are read.
+quarvel_build_progress() {
+    local log status line percent shown=-1 tty=0
+    [[ -t 1 ]] && tty=1
+    log=$(mktemp)
+    while IFS= read -r line; do
+        printf '%s\n' "$line" >>"$log"
+        percent=
+        if [[ $line =~ ^\[\ *([0-9]+)%\] ]]; then
+            percent=${BASH_REMATCH[1]}
+        elif [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]] && ((BASH_REMATCH[2] > 0)); then
+            percent=$((BASH_REMATCH[1] * 100 / BASH_REMATCH[2]))
+        fi
+        # Each target of several counts from 0 again: the line only ever goes up.
+        if [[ -z $percent ]] || ((percent <= shown)); then continue; fi
+        if ((tty)); then
+            printf '\rBuilding... %3d%%' "$percent"
+        elif ((percent / 10 != shown / 10)); then
+            echo "Building... $percent%"
+        fi
+        shown=$percent
+    done < <("$@" 2>&1; echo "quarvel-build-status $?")
+    status=$(sed -n 's/^quarvel-build-status //p' "$log" | tail -n 1)
+    ((tty && shown >= 0)) && echo
+    if [[ $status != 0 ]]; then
+        grep -v '^quarvel-build-status ' "$log" >&2
+        echo "Failed ($status): $*" >&2
+    fi
+    rm -f "$log"
+    return "${status:-1}"
 }

@@ -81,6 +81,9 @@ std::span<const Subcommand> subcommands();
 int run_command_line(int argc, const char* const* argv, const Run& terminal_program,
                      std::ostream& out, std::ostream& err);
 
-inline constexpr const char* version_text = "quarvel 1.1";
+#ifndef QUARVEL_VERSION
+#error "QUARVEL_VERSION comes from project() in CMakeLists.txt, through the quarvel_cli target"
+#endif
+inline constexpr const char* version_text = "quarvel " QUARVEL_VERSION;
 
 }  // namespace quarvel::cli

@@ -1,5 +1,6 @@
 // The one table of subcommands; a new one is one line here (see command_line.h).
 #include "cli/backups.h"
+#include "cli/completion.h"
 #include "cli/init.h"
 #include "cli/open_data.h"
 
@@ -18,6 +19,7 @@ constexpr Subcommand table[] = {
     {"search", "find records by text, grade and face value", setup_search},
     {"stats", "counts and totals per series, grades and a bar chart", setup_stats},
     {"needed", "the coins still needed in every file, below a grade", setup_needed},
+    {"completion", "print the completion script for bash, zsh or fish", setup_completion},
 };
 }  // namespace
 

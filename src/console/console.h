@@ -35,6 +35,7 @@ class Console {
     void fg(int fg) { screen_.set_fg(fg); }
     void bg(int bg) { screen_.set_bg(bg); }
     void border(int b) { screen_.set_border(b); }
+    void stand_out(bool on) { screen_.set_stand_out(on); }
     void clear() { screen_.clear(); }
     void print(std::string_view text) { screen_.print(text); }
     void newline() { screen_.newline(); }

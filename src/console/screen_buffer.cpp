@@ -40,7 +40,7 @@ void ScreenBuffer::print(std::string_view text) {
     for (char c : text) {
         if (pending_wrap_) advance_row();
         auto byte = static_cast<std::uint8_t>(c);
-        cells_[row_ - 1][col_ - 1] = Cell{byte, fg_, bg_};
+        cells_[row_ - 1][col_ - 1] = Cell{byte, fg_, bg_, stand_out_};
         if (col_ == screen_cols) {
             pending_wrap_ = true;
         } else {
@@ -60,7 +60,7 @@ void ScreenBuffer::tab(int col) {
 }
 
 void ScreenBuffer::put(int row, int col, std::uint8_t ch) {
-    cells_[row - 1][col - 1] = Cell{ch, fg_, bg_};
+    cells_[row - 1][col - 1] = Cell{ch, fg_, bg_, stand_out_};
 }
 
 void ScreenBuffer::restore(const Grid& grid) {

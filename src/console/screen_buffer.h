@@ -16,6 +16,9 @@ struct Cell {
     std::uint8_t ch = ' ';
     std::uint8_t fg = 7;
     std::uint8_t bg = 0;
+    // Drawn in reverse video where there are no colours to set it apart (a pointer mark
+    // whose colours would only make it bold); colours show it as they are.
+    bool stand_out = false;
     bool operator==(const Cell&) const = default;
 };
 
@@ -45,6 +48,8 @@ class ScreenBuffer {
     void set_bg(int bg) { bg_ = static_cast<std::uint8_t>(bg & 15); }
     void set_colour(int fg, int bg) { set_fg(fg), set_bg(bg); }
     void set_border(int border) { border_ = static_cast<std::uint8_t>(border & 15); }
+    // Whether what is printed from now on stands out (Cell::stand_out).
+    void set_stand_out(bool on) { stand_out_ = on; }
     int fg() const { return fg_; }
     int bg() const { return bg_; }
     int border() const { return border_; }
@@ -83,6 +88,7 @@ class ScreenBuffer {
     std::uint8_t fg_ = 7;
     std::uint8_t bg_ = 0;
     std::uint8_t border_ = 0;
+    bool stand_out_ = false;
 };
 
 }  // namespace quarvel::console

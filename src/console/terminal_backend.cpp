@@ -337,6 +337,7 @@ void TerminalBackend::State::put_cell(int y, int x, const Cell& cell) {
     attr_t attributes = A_NORMAL;
     short pair = 0;
     style(cell.fg, cell.bg, attributes, pair);
+    if (!colours && cell.stand_out) attributes |= A_REVERSE;
     wchar_t wide = static_cast<wchar_t>(rules::cp437_to_unicode(cell.ch));
     if (!utf8 && cell.ch >= 128) {
         if (const chtype line = line_character(cell.ch); line != 0) {

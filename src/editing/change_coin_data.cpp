@@ -46,9 +46,12 @@ int key_code(const std::string& k) {
     return k.empty() ? 0 : static_cast<unsigned char>(k[0]);
 }
 
+// Without colours the marks would be only bold, easily lost on the row: they stand out.
 void pointer_marks(Session& s, int row, bool shown) {
+    s.con.stand_out(shown);
     for (int col : mark_cols) s.con.print_at(row, col, shown ? ">" : " ");
     s.con.print_at(row, close_mark_col, shown ? "<" : " ");
+    s.con.stand_out(false);
 }
 
 std::string ask_field(Session& s, int col, std::string_view hint) {

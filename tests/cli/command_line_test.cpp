@@ -66,6 +66,16 @@ TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
         {{"stats", "--format", "1"}, 2, "", 2, std::nullopt},
         {{"search"}, 2, "", 2, std::nullopt},
         {{"import"}, 2, "", 2, std::nullopt},
+        {{"import", "--help"},
+         0,
+         "header names a file column, even when every row leaves it empty",
+         0,
+         std::nullopt},
+        {{"completion", "bash"}, 0, "complete -F _quarvel quarvel\n", 0, std::nullopt},
+        {{"completion", "zsh"}, 0, "#compdef quarvel\n", 0, std::nullopt},
+        {{"completion", "fish"}, 0, "complete -c quarvel -f\n", 0, std::nullopt},
+        {{"completion", "tcsh"}, 2, "", 2, std::nullopt},
+        {{"completion"}, 2, "", 2, std::nullopt},
     };
     for (const Case& c : cases) {
         std::string shown;

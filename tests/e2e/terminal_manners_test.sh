@@ -72,6 +72,33 @@ case $case in
         quit
         ;;
     no-color)
+        # The Change Coin Data pointer: its five marks in reverse video, and only those.
+        send E
+        wait_for "FACE VALUE OF DESIRED SERIES"
+        answer 1
+        wait_for "ENTER ITEM NUMBER OF DESIRED FILE"
+        answer 1
+        wait_for "ENTER = NEXT SCREEN"
+        send c
+        wait_for "MOVE POINTER TO THE ITEM TO BE CHANGED"
+        # Each stretch of reverse video on the pointer row, as the text it covers.
+        esc=$'\033' reversed=$'\033''\[([0-9;]*;)?7(;[0-9;]*)?m'
+        stretches() {
+            screen_styled | sed -n "${1}p" | sed -e "s/$esc\\[39m//g" -e "s/$esc\\[49m//g" |
+                { grep -oE "${reversed}[^${esc}]*" || true; } | sed -E 's/^.*m//' | paste -sd ' ' -
+        }
+        marks=$(stretches 4)
+        [[ $marks == '> > > > <' ]] || fail "the pointer row's reverse video covers '$marks'"
+        [[ -z $(stretches 5) ]] || fail "the row under the pointer is in reverse video"
+        send Down
+        for _ in $(seq 50); do
+            [[ -n $(stretches 5) ]] && break
+            sleep 0.1
+        done
+        [[ $(stretches 5) == '> > > > <' && -z $(stretches 4) ]] ||
+            fail "after Down: row 4 '$(stretches 4)', row 5 '$(stretches 5)'"
+        send '?'
+        wait_menu
         send Q
         wait_for "[ QUIT ]"
         styled=$(screen_styled)

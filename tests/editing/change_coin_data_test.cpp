@@ -28,6 +28,16 @@ class ChangeCoinDataTest : public EditingTest {
                 EXPECT_FALSE(any) << "stray mark on row " << r;
             }
         }
+        // The five marks stand out (reverse video without colours), and nothing else does:
+        // not the row between them, nor a row the pointer has left.
+        for (int r = 1; r <= 25; ++r) {
+            for (int col = 1; col <= 80; ++col) {
+                const bool mark =
+                    r == found && (col == 3 || col == 35 || col == 44 || col == 56 || col == 78);
+                EXPECT_EQ(con.screen().cell(r, col).stand_out, mark)
+                    << "row " << r << ", column " << col;
+            }
+        }
         return found;
     }
     // The chosen record after a change with `text` on record 1 of a 3-record file.
