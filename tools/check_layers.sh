@@ -1,13 +1,33 @@
 #!/usr/bin/env bash
 # Fails the build when a source file under SRC includes what its layer must not: ncurses
 # anywhere but src/console, a POSIX header anywhere but src/console and src/data, or a
-# relative "../" include that would step round the layers' include roots.
+# relative "../" include that would step round the layers' include roots. It also keeps every
+# file and folder operation behind the data layer's file-system seam: outside src/data no file
+# includes <filesystem> or <fstream> or opens a file by name (fopen, freopen, popen, tmpfile,
+# open, openat, creat); the console keeps only what its terminal and the printer command's
+# pipe need, listed in `allowed_opens`.
 #   tools/check_layers.sh SRC
 set -euo pipefail
 
 src=${1:?usage: check_layers.sh SRC}
 curses='(n?curses(w)?/.*|n?cursesw?\.h|curses\.h|term\.h|termcap\.h|panel\.h|menu\.h|form\.h|unctrl\.h)'
 posix='(unistd|fcntl|dirent|signal|poll|langinfo|termios|pthread|spawn|pwd|grp|dlfcn|libgen|fnmatch|glob|wordexp|syslog|utime|sched|semaphore|strings|regex|iconv|nl_types|mqueue|aio|ftw|utmpx?|wait|netdb|err|poll)\.h|(sys|netinet|arpa|net|linux|asm)/.*'
+
+# Opening by name outside src/data: the calls, and the console's own uses that stay (each a
+# file and an extended regular expression of the line).
+opening='(^|[^[:alnum:]_.>])(std::|::)?(fopen|freopen|popen|tmpfile|open|openat|creat)[[:space:]]*\('
+allowed_opens=(
+    # The printer command's standard output goes nowhere; it is not a file of the program.
+    'console/printer.cpp:"/dev/null"'
+)
+
+allowed_open() {
+    local rel=$1 text=$2 entry
+    for entry in "${allowed_opens[@]}"; do
+        [[ $rel == "${entry%%:*}" ]] && grep -qE -- "${entry#*:}" <<<"$text" && return 0
+    done
+    return 1
+}
 
 status=0
 report() {
@@ -33,5 +53,19 @@ while IFS= read -r -d '' file; do
                 report "$where" "<$header> is a POSIX header; only src/data and src/console make POSIX calls"
         fi
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file" || true)
+    [[ $layer == data ]] && continue
+    while IFS= read -r hit; do
+        line=${hit%%:*}
+        text=${hit#*:}
+        if [[ $text =~ \#[[:space:]]*include[[:space:]]*\<(filesystem|fstream)\> ]]; then
+            report "src/$rel:$line" "<${BASH_REMATCH[1]}> reaches the disk around the data layer's file-system seam"
+            continue
+        fi
+        # Comments may name the calls; code may not.
+        code=$(sed -E 's#//.*##' <<<"$text")
+        if grep -qE -- "$opening" <<<"$code" && ! allowed_open "$rel" "$code"; then
+            report "src/$rel:$line" "opens a file by name; go through the data layer's file-system seam"
+        fi
+    done < <(grep -nE "$opening|#[[:space:]]*include[[:space:]]*<(filesystem|fstream)>" "$file" || true)
 done < <(find "$src" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
 exit "$status"
