@@ -26,6 +26,7 @@
 #include "data/replace_file.h"
 #include "data/shared_library.h"
 #include "rules/cp437.h"
+#include "rules/escaped_name.h"
 
 namespace quarvel::cli {
 namespace {
@@ -140,19 +141,6 @@ class Sha256 {
 
 // ---- Names ----------------------------------------------------------------------------
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 // The next code point of UTF-8 `s` from `i`, or nullopt when it is not UTF-8.
 std::optional<char32_t> next_code_point(std::string_view s, std::size_t& i) {
     const auto b = static_cast<unsigned char>(s[i++]);
@@ -168,27 +156,9 @@ std::optional<char32_t> next_code_point(std::string_view s, std::size_t& i) {
     return c;
 }
 
-bool is_control(unsigned char b) {
-    return b < 0x20 || b == 0x7F;
-}
-
 // Control bytes and backslashes as \xHH and \\, so a name holding a newline stays one line.
 std::string escaped(std::string_view member) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : member) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (is_control(b)) {
-            out += "\\x";
-            out.push_back(digits[b >> 4]);
-            out.push_back(digits[b & 15]);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
+    return rules::escaped_text(member);
 }
 
 int hex_value(char c) {
@@ -861,7 +831,7 @@ std::string member_name(std::string_view file_name) {
         if (b < 0x80) {
             out.push_back(c);
         } else {
-            append_utf8(out, rules::cp437_to_unicode(b));
+            rules::append_utf8(out, rules::cp437_to_unicode(b));
         }
     }
     return out;
@@ -886,7 +856,7 @@ std::optional<std::string> file_name_of_member(std::string_view member) {
 }
 
 std::string shown_name(std::string_view file_name) {
-    return escaped(member_name(file_name));
+    return rules::escaped_name(file_name);
 }
 
 std::string sha256_hex(const std::string& bytes) {

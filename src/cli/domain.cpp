@@ -8,25 +8,12 @@ namespace quarvel::cli {
 
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 // The UTF-8 form of every byte, built once.
 struct Utf8Table {
     std::array<std::string, 256> forms;
     Utf8Table() {
         for (int b = 0; b < 256; ++b) {
-            append_utf8(forms[static_cast<std::size_t>(b)],
+            rules::append_utf8(forms[static_cast<std::size_t>(b)],
                         rules::cp437_to_unicode(static_cast<std::uint8_t>(b)));
         }
     }

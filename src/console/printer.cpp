@@ -76,20 +76,6 @@ void Printer::abandon_job() {
 
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        // Code page 437 holds nothing beyond the first plane.
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 bool same_letters(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -125,7 +111,7 @@ std::string paper_text(std::string_view line, Charset charset) {
         if (byte >= 32 && byte < 127) {
             out.push_back(c);
         } else {
-            append_utf8(out, rules::cp437_to_unicode(byte));
+            rules::append_utf8(out, rules::cp437_to_unicode(byte));
         }
     }
     return out;

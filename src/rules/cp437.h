@@ -4,12 +4,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace quarvel::rules {
 
 // The glyph a byte is shown as. Bytes below 32 show as blanks: a text field read past the
 // end of its file is all zero bytes, and the screen never treats them as control codes.
 char32_t cp437_to_unicode(std::uint8_t byte);
+
+// Appends the UTF-8 of a code point of the first plane (all code page 437 holds).
+void append_utf8(std::string& out, char32_t code_point);
 
 // The byte for a typed character, when code page 437 has it. Plain ASCII maps to itself.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
