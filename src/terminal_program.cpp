@@ -55,8 +55,8 @@ void note_quit_backup(const cli::QuitBackup& backup, shell::Log& log) {
         case cli::QuitBackup::Result::off:
             return;
         case cli::QuitBackup::Result::made:
-            log.event(function, "backup in " + backup.path + " (" +
-                                    std::to_string(backup.files) + " files)");
+            log.event(function,
+                      "backup in " + backup.path + " (" + std::to_string(backup.files) + " files)");
             break;
         case cli::QuitBackup::Result::not_made:
             log.event(function, "no backup made: " + backup.reason);

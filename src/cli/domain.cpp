@@ -14,7 +14,7 @@ struct Utf8Table {
     Utf8Table() {
         for (int b = 0; b < 256; ++b) {
             rules::append_utf8(forms[static_cast<std::size_t>(b)],
-                        rules::cp437_to_unicode(static_cast<std::uint8_t>(b)));
+                               rules::cp437_to_unicode(static_cast<std::uint8_t>(b)));
         }
     }
 };

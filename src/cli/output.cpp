@@ -401,7 +401,8 @@ ScratchFile::ScratchFile(const Job& ctx, const std::string& path, Where where)
             } catch (const data::Failure& f) {
                 folder_.clear();
                 if (f.number == data::error::file_exists && attempt < 20) continue;
-                throw CommandError{status::io_error, "cannot write " + path_ + ": " + write_reason(f)};
+                throw CommandError{status::io_error,
+                                   "cannot write " + path_ + ": " + write_reason(f)};
             }
         }
     }
