@@ -39,7 +39,8 @@ std::string setting(const char* name, const char* fallback) {
 std::string collection_folder(const cli::Context& ctx, data::FileSystem& fs) {
     if (ctx.data_dir_given) return ctx.data_dir;
     return cli::terminal_folder(cli::process_environment(), [&](const std::string& folder) {
-        const std::string master = data::path_in(folder == "." ? "" : folder, "COINMSTR");
+        const std::string master =
+            data::path_in(folder == "." ? "" : folder, data::master_file_name);
         // The current folder is the collection whatever COINMSTR is there, as it has always
         // been; another folder only when it holds a master file to open.
         return folder == "." ? fs.kind(master) != data::FileKind::missing

@@ -26,9 +26,7 @@ namespace {
 using shell::Session;
 
 constexpr std::string_view title = "     ARCHIVE/RECALL FILE      ";
-constexpr std::string_view index_name = "COINMSTR.NDX";
-constexpr std::string_view scratch_name = "COINMSTR.TMP";
-constexpr std::string_view copy_extension = ".NDX";
+
 constexpr std::string_view insert_diskette = "INSERT YOUR ARCHIVE DISKETTE IN DRIVE ";
 constexpr int page_size = 20;
 
@@ -48,7 +46,7 @@ std::string usable_name(const data::FixedText<8>& field) {
 }
 
 std::string copy_name(const std::string& name) {
-    return name + std::string(copy_extension);
+    return name + std::string(data::copy_extension);
 }
 
 // A missing drive folder is a drive that is not ready; one that cannot be written is a
@@ -130,16 +128,17 @@ void diskette_prompt(Session& s, const Drive& drive, std::string_view ready) {
 // recall looks at the index keeps an entry from being added to the partial index (and
 // dropped when it is finished) and a later rewrite from replacing the scratch index.
 void finish_index_rewrite(Session& s, const Drive& drive) {
-    const std::string scratch_path = drive.path(scratch_name);
+    const std::string scratch_path = drive.path(data::index_scratch_name);
     if (!s.fs.exists(scratch_path)) return;
-    auto& index = s.open_file(3, drive.path(index_name), data::description_size);
-    auto& scratch = s.open_file(4, scratch_path, data::description_size);
+    auto& index =
+        s.open_file(shell::Slot::source, drive.path(data::index_file_name), data::description_size);
+    auto& scratch = s.open_file(shell::Slot::transfer, scratch_path, data::description_size);
     index.truncate_records(0);
     copy_records(scratch, index, whole_records(scratch) - 1);
     index.flush();
-    s.close(4);
+    s.close(shell::Slot::transfer);
     s.fs.remove(scratch_path);
-    s.close(3);
+    s.close(shell::Slot::source);
 }
 
 void archive(Session& s, const Drive& drive) {
@@ -158,9 +157,11 @@ void archive(Session& s, const Drive& drive) {
     require_ready(s, drive);
     finish_index_rewrite(s, drive);
 
-    s.open_coin_file(2, field);
-    auto& index = s.open_file(3, drive.path(index_name), data::description_size);
-    auto& copy = s.open_file(4, drive.path(copy_name(name)), data::coin_record_size);
+    s.open_coin_file(shell::Slot::coin, field);
+    auto& index =
+        s.open_file(shell::Slot::source, drive.path(data::index_file_name), data::description_size);
+    auto& copy =
+        s.open_file(shell::Slot::transfer, drive.path(copy_name(name)), data::coin_record_size);
     // The copy's name is on the diskette before the index entry that names it.
     s.fs.flush_folder(drive.folder);
 
@@ -169,13 +170,14 @@ void archive(Session& s, const Drive& drive) {
     if (copy.length() > 0 &&
         shell::choice_12_17(s, already_archived_message(fd, entry.archived), "CONTINUE", "CANCEL",
                             "") == shell::Button::second) {
-        for (int n = 2; n <= 4; ++n) s.close(n);
+        for (shell::Slot slot : {shell::Slot::coin, shell::Slot::source, shell::Slot::transfer})
+            s.close(slot);
         return;
     }
     data::write_description(index, entry.place, fd);
 
     const int count = fd.record_count;
-    copy_records(s.file(2), copy, count);
+    copy_records(s.file(shell::Slot::coin), copy, count);
     // A copy replaced by a shorter file keeps no records of the old one: the recall copies
     // by length and would bring them back behind the record count.
     if (copy.length() > static_cast<std::uint64_t>(std::max(count, 0)) * copy.record_length()) {
@@ -187,11 +189,11 @@ void archive(Session& s, const Drive& drive) {
     s.fs.flush_folder(drive.folder);  // the copy's name, on a stick, before the original goes
 
     s.remove_description(*selected);
-    s.close(2);
+    s.close(shell::Slot::coin);
     // A description left twice by a crash must not lose the file the other one still names.
     if (!s.is_named(name)) data::remove_durably(s.fs, data::path_in("", name));
-    s.close(3);
-    s.close(4);
+    s.close(shell::Slot::source);
+    s.close(shell::Slot::transfer);
     maintenance::sort_master_file(s);
 }
 
@@ -220,14 +222,14 @@ bool take_free_name(Session& s, data::FileDescription& fd) {
     data::FixedText<8> candidate = fd.file_name;
     for (;;) {
         // An empty master file (everything archived) would pass for a free coin file.
-        bool taken = candidate.trimmed() == shell::master_file_name;
+        bool taken = candidate.trimmed() == data::master_file_name;
         for (int i = 1; i <= s.master_count && !taken; ++i) {
             taken = s.read_description(i).file_name.trimmed() == candidate.trimmed();
         }
         if (!taken) {
-            taken = s.open_coin_file(2, candidate).length() > 0;
+            taken = s.open_coin_file(shell::Slot::coin, candidate).length() > 0;
             if (!taken) return true;
-            s.close(2);
+            s.close(shell::Slot::coin);
         }
         std::optional<std::string> next = rules::successor_name(candidate.view());
         if (!next) return false;
@@ -313,15 +315,15 @@ bool bring_back(Session& s, const Drive& drive, data::FileDescription fd) {
         return false;
     }
     const std::string copy_path = drive.path(copy_name(old_name));
-    auto& copy = s.open_file(4, copy_path, data::coin_record_size);
+    auto& copy = s.open_file(shell::Slot::transfer, copy_path, data::coin_record_size);
     const int records = whole_records(copy);
     s.append_description(fd);
-    copy_records(copy, s.file(2), records);
-    s.file(2).flush();
+    copy_records(copy, s.file(shell::Slot::coin), records);
+    s.file(shell::Slot::coin).flush();
     s.fs.flush_folder("");
     s.master().flush();
-    s.close(2);
-    s.close(4);
+    s.close(shell::Slot::coin);
+    s.close(shell::Slot::transfer);
     data::remove_durably(s.fs, copy_path);
     return true;
 }
@@ -329,25 +331,25 @@ bool bring_back(Session& s, const Drive& drive, data::FileDescription fd) {
 // The last entry takes the recalled one's place, and the index is written again one entry
 // shorter through the scratch index (which finish_index_rewrite completes after a cut).
 void drop_from_index(Session& s, const Drive& drive, int number, int entries) {
-    auto& index = s.file(3);
+    auto& index = s.file(shell::Slot::source);
     data::write_description(index, number, data::read_description(index, entries));
     index.flush();
-    const std::string index_path = drive.path(index_name);
-    s.close(3);
+    const std::string index_path = drive.path(data::index_file_name);
+    s.close(shell::Slot::source);
     if (entries <= 1) {
         data::remove_durably(s.fs, index_path);
         return;
     }
-    const std::string scratch_path = drive.path(scratch_name);
+    const std::string scratch_path = drive.path(data::index_scratch_name);
     s.fs.rename(index_path, scratch_path);
-    auto& fresh = s.open_file(3, index_path, data::description_size);
-    auto& scratch = s.open_file(4, scratch_path, data::description_size);
+    auto& fresh = s.open_file(shell::Slot::source, index_path, data::description_size);
+    auto& scratch = s.open_file(shell::Slot::transfer, scratch_path, data::description_size);
     copy_records(scratch, fresh, whole_records(scratch) - 1);
     fresh.flush();
     s.fs.flush_folder(drive.folder);
-    s.close(4);
+    s.close(shell::Slot::transfer);
     data::remove_durably(s.fs, scratch_path);
-    s.close(3);
+    s.close(shell::Slot::source);
 }
 
 RecallEnd recall(Session& s, const Drive& drive) {
@@ -356,20 +358,21 @@ RecallEnd recall(Session& s, const Drive& drive) {
     require_ready(s, drive);
     finish_index_rewrite(s, drive);
 
-    auto& index = s.open_file(3, drive.path(index_name), data::description_size);
+    auto& index =
+        s.open_file(shell::Slot::source, drive.path(data::index_file_name), data::description_size);
     const int entries = whole_records(index);
     if (entries == 0) {
         c.clear();
         shell::entry_colour(s);
         c.print_at(12, 10, "NO ARCHIVED FILES TO RECALL - PRESS ENTER");
         c.read_line();
-        s.close(3);
+        s.close(shell::Slot::source);
         return RecallEnd::done;
     }
 
     const std::optional<double> on_a_page = list_index(s, index, entries);
     if (!on_a_page) {
-        s.close(3);
+        s.close(shell::Slot::source);
         return RecallEnd::done;
     }
     int number = static_cast<int>(shell::round_half_even(*on_a_page));
@@ -377,7 +380,7 @@ RecallEnd recall(Session& s, const Drive& drive) {
         RecallEnd end = RecallEnd::done;
         const std::optional<int> typed = ask_last_page(s, entries, end);
         if (!typed) {
-            if (end == RecallEnd::done) s.close(3);
+            if (end == RecallEnd::done) s.close(shell::Slot::source);
             return end;
         }
         number = *typed;
@@ -394,8 +397,8 @@ RecallEnd recall(Session& s, const Drive& drive) {
     // records: refused before anything is written.
     data::require_regular_file(s.fs, drive.path(copy_name(usable_name(fd.file_name))));
     if (!bring_back(s, drive, fd)) {
-        s.close(2);
-        s.close(3);
+        s.close(shell::Slot::coin);
+        s.close(shell::Slot::source);
         return RecallEnd::done;
     }
     drop_from_index(s, drive, number, entries);
@@ -408,7 +411,8 @@ RecallEnd recall(Session& s, const Drive& drive) {
 void archive_recall(Session& s) {
     auto& c = s.con;
     for (;;) {  // starting again shows the title screen and the task box afresh
-        for (int n = 2; n <= 4; ++n) s.close(n);
+        for (shell::Slot slot : {shell::Slot::coin, shell::Slot::source, shell::Slot::transfer})
+            s.close(slot);
         shell::standard_colour(s);
         c.clear();
         shell::show_title(s, title);

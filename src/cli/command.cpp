@@ -55,7 +55,8 @@ std::vector<data::FileDescription> read_master(const Job& ctx) {
     const std::string path = data::path_in(ctx.data_dir, data::master_file_name);
     if (!ctx.fs.exists(path)) {
         const std::string folder = ctx.data_dir.empty() ? std::string(".") : ctx.data_dir;
-        if (ctx.fs.kind(data::path_in(ctx.data_dir, "COINMSTR.BAK")) == data::FileKind::regular) {
+        if (ctx.fs.kind(data::path_in(ctx.data_dir, data::master_backup_name)) ==
+            data::FileKind::regular) {
             throw CommandError{status::io_error,
                                folder +
                                    " holds no COINMSTR; COINMSTR.BAK holds the last master "

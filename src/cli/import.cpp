@@ -30,7 +30,6 @@ namespace quarvel::cli {
 namespace {
 
 constexpr std::size_t max_reported = 20;
-constexpr const char* master_name = "COINMSTR";
 // The longest file the program reads: a longer one is damage that check reports.
 constexpr std::uint64_t longest_file = 2147483647;
 // The master file sort keeps at most this many descriptions with a face value above 0.
@@ -122,7 +121,7 @@ class Importer {
   public:
     Importer(const Job& ctx, const ImportOptions& o, std::string source)
         : ctx_(ctx), o_(o), source_(std::move(source)) {
-        checked_length(ctx, master_name);
+        checked_length(ctx, data::master_file_name);
         master_ = read_master(ctx);
         for (std::size_t i = 0; i < master_.size(); ++i) {
             if (master_[i].names_no_file()) continue;
@@ -547,7 +546,7 @@ class Importer {
 
     void write() {
         std::vector<FileWrite> writes;
-        std::vector<std::uint8_t> master = read_collection_file(ctx_, master_name);
+        std::vector<std::uint8_t> master = read_collection_file(ctx_, data::master_file_name);
         const std::vector<std::uint8_t> old_master = master;
         // A new description takes the place of a blank one with nothing in it (init leaves
         // one) before the master file grows, so the file list shows no empty line.
@@ -590,7 +589,7 @@ class Importer {
             writes.push_back(std::move(w));
         }
         FileWrite m;
-        m.name = master_name;
+        m.name = data::master_file_name;
         m.bytes = std::move(master);
         m.existed = true;
         m.old_bytes = old_master;

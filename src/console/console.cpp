@@ -173,7 +173,7 @@ void Console::beep() {
 
 namespace {
 
-struct Button {
+struct ButtonFace {
     std::string caption;
     int col = 0;  // first column of its face
     int width = 0;
@@ -185,19 +185,14 @@ std::string upper(std::string_view s) {
     return u;
 }
 
-constexpr int box_fg = 0, box_bg = 7;
-constexpr int button_fg = 0, button_bg = 3;
-constexpr int focus_fg = 15, focus_bg = 1;
-
-namespace glyph {
-constexpr std::uint8_t top_left = 218, top_right = 191, bottom_left = 192, bottom_right = 217,
-                       horizontal = 196, vertical = 179;
-}
+constexpr Colour box_fg = Colour::black, box_bg = Colour::light_grey;
+constexpr Colour button_fg = Colour::black, button_bg = Colour::cyan;
+constexpr Colour focus_fg = Colour::bright_white, focus_bg = Colour::blue;
 
 // The captions given, up to the first empty one; no caption at all is one OK button.
-std::vector<Button> buttons_of(std::string_view caption1, std::string_view caption2,
-                               std::string_view caption3) {
-    std::vector<Button> buttons;
+std::vector<ButtonFace> buttons_of(std::string_view caption1, std::string_view caption2,
+                                   std::string_view caption3) {
+    std::vector<ButtonFace> buttons;
     if (caption1.empty()) return {{"OK"}};
     for (std::string_view caption : {caption1, caption2, caption3}) {
         if (caption.empty()) break;
@@ -207,9 +202,9 @@ std::vector<Button> buttons_of(std::string_view caption1, std::string_view capti
 }
 
 // The box must lie below the top row, inside the screen, and be wide enough for its buttons.
-bool box_fits(const std::vector<Button>& buttons, int top, int left, int bottom, int right) {
+bool box_fits(const std::vector<ButtonFace>& buttons, int top, int left, int bottom, int right) {
     int needed = 3;
-    for (const Button& b : buttons) needed += static_cast<int>(b.caption.size()) + 7;
+    for (const ButtonFace& b : buttons) needed += static_cast<int>(b.caption.size()) + 7;
     return top >= 2 && bottom <= screen_rows && left >= 1 && right <= screen_cols &&
            bottom - top + 1 >= 3 && right - left + 1 >= needed;
 }
@@ -220,13 +215,14 @@ void draw_frame(ScreenBuffer& screen, int top, int left, int bottom, int right) 
         for (int c = left; c <= right; ++c) {
             std::uint8_t ch = ' ';
             const bool edge_r = r == top || r == bottom, edge_c = c == left || c == right;
+            const FrameCharacters& f = single_frame;
             if (edge_r && edge_c) {
-                ch = r == top ? (c == left ? glyph::top_left : glyph::top_right)
-                              : (c == left ? glyph::bottom_left : glyph::bottom_right);
+                ch = r == top ? (c == left ? f.top_left : f.top_right)
+                              : (c == left ? f.bottom_left : f.bottom_right);
             } else if (edge_r) {
-                ch = glyph::horizontal;
+                ch = f.horizontal;
             } else if (edge_c) {
-                ch = glyph::vertical;
+                ch = f.vertical;
             }
             screen.put(r, c, ch);
         }
@@ -262,24 +258,25 @@ void draw_message(ScreenBuffer& screen, std::string_view message, int top, int l
 
 // Places the buttons in one row, evenly spaced; what the even gaps leave over is shared by
 // both ends, so the row stays centred.
-void lay_out(std::vector<Button>& buttons, int left, int inner) {
+void lay_out(std::vector<ButtonFace>& buttons, int left, int inner) {
     int faces = 0;
-    for (Button& b : buttons) {
+    for (ButtonFace& b : buttons) {
         b.width = static_cast<int>(b.caption.size()) + 4;
         faces += b.width;
     }
     const int n = static_cast<int>(buttons.size());
     const int gap = (inner - faces) / (n + 1);
     int c = left + 1 + gap + ((inner - faces) - gap * (n + 1)) / 2;
-    for (Button& b : buttons) {
+    for (ButtonFace& b : buttons) {
         b.col = c;
         c += b.width + gap;
     }
 }
 
-void draw_buttons(ScreenBuffer& screen, const std::vector<Button>& buttons, int row, int focus) {
+void draw_buttons(ScreenBuffer& screen, const std::vector<ButtonFace>& buttons, int row,
+                  int focus) {
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        const Button& b = buttons[i];
+        const ButtonFace& b = buttons[i];
         if (static_cast<int>(i) == focus) {
             screen.set_colour(focus_fg, focus_bg);
         } else {
@@ -295,7 +292,7 @@ void draw_buttons(ScreenBuffer& screen, const std::vector<Button>& buttons, int 
 }
 
 // Escape answers as the CANCEL button where there is one.
-int cancel_button(const std::vector<Button>& buttons) {
+int cancel_button(const std::vector<ButtonFace>& buttons) {
     int result = 0;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (upper(buttons[i].caption) == "CANCEL") result = static_cast<int>(i) + 1;
@@ -306,7 +303,8 @@ int cancel_button(const std::vector<Button>& buttons) {
 // Waits until a button of the row is pressed (Enter, Space, a click, or Escape for CANCEL);
 // returns its number, or 0 for Escape without CANCEL.
 template <typename Next>
-int choose_button(ScreenBuffer& screen, const std::vector<Button>& buttons, int row, Next next) {
+int choose_button(ScreenBuffer& screen, const std::vector<ButtonFace>& buttons, int row,
+                  Next next) {
     const int n = static_cast<int>(buttons.size());
     int focus = 0;
     for (;;) {
@@ -318,7 +316,7 @@ int choose_button(ScreenBuffer& screen, const std::vector<Button>& buttons, int 
             if (ev.row != row) continue;
             int clicked = -1;
             for (int i = 0; i < n; ++i) {
-                const Button& b = buttons[static_cast<std::size_t>(i)];
+                const ButtonFace& b = buttons[static_cast<std::size_t>(i)];
                 if (ev.col >= b.col && ev.col < b.col + b.width) clicked = i + 1;
             }
             if (clicked > 0) return clicked;
@@ -339,15 +337,15 @@ int choose_button(ScreenBuffer& screen, const std::vector<Button>& buttons, int 
 
 }  // namespace
 
-int Console::choice_box(std::string_view message, int top, int left, int bottom, int right,
-                        std::string_view caption1, std::string_view caption2,
-                        std::string_view caption3) {
-    std::vector<Button> buttons = buttons_of(caption1, caption2, caption3);
-    if (!box_fits(buttons, top, left, bottom, right)) return 0;
+Button Console::choice_box(std::string_view message, const BoxPlace& at, std::string_view caption1,
+                           std::string_view caption2, std::string_view caption3) {
+    const auto [top, left, bottom, right] = at;
+    std::vector<ButtonFace> buttons = buttons_of(caption1, caption2, caption3);
+    if (!box_fits(buttons, top, left, bottom, right)) return Button::none;
 
     const ScreenBuffer::Grid saved = screen_.grid();
     const ScreenBuffer::Cursor saved_cursor = screen_.cursor();
-    const int saved_fg = screen_.fg(), saved_bg = screen_.bg();
+    const Colour saved_fg = screen_.fg(), saved_bg = screen_.bg();
 
     const int inner = right - left - 1;
     const int button_row = bottom - 1;
@@ -365,7 +363,7 @@ int Console::choice_box(std::string_view message, int top, int left, int bottom,
     screen_.restore(saved);
     screen_.set_colour(saved_fg, saved_bg);
     screen_.set_cursor(saved_cursor);
-    return result;
+    return static_cast<Button>(result);
 }
 
 }  // namespace quarvel::console

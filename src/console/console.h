@@ -22,6 +22,14 @@ struct DeviceFailure {
     bool device_fault = false;
 };
 
+// The button a box was left by, in the order of the captions; none for Escape without a
+// CANCEL button.
+enum class Button { none, first, second, third };
+// Where a box stands on the screen, its frame included.
+struct BoxPlace {
+    int top, left, bottom, right;
+};
+
 class Console {
   public:
     explicit Console(Backend& backend) : backend_(backend) {}
@@ -31,10 +39,10 @@ class Console {
 
     // Screen output, as ScreenBuffer does it.
     void locate(int row, int col) { screen_.locate(row, col); }
-    void colour(int fg, int bg) { screen_.set_colour(fg, bg); }
-    void fg(int fg) { screen_.set_fg(fg); }
-    void bg(int bg) { screen_.set_bg(bg); }
-    void border(int b) { screen_.set_border(b); }
+    void colour(Colour fg, Colour bg) { screen_.set_colour(fg, bg); }
+    void fg(Colour fg) { screen_.set_fg(fg); }
+    void bg(Colour bg) { screen_.set_bg(bg); }
+    void border(Colour b) { screen_.set_border(b); }
     void stand_out(bool on) { screen_.set_stand_out(on); }
     void clear() { screen_.clear(); }
     void print(std::string_view text) { screen_.print(text); }
@@ -59,11 +67,11 @@ class Console {
     void show_mouse() { backend_.show_mouse(true); }
     void hide_mouse() { backend_.show_mouse(false); }
 
-    // The modal ChoiceBox: returns the number of the chosen button (1 to 3), or 0 for
-    // Escape without a CANCEL button and for a box that cannot be shown. The screen
-    // under it is restored when it closes.
-    int choice_box(std::string_view message, int top, int left, int bottom, int right,
-                   std::string_view caption1, std::string_view caption2, std::string_view caption3);
+    // The modal ChoiceBox: returns the chosen button, or none for Escape without a CANCEL
+    // button and for a box that cannot be shown. The screen under it is restored when it
+    // closes.
+    Button choice_box(std::string_view message, const BoxPlace& at, std::string_view caption1,
+                      std::string_view caption2, std::string_view caption3);
 
     // A long listing's progress display: shows the screen when the last showing is a frame
     // old (about 20 ms), so a thousand lines scroll by without a thousand terminal frames.

@@ -16,14 +16,14 @@ void ScreenBuffer::locate(int row, int col) {
 }
 
 void ScreenBuffer::clear() {
-    for (auto& r : cells_) r.fill(Cell{' ', fg_, bg_});
+    for (auto& r : cells_) r.fill(Cell{' ', number_of(fg_), number_of(bg_)});
     row_ = col_ = 1;
     pending_wrap_ = false;
 }
 
 void ScreenBuffer::scroll() {
     for (int r = 0; r + 1 < screen_rows; ++r) cells_[r] = cells_[r + 1];
-    cells_[screen_rows - 1].fill(Cell{' ', fg_, bg_});
+    cells_[screen_rows - 1].fill(Cell{' ', number_of(fg_), number_of(bg_)});
 }
 
 void ScreenBuffer::advance_row() {
@@ -40,7 +40,7 @@ void ScreenBuffer::print(std::string_view text) {
     for (char c : text) {
         if (pending_wrap_) advance_row();
         auto byte = static_cast<std::uint8_t>(c);
-        cells_[row_ - 1][col_ - 1] = Cell{byte, fg_, bg_, stand_out_};
+        cells_[row_ - 1][col_ - 1] = Cell{byte, number_of(fg_), number_of(bg_), stand_out_};
         if (col_ == screen_cols) {
             pending_wrap_ = true;
         } else {
@@ -60,7 +60,7 @@ void ScreenBuffer::tab(int col) {
 }
 
 void ScreenBuffer::put(int row, int col, std::uint8_t ch) {
-    cells_[row - 1][col - 1] = Cell{ch, fg_, bg_, stand_out_};
+    cells_[row - 1][col - 1] = Cell{ch, number_of(fg_), number_of(bg_), stand_out_};
 }
 
 void ScreenBuffer::restore(const Grid& grid) {

@@ -7,15 +7,26 @@
 #include <string>
 #include <string_view>
 
+#include "console/colour.h"
+
 namespace quarvel::console {
 
 constexpr int screen_rows = 25;
 constexpr int screen_cols = 80;
 
+// The code page 437 characters a frame is drawn with.
+struct FrameCharacters {
+    std::uint8_t top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
+};
+// The single line of the boxes and the double line around the title screen.
+inline constexpr FrameCharacters single_frame{218, 191, 192, 217, 196, 179};
+inline constexpr FrameCharacters double_frame{201, 187, 200, 188, 205, 186};
+
 struct Cell {
     std::uint8_t ch = ' ';
-    std::uint8_t fg = 7;
-    std::uint8_t bg = 0;
+    // The colours' numbers (number_of), as the backends and the colour files take them.
+    std::uint8_t fg = number_of(Colour::light_grey);
+    std::uint8_t bg = number_of(Colour::black);
     // Drawn in reverse video where there are no colours to set it apart (a pointer mark
     // whose colours would only make it bold); colours show it as they are.
     bool stand_out = false;
@@ -44,15 +55,15 @@ class ScreenBuffer {
     }
 
     void locate(int row, int col);
-    void set_fg(int fg) { fg_ = static_cast<std::uint8_t>(fg & 15); }
-    void set_bg(int bg) { bg_ = static_cast<std::uint8_t>(bg & 15); }
-    void set_colour(int fg, int bg) { set_fg(fg), set_bg(bg); }
-    void set_border(int border) { border_ = static_cast<std::uint8_t>(border & 15); }
+    void set_fg(Colour fg) { fg_ = fg; }
+    void set_bg(Colour bg) { bg_ = bg; }
+    void set_colour(Colour fg, Colour bg) { set_fg(fg), set_bg(bg); }
+    void set_border(Colour border) { border_ = border; }
     // Whether what is printed from now on stands out (Cell::stand_out).
     void set_stand_out(bool on) { stand_out_ = on; }
-    int fg() const { return fg_; }
-    int bg() const { return bg_; }
-    int border() const { return border_; }
+    Colour fg() const { return fg_; }
+    Colour bg() const { return bg_; }
+    Colour border() const { return border_; }
 
     // Clears to the current background and homes the cursor.
     void clear();
@@ -85,9 +96,9 @@ class ScreenBuffer {
     // After writing column 80 the cursor waits at the end of the row: the next byte wraps,
     // a newline only moves down once.
     bool pending_wrap_ = false;
-    std::uint8_t fg_ = 7;
-    std::uint8_t bg_ = 0;
-    std::uint8_t border_ = 0;
+    Colour fg_ = Colour::light_grey;
+    Colour bg_ = Colour::black;
+    Colour border_ = Colour::black;
     bool stand_out_ = false;
 };
 

@@ -125,81 +125,45 @@ bool no_color_asked() {
 constexpr std::array<int, 16> lightness = {0, 1, 4, 6, 2, 3, 5, 8, 7, 9, 12, 14, 10, 11, 13, 15};
 
 // The terminal's own line characters (or ncurses' +, - and | where it has none) for the
-// code page 437 drawing characters; 0 for the rest.
-chtype line_character(std::uint8_t ch) {
-    switch (ch) {
-        case 196:
-        case 205:
-            return ACS_HLINE;
-        case 179:
-        case 186:
-            return ACS_VLINE;
-        case 218:
-        case 201:
-        case 213:
-        case 214:
-            return ACS_ULCORNER;
-        case 191:
-        case 187:
-        case 183:
-        case 184:
-            return ACS_URCORNER;
-        case 192:
-        case 200:
-        case 211:
-        case 212:
-            return ACS_LLCORNER;
-        case 217:
-        case 188:
-        case 189:
-        case 190:
-            return ACS_LRCORNER;
-        case 195:
-        case 204:
-        case 198:
-        case 199:
-            return ACS_LTEE;
-        case 180:
-        case 185:
-        case 181:
-        case 182:
-            return ACS_RTEE;
-        case 194:
-        case 203:
-        case 209:
-        case 210:
-            return ACS_TTEE;
-        case 193:
-        case 202:
-        case 207:
-        case 208:
-            return ACS_BTEE;
-        case 197:
-        case 206:
-        case 215:
-        case 216:
-            return ACS_PLUS;
-        case 219:
-        case 220:
-        case 223:
-        case 221:
-        case 222:
-            return ACS_BLOCK;
-        case 176:
-        case 177:
-        case 178:
-            return ACS_CKBOARD;
-        case 248:
-            return ACS_DEGREE;
-        case 241:
-            return ACS_PLMINUS;
-        case 249:
-        case 250:
-        case 254:
-            return ACS_BULLET;
-        default:
-            return 0;
+// code page 437 drawing characters: each by the letter ncurses keeps it under in acs_map
+// (ACS_HLINE is NCURSES_ACS('q')), which holds the terminal's characters once it is set up.
+struct LineCharacters {
+    std::array<std::uint8_t, 5> cp437;  // the bytes shown by it, the unused places 0
+    char acs;
+};
+constexpr LineCharacters line_characters[] = {
+    {{196, 205}, 'q'},                 // ACS_HLINE
+    {{179, 186}, 'x'},                 // ACS_VLINE
+    {{218, 201, 213, 214}, 'l'},       // ACS_ULCORNER
+    {{191, 187, 183, 184}, 'k'},       // ACS_URCORNER
+    {{192, 200, 211, 212}, 'm'},       // ACS_LLCORNER
+    {{217, 188, 189, 190}, 'j'},       // ACS_LRCORNER
+    {{195, 204, 198, 199}, 't'},       // ACS_LTEE
+    {{180, 185, 181, 182}, 'u'},       // ACS_RTEE
+    {{194, 203, 209, 210}, 'w'},       // ACS_TTEE
+    {{193, 202, 207, 208}, 'v'},       // ACS_BTEE
+    {{197, 206, 215, 216}, 'n'},       // ACS_PLUS
+    {{219, 220, 223, 221, 222}, '0'},  // ACS_BLOCK
+    {{176, 177, 178}, 'a'},            // ACS_CKBOARD
+    {{248}, 'f'},                      // ACS_DEGREE
+    {{241}, 'g'},                      // ACS_PLMINUS
+    {{249, 250, 254}, '~'},            // ACS_BULLET
+};
+// The acs_map letter of every code page 437 byte, 0 for a byte with none.
+constexpr std::array<char, 256> acs_letters = [] {
+    std::array<char, 256> letters{};
+    for (const LineCharacters& l : line_characters) {
+        for (std::uint8_t ch : l.cp437) {
+            if (ch != 0) letters[ch] = l.acs;
+        }
     }
+    return letters;
+}();
+
+// The terminal's line character for a code page 437 byte; 0 for the rest.
+chtype line_character(std::uint8_t ch) {
+    const char letter = acs_letters[ch];
+    return letter != 0 ? NCURSES_ACS(letter) : 0;
 }
 
 void restore_on_terminate() {
@@ -502,7 +466,7 @@ void TerminalBackend::present(const ScreenBuffer& screen) {
     s.latest = screen.grid();
     s.cursor_row = screen.row();
     s.cursor_col = screen.col();
-    s.border = (screen.border)();  // parenthesised: ncurses has a border macro
+    s.border = number_of((screen.border)());  // parenthesised: ncurses has a border macro
     // A long listing presents without polling; it should follow a resize all the same.
     if (resize_pending != 0) {
         resize_pending = 0;

@@ -8,6 +8,7 @@
 #include <set>
 #include <span>
 
+#include "data/drive_folders.h"
 #include "data/failure.h"
 #include "data/file_names.h"
 #include "data/record_file.h"
@@ -17,9 +18,6 @@
 namespace quarvel::data {
 namespace {
 
-constexpr std::string_view index_name = "COINMSTR.NDX";
-constexpr std::string_view copy_extension = ".NDX";
-constexpr std::string_view backup_name = "COINMSTR.BAK";
 // The longest file the program reads.
 constexpr std::uint64_t longest_file = 2147483647;
 
@@ -118,7 +116,7 @@ class Checker {
     void check_master() {
         const std::string master(master_file_name);
         const std::string path = path_in(dir_, master);
-        const bool backup = fs_.kind(path_in(dir_, backup_name)) == FileKind::regular;
+        const bool backup = fs_.kind(path_in(dir_, master_backup_name)) == FileKind::regular;
         const std::string points_to_backup =
             backup ? "; COINMSTR.BAK HOLDS THE LAST MASTER FILE: RENAME IT TO COINMSTR" : "";
         if (!readable_kind(path, master, 0, FindingKind::master_missing,
@@ -295,7 +293,7 @@ class Checker {
         const std::string folder =
             !drive.empty() && drive.front() == '/' ? drive : path_in(dir_, drive);
         if (fs_.folder_state(folder) == FolderState::missing) return;
-        const std::string index = path_in(folder, index_name);
+        const std::string index = path_in(folder, index_file_name);
         if (fs_.kind(index) == FileKind::missing) return;
         if (!readable_kind(index, index, 0, FindingKind::missing_file, "")) return;
         std::vector<FileDescription> entries;

@@ -11,8 +11,6 @@
 namespace quarvel::data {
 namespace {
 
-constexpr const char* scratch_name = "COINMSTR.NEW";
-
 [[noreturn]] void fail_with(const std::error_code& ec, const std::string& path) {
     fail_with_errno(ec.category() == std::system_category() ? ec.value() : EIO, path);
 }
@@ -48,9 +46,9 @@ std::vector<std::string> make_missing_folders(FileSystem& fs, const std::string&
 }
 
 void create_collection(FileSystem& fs, const std::string& folder) {
-    const std::string master = path_in(folder, master_name);
+    const std::string master = path_in(folder, master_file_name);
     if (fs.exists(master)) throw Failure{error::file_exists, EEXIST, master};
-    const std::string scratch = path_in(folder, scratch_name);
+    const std::string scratch = path_in(folder, master_scratch_name);
     try {
         {
             RecordFile f(fs, scratch, description_size);

@@ -9,8 +9,6 @@
 
 namespace quarvel::data {
 
-inline constexpr const char* master_name = "COINMSTR";
-
 // Makes `folder` (and any missing parent) when it does not exist yet.
 void make_folders(const std::string& folder);
 

@@ -13,6 +13,11 @@ namespace quarvel::data {
 // names inside the collection folder.
 inline constexpr std::string_view default_drive_folders[] = {"A", "B"};
 
+// What a drive folder holds: the archive index, and each archived coin file's copy under its
+// name and this extension.
+inline constexpr std::string_view index_file_name = "COINMSTR.NDX";
+inline constexpr std::string_view copy_extension = ".NDX";
+
 enum class DriveFolderState {
     folder,        // a folder to use
     missing,       // nothing of that name: the drive is not ready

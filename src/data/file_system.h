@@ -105,10 +105,19 @@ class FileSystem {
 std::unique_ptr<FileSystem> make_posix_file_system();
 
 // The master file, and the scratch and backup names that sit beside it while a file is
-// replaced. A coin file of one of these names would be one of them.
-inline constexpr std::string_view master_file_name = "COINMSTR";
-inline constexpr std::string_view reserved_names[] = {
-    master_file_name, "COINSORT.NEW", "COINMSTR.NEW", "COINMSTR.BAK", "COINMSTR.TMP"};
+// replaced. A coin file of one of these names would be one of them. The scratch names end in
+// an extension and are longer than the 8 characters a file-name field holds, so they never
+// meet a coin file.
+inline constexpr char master_file_name[] = "COINMSTR";
+inline constexpr char coin_scratch_name[] = "COINSORT.NEW";    // a coin file being replaced
+inline constexpr char master_scratch_name[] = "COINMSTR.NEW";  // the master file being replaced
+// The whole master file as it was before the last sort of it.
+inline constexpr char master_backup_name[] = "COINMSTR.BAK";
+// An archive index being rebuilt, in its drive folder.
+inline constexpr char index_scratch_name[] = "COINMSTR.TMP";
+inline constexpr std::string_view reserved_names[] = {master_file_name, coin_scratch_name,
+                                                      master_scratch_name, master_backup_name,
+                                                      index_scratch_name};
 
 // A name from a data file or the keyboard is used as a coin-file name only when it is a
 // plain name in its folder: not empty, no "/", no NUL, not "." or "..", and none of the

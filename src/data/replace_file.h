@@ -11,11 +11,6 @@
 
 namespace quarvel::data {
 
-// Scratch names end in an extension and are longer than the 8 characters a file-name field
-// holds, so they never meet a coin file; COINMSTR.BAK and .TMP have meanings of their own.
-inline constexpr const char* coin_scratch_name = "COINSORT.NEW";
-inline constexpr const char* master_scratch_name = "COINMSTR.NEW";
-
 // Makes `target` hold exactly `bytes`, through the scratch file `scratch` in the same
 // folder. A leftover scratch file (or a link of that name) is removed and the scratch file
 // created fresh, so nothing outside the folder is written through it. The target must not

@@ -15,8 +15,8 @@
 namespace quarvel::editing {
 namespace {
 
+using shell::Colour;
 using shell::Session;
-namespace colour = shell::colour;
 namespace text = shell::text;
 
 constexpr int entry_row = 21;
@@ -134,7 +134,7 @@ AddEnd add_entries(Session& s, shell::OpenCoinFile& f) {
         list_last_records(s, f);
         c.locate(19, 1);
         shell::coin_column_headings(s);
-        c.fg(colour::bright_white);
+        c.fg(Colour::bright_white);
         c.print_at(23, 5, new_item);
 
         data::CoinRecord r;

@@ -16,8 +16,8 @@
 namespace quarvel::editing {
 namespace {
 
+using shell::Colour;
 using shell::Session;
-namespace colour = shell::colour;
 namespace text = shell::text;
 
 // The pointer moves over the record rows of the screen; the rows under them show the record
@@ -166,13 +166,13 @@ Field amount_fields(Session& s, data::CoinRecord& r) {
 void show_change_rows(Session& s, const data::CoinRecord& r) {
     auto& c = s.con;
     c.print_at(entry_row, 1, text::blank_line);
-    c.fg(colour::light_cyan);
+    c.fg(Colour::light_cyan);
     c.print_at(hint_row, help_col, terminate_help);
-    c.fg(colour::bright_white);
+    c.fg(Colour::bright_white);
     c.print_at(help_row, help_col, change_help);
     c.locate(headings_row, 1);
     shell::coin_column_headings(s);
-    c.fg(colour::bright_white);
+    c.fg(Colour::bright_white);
     c.locate(record_row, 1);
     shell::screen_record_line(s, r);
 }
@@ -209,9 +209,9 @@ ChangeEnd change_coin_data(Session& s, shell::OpenCoinFile& f, int first_record)
     auto& c = s.con;
     c.print_at(record_row, 1, text::blank_line);
     c.print_at(entry_row, 1, text::blank_line);
-    c.fg(colour::yellow);
+    c.fg(Colour::yellow);
     c.print_at(entry_row, hint_col, text::menu_reminder);
-    c.fg(colour::bright_white);
+    c.fg(Colour::bright_white);
     c.print_at(help_row, help_col, pointer_help);
 
     int row = first_row;

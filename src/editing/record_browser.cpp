@@ -13,8 +13,8 @@
 namespace quarvel::editing {
 namespace {
 
+using shell::Colour;
 using shell::Session;
-namespace colour = shell::colour;
 
 constexpr int lines_per_screen = 15;
 constexpr std::string_view no_records = "NO RECORDS IN THIS FILE";
@@ -30,15 +30,15 @@ enum class Step { empty_check, draw, advance, page_wait, end_wait, leave };
 
 void command_lines(Session& s) {
     auto& c = s.con;
-    c.fg(colour::yellow);
+    c.fg(Colour::yellow);
     c.print_at(20, 8, shell::text::cmd_change);
-    c.fg(colour::light_green);
+    c.fg(Colour::light_green);
     c.print_at(20, 32, shell::text::cmd_add);
-    c.fg(colour::light_cyan);
+    c.fg(Colour::light_cyan);
     c.print_at(20, 57, shell::text::menu_reminder);
-    c.fg(colour::bright_white);
+    c.fg(Colour::bright_white);
     c.print_at(21, 15, shell::text::cmd_next);
-    c.fg(colour::yellow);
+    c.fg(Colour::yellow);
     c.print_at(21, 45, shell::text::cmd_back);
 }
 
@@ -68,7 +68,7 @@ Step change(Session& s, shell::OpenCoinFile& f, Browser& b, int first) {
 Step page_wait(Session& s, shell::OpenCoinFile& f, Browser& b) {
     const int first = b.position - (lines_per_screen - 1);
     command_lines(s);
-    s.con.fg(colour::yellow);
+    s.con.fg(Colour::yellow);
     s.con.print_at(1, 1, shell::list_form(first));
     for (;;) {
         const std::string k = wait_key(s);

@@ -181,9 +181,9 @@ std::string ask_field(Session& s, const Field& f) {
         prompt_colour(s);
         c.print_at(instruction_row, field_col, f.instruction);
         c.print_at(label_row, field_col, f.label);
-        c.fg(colour::light_cyan);
+        c.fg(Colour::light_cyan);
         c.print(f.samples);
-        c.colour(colour::bright_white, colour::red);
+        c.colour(Colour::bright_white, Colour::red);
         c.print_at(field_row, field_col, std::string(f.width, ' '));
         c.locate(field_row, field_col);
         std::string entry = c.read_line();
@@ -197,7 +197,7 @@ std::string ask_field(Session& s, const Field& f) {
             refusal = text::more_than_0;
         }
         if (refusal.empty()) {
-            c.colour(colour::bright_white, colour::blue);
+            c.colour(Colour::bright_white, Colour::blue);
             c.print_at(description_row, f.column, entry);
             standard_colour(s);
             blank_rows(s, instruction_row, 20);
@@ -251,7 +251,7 @@ void make_file(Session& s, const Plan& plan, const std::string& name) {
     // The description goes first: a failure later leaves it pointing at a short file,
     // never a file no description knows.
     s.append_description(fd);
-    auto& target = s.open_coin_file(2, fd.file_name);
+    auto& target = s.open_coin_file(shell::Slot::coin, fd.file_name);
     // The rule looks at the master file only; a file of that name left on the disk must not
     // lend its records to the new one.
     target.truncate_records(0);
@@ -260,10 +260,10 @@ void make_file(Session& s, const Plan& plan, const std::string& name) {
         first.date.assign(plan.first_year);
         data::write_coin(target, 1, first);
         make_durable(s, target);
-        s.close(2);
+        s.close(shell::Slot::coin);
         return;
     }
-    auto& source = s.open_coin_file(3, plan.source_name);
+    auto& source = s.open_coin_file(shell::Slot::source, plan.source_name);
     int to = 1;
     for (int from = plan.first; from <= plan.last; ++from, ++to) {
         data::CoinRecord r = data::read_coin(source, from);
@@ -277,8 +277,8 @@ void make_file(Session& s, const Plan& plan, const std::string& name) {
         screen_record_line(s, r);
     }
     make_durable(s, target);
-    s.close(2);
-    s.close(3);
+    s.close(shell::Slot::coin);
+    s.close(shell::Slot::source);
 }
 
 }  // namespace
@@ -301,7 +301,7 @@ void create_new_file(shell::Session& s) {
 
     prompt_colour(s);
     c.print_at(15, 20, "NEW FILENAME - ");
-    c.fg(colour::light_cyan);
+    c.fg(Colour::light_cyan);
     c.print(*name);
     prompt_colour(s);
     if (ask(s, 16, 20, "CREATE THIS FILE (Y/N) ") != "Y") return;

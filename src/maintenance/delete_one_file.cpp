@@ -12,8 +12,8 @@
 namespace quarvel::maintenance {
 namespace {
 
+using shell::Colour;
 using shell::Session;
-namespace colour = shell::colour;
 
 constexpr std::string_view function_title = "       DELETE ONE FILE        ";
 
@@ -27,7 +27,7 @@ float total_value(shell::OpenCoinFile& f) {
 
 void show_file(Session& s, const data::FileDescription& fd, float total) {
     auto& c = s.con;
-    c.fg(colour::light_cyan);
+    c.fg(Colour::light_cyan);
     c.print_at(1, 5, "DENOMINATION");
     c.tab(35);
     c.print("VARIETY");
@@ -45,7 +45,7 @@ void show_file(Session& s, const data::FileDescription& fd, float total) {
 }
 
 void show_warning(Session& s) {
-    s.con.fg(colour::light_cyan);
+    s.con.fg(Colour::light_cyan);
     s.con.print_at(10, 10, "DELETING A FILE WILL PERMANENTLY REMOVE THAT FILE");
     s.con.print_at(11, 10, "FILE FROM YOUR DISK. IF YOU THINK THAT YOU MAY");
     s.con.print_at(12, 10, "WANT TO RECOVER THIS FILE AT SOME FUTURE TIME,");

@@ -105,7 +105,7 @@ void require_free_name(Session& s, int selected, const std::string& name) {
 
 void show_current(Session& s, const data::FileDescription& fd) {
     auto& c = s.con;
-    c.fg(shell::colour::light_cyan);
+    c.fg(shell::Colour::light_cyan);
     c.locate(2, 1);
     shell::master_listing::line(c, fd);
 }

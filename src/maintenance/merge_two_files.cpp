@@ -14,8 +14,8 @@
 namespace quarvel::maintenance {
 namespace {
 
+using shell::Colour;
 using shell::Session;
-namespace colour = shell::colour;
 
 constexpr std::string_view first_title = "SELECT FIRST FILE TO BE MERGED";
 constexpr std::string_view second_title = "SELECT SECOND FILE TO BE MERGED";
@@ -42,7 +42,7 @@ bool choose_files(Session& s, data::FileDescription& first, data::FileDescriptio
         second = s.read_description(*second_selected);
 
         c.clear();
-        c.fg(colour::light_cyan);
+        c.fg(Colour::light_cyan);
         c.print_at(9, 11, "DENOMINATION");
         c.tab(31);
         c.print("VARIETY");
@@ -67,14 +67,14 @@ std::string face_value_text(float face_value) {
 
 // Copies records 1 to the source's count into file #2 after `offset` records, byte for byte.
 void copy_records(Session& s, const data::FileDescription& source, int offset) {
-    auto& from = s.open_coin_file(3, source.file_name);
+    auto& from = s.open_coin_file(shell::Slot::source, source.file_name);
     const std::vector<std::uint8_t> block = from.read_block(1, source.record_count);
-    if (!block.empty()) s.file(2).write(offset + 1, block);
-    s.close(3);
+    if (!block.empty()) s.file(shell::Slot::coin).write(offset + 1, block);
+    s.close(shell::Slot::source);
 }
 
 void summary_row(Session& s, int row, std::string_view label, std::string_view value) {
-    s.con.fg(colour::light_cyan);
+    s.con.fg(Colour::light_cyan);
     s.con.print_at(row, 10, label);
     shell::prompt_colour(s);
     s.con.print_at(row, 40, value);
@@ -109,7 +109,7 @@ void merge_two_files(Session& s) {
     data::require_plain_name(first.file_name.trimmed());
     data::require_plain_name(second.file_name.trimmed());
 
-    c.fg(colour::light_cyan);
+    c.fg(Colour::light_cyan);
     c.print_at(4, 10, "NEW FILENAME = ");
     shell::entry_colour(s);
     c.print(new_name.view());
@@ -127,14 +127,14 @@ void merge_two_files(Session& s) {
     merged.file_name = new_name;
     data::require_no_link(s.fs, data::path_in("", new_name.trimmed()));
     s.append_description(merged);
-    s.open_coin_file(2, new_name);
+    s.open_coin_file(shell::Slot::coin, new_name);
     copy_records(s, first, 0);
     copy_records(s, second, first.record_count);
     // The records, then the new file's folder entry, then the description that counts them.
-    s.file(2).flush();
+    s.file(shell::Slot::coin).flush();
     s.fs.flush_folder("");
     s.master().flush();
-    s.close(2);
+    s.close(shell::Slot::coin);
 
     c.clear();
     c.print_at(8, 10, "A NEW FILE HAS BEEN CREATED WITH THE FOLLOWING DATA");
@@ -144,7 +144,7 @@ void merge_two_files(Session& s) {
     summary_row(s, 12, "VALUE", shell::list_form(first.face_value));
     summary_row(s, 13, "FIRST YEAR", first.first_year.view());
     summary_row(s, 14, "FILE NAME", new_name.view());
-    c.fg(colour::yellow);
+    c.fg(Colour::yellow);
     shell::ask(s, 16, 10, "PRESS ENTER TO RETURN TO THE MENU ");
 }
 

@@ -19,7 +19,6 @@ namespace quarvel::maintenance {
 namespace {
 
 constexpr int max_kept = 1000;
-constexpr const char* backup_name = "COINMSTR.BAK";
 constexpr std::size_t file_name_offset = 60;
 constexpr std::size_t first_year_offset = 56;
 
@@ -56,10 +55,10 @@ bool no_second_names(const data::Failure& f) {
 // a copy, made whole before it appears.
 void keep_backup(shell::Session& s, const std::vector<std::uint8_t>& old_bytes) {
     try {
-        s.fs.link(std::string(shell::master_file_name), backup_name);
+        s.fs.link(std::string(data::master_file_name), data::master_backup_name);
     } catch (const data::Failure& f) {
         if (!no_second_names(f)) throw;
-        data::replace_file(s.fs, backup_name, data::master_scratch_name, old_bytes,
+        data::replace_file(s.fs, data::master_backup_name, data::master_scratch_name, old_bytes,
                            data::description_size);
     }
 }
@@ -73,7 +72,7 @@ void sort_master_file(shell::Session& s) {
     shell::show_title(s, "       MASTER FILE SORT       ");
     c.print_at(12, 20, "PACKING FILE");
 
-    s.close(1);
+    s.close(shell::Slot::master);
     s.open_master();
     const std::vector<std::uint8_t> old_bytes = [&] {
         auto& m = s.master();
@@ -112,19 +111,19 @@ void sort_master_file(shell::Session& s) {
     new_bytes.reserve(kept.size() * data::description_size);
     for (const Raw& r : kept) new_bytes.insert(new_bytes.end(), r.begin(), r.end());
 
-    remove_if_present(s, backup_name);
-    s.close(1);
+    remove_if_present(s, data::master_backup_name);
+    s.close(shell::Slot::master);
     keep_backup(s, old_bytes);
     // From the rename COINMSTR is the new file: the count follows it even if the folder
     // flush or the reopen fails.
-    data::replace_file(s.fs, shell::master_file_name, data::master_scratch_name, new_bytes,
+    data::replace_file(s.fs, data::master_file_name, data::master_scratch_name, new_bytes,
                        data::description_size,
                        [&] { s.master_count = static_cast<std::int16_t>(kept.size()); });
     s.open_master();
     s.master_count = data::count_from_length(s.master().length());
     c.clear();
     shell::prompt_colour(s);
-    remove_if_present(s, backup_name);
+    remove_if_present(s, data::master_backup_name);
 }
 
 }  // namespace quarvel::maintenance

@@ -55,10 +55,10 @@ std::string ask_sort_choice(shell::Session& s) {
     using namespace shell;
     auto& c = s.con;
     c.clear();
-    c.fg(colour::light_green);
+    c.fg(Colour::light_green);
     c.print_at(6, 20, "SORT FILE BY -");
     option_lines(s, 20, {{8, " Date, Variety "}, {10, " Variety, Date "}, {12, " Type Set      "}});
-    c.colour(colour::light_cyan, colour::blue);
+    c.colour(Colour::light_cyan, Colour::blue);
     c.print_at(selection_row, selection_col, selection_prompt);
     entry_colour(s);
     const std::string key = upper(c.read_key());
@@ -154,32 +154,33 @@ void sort_one_file(shell::Session& s) {
     standard_colour(s);
     const int count = fd.record_count;
     const std::string path = data::path_in("", fd.file_name.trimmed());
-    const std::vector<std::uint8_t> old = s.open_coin_file(2, fd.file_name).read_block(1, count);
+    const std::vector<std::uint8_t> old =
+        s.open_coin_file(shell::Slot::coin, fd.file_name).read_block(1, count);
 
     const Keys k = keys_of(old, count, request->order);
     const int kept = static_cast<int>(k.keys.size());
     if (kept > data::max_coin_records) {
         message_box(s, "OVER 1000 RECORDS - FILE NOT SORTED");
-        s.close(2);
+        s.close(shell::Slot::coin);
         return;
     }
     const bool dropped = count > kept;
     if (dropped) {
-        c.fg(colour::bright_white);
+        c.fg(Colour::bright_white);
         c.print_at(15, 25, "BLANK RECORDS FOUND");
     }
     const std::vector<std::uint8_t> sorted = in_order(old, k, sorted_order(s, k.keys), count);
-    s.close(2);
+    s.close(shell::Slot::coin);
     data::replace_file(s.fs, path, data::coin_scratch_name, sorted, data::coin_record_size);
     if (dropped) {
         fd.record_count = static_cast<std::int16_t>(kept);
         s.write_description(request->selected, fd);
         s.master().flush();
-        auto& sorted_file = s.open_coin_file(2, fd.file_name);
+        auto& sorted_file = s.open_coin_file(shell::Slot::coin, fd.file_name);
         sorted_file.truncate_records(kept);
         sorted_file.flush();
     }
-    s.close(2);
+    s.close(shell::Slot::coin);
 }
 
 }  // namespace quarvel::maintenance

@@ -7,9 +7,10 @@
 
 namespace quarvel::reports {
 
-GradeLimit ask_grade_limit(shell::Session& s, int hint_colour, std::string_view too_high) {
+GradeLimit ask_grade_limit(shell::Session& s, console::Colour hint_colour,
+                           std::string_view too_high) {
     auto& c = s.con;
-    c.colour(hint_colour, shell::colour::blue);
+    c.colour(hint_colour, shell::Colour::blue);
     c.print_at(20, 20, shell::text::grade_hint_missing);
     c.print_at(21, 20, shell::text::grade_hint_all);
     c.print_at(22, 20, shell::text::grade_hint_excluded);

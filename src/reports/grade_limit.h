@@ -18,6 +18,7 @@ struct GradeLimit {
 // "LIST COINS BELOW GRADE   (01-70) " at row 12, column 20 and checks the answer: exactly two
 // characters, numeric, not above 71 (`too_high` is the message for that). A refusal is shown
 // in the message box.
-GradeLimit ask_grade_limit(shell::Session& s, int hint_colour, std::string_view too_high);
+GradeLimit ask_grade_limit(shell::Session& s, console::Colour hint_colour,
+                           std::string_view too_high);
 
 }  // namespace quarvel::reports

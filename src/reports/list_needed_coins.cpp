@@ -101,7 +101,7 @@ void list_needed_coins(Session& s) {
         if (!chosen) return;
         s.con.clear();
 
-        const GradeLimit limit = ask_grade_limit(s, shell::colour::yellow, shell::text::too_high);
+        const GradeLimit limit = ask_grade_limit(s, shell::Colour::yellow, shell::text::too_high);
         if (limit.answer == GradeAnswer::menu) return;
         if (limit.answer == GradeAnswer::again) continue;
         s.con.clear();

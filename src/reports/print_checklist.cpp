@@ -130,7 +130,7 @@ void print_checklist(Session& s) {
         if (!chosen) return;
         s.con.clear();
 
-        const GradeLimit limit = ask_grade_limit(s, shell::colour::bright_white, higher_than_71);
+        const GradeLimit limit = ask_grade_limit(s, shell::Colour::bright_white, higher_than_71);
         if (limit.answer == GradeAnswer::menu) return;
         if (limit.answer == GradeAnswer::again) continue;
         const auto grade_limit = static_cast<float>(shell::read_number(limit.typed));

@@ -55,12 +55,12 @@ void screen_list(Session& s) {
     totals.replace(14, 12, "COIN FILES -");
     totals.replace(44, 14, "COIN RECORDS -");
     c.print_at(20, 1, totals);
-    c.fg(shell::colour::light_cyan);
+    c.fg(shell::Colour::light_cyan);
     c.print_at(20, 27, shell::list_form(s.master_count));
     c.print_at(20, 59, shell::list_form(total_records));
     c.newline();
     c.newline();
-    c.fg(shell::colour::bright_white);
+    c.fg(shell::Colour::bright_white);
     c.tab(25);
     c.print(shell::text::end_of_file);
     shell::read_entry(s);

@@ -21,8 +21,8 @@
 namespace quarvel::reports {
 namespace {
 
+using shell::Colour;
 using shell::Session;
-namespace colour = shell::colour;
 
 constexpr std::string_view value_title = "   REPORT COLLECTION VALUE    ";
 constexpr std::string_view set_title = "   REPORT VALUE OF ONE SET    ";
@@ -57,7 +57,7 @@ Totals totals_of(data::RecordFile& file, int count) {
 
 // Opens the coin file of `fd` as #2 and sums its records.
 Totals file_totals(Session& s, const data::FileDescription& fd) {
-    return totals_of(s.open_coin_file(2, fd.file_name), fd.record_count);
+    return totals_of(s.open_coin_file(shell::Slot::coin, fd.file_name), fd.record_count);
 }
 
 // The FileDescriptions the collection loops walk, 1 to the master count, in one read.
@@ -123,19 +123,19 @@ void screen_totals(Session& s, const Totals& grand, int col) {
     shell::prompt_colour(s);
     c.tab(col);
     c.print("TOTAL COST  - ");
-    c.fg(colour::light_cyan);
+    c.fg(Colour::light_cyan);
     c.print(shell::fixed2(grand.cost, 9));
     c.newline();
     shell::prompt_colour(s);
     c.tab(col);
     c.print("TOTAL VALUE - ");
-    c.fg(colour::light_cyan);
+    c.fg(Colour::light_cyan);
     c.print(shell::fixed2(grand.value, 9));
 }
 
 // A pause line at row 22, column 30 in bright white; returns what was typed.
 std::string more_on_file(Session& s) {
-    s.con.fg(colour::bright_white);
+    s.con.fg(Colour::bright_white);
     s.con.print_at(22, 30, shell::text::more_on_file_dash);
     std::string answer = s.con.read_line();
     shell::standard_colour(s);
@@ -162,13 +162,13 @@ bool collection_on_screen(Session& s) {
         if (lines == 19 && n < s.master_count) {
             lines = 0;
             if (more_on_file(s) == "?") {
-                s.close(2);
+                s.close(shell::Slot::coin);
                 return false;
             }
             c.clear();
             shell::value_screen_heading(s);
         }
-        s.close(2);
+        s.close(shell::Slot::coin);
     }
     screen_totals(s, grand, 15);
     shell::entry_colour(s);
@@ -206,7 +206,7 @@ void collection_on_printer(Session& s) {
             }
         }
         previous_value = file.value;
-        s.close(2);
+        s.close(shell::Slot::coin);
     }
     p.newline();
     p.tab(25);
@@ -217,7 +217,7 @@ void collection_on_printer(Session& s) {
     p.newline();
     printed_totals(s, grand);
 
-    c.fg(colour::green);
+    c.fg(Colour::green);
     c.newline();
     totals_lines(c, 25, "- ", grand);
     c.show_progress();
@@ -260,7 +260,7 @@ Next single_set(Session& s) {
         s.printer.push();
         return Next::value_menu;
     }
-    c.fg(colour::yellow);
+    c.fg(Colour::yellow);
     c.print_at(1, 5, "DENONINATION");
     c.tab(25);
     c.print("SERIES");
@@ -269,7 +269,7 @@ Next single_set(Session& s) {
     c.tab(66);
     c.print("VALUE");
     c.newline();
-    c.fg(colour::light_cyan);
+    c.fg(Colour::light_cyan);
     value_line(s.con, set_screen, f.fd, file);
     shell::entry_colour(s);
     c.newline();
@@ -341,7 +341,7 @@ Totals walk_denomination(Session& s, double face_value, Line line) {
         const Totals file = file_totals(s, fd);
         add_to(grand, file);
         if (file.value > 0.0f) line(fd, file);
-        s.close(2);
+        s.close(shell::Slot::coin);
     }
     return grand;
 }
@@ -362,7 +362,7 @@ void denomination_on_screen(Session& s, double face_value) {
             shell::value_screen_heading(s);
         });
     screen_totals(s, grand, 25);
-    c.fg(colour::bright_white);
+    c.fg(Colour::bright_white);
     c.newline();
     c.newline();
     c.tab(30);
@@ -395,7 +395,7 @@ Next denomination(Session& s) {
     for (;;) {  // a non-numeric entry draws the screen again
         shell::standard_colour(s);
         c.clear();
-        c.colour(colour::magenta, colour::cyan);
+        c.colour(Colour::magenta, Colour::cyan);
         c.print_at(1, 25, denomination_title);
         shell::standard_colour(s);
         c.print_at(12, 20, shell::text::face_value_hint);
@@ -424,7 +424,7 @@ void draw_menu(Session& s) {
     auto& c = s.con;
     shell::standard_colour(s);
     c.clear();
-    c.colour(colour::black, colour::bright_white);
+    c.colour(Colour::black, Colour::bright_white);
     c.print_at(1, 25, value_title);
     shell::standard_colour(s);
     shell::prompt_colour(s);
@@ -456,7 +456,7 @@ void report_value(Session& s) {
                            key);
             shell::message_box(s, must_be_wsd);
         }
-        s.close(2);
+        s.close(shell::Slot::coin);
         if (next == Next::main_menu) return;
     }
 }

@@ -7,7 +7,7 @@ namespace quarvel::shell {
 
 OpenCoinFile::OpenCoinFile(Session& s, int selected_)
     : selected(selected_), fd(s.read_description(selected_)), headings(headings_of(fd)), s_(s) {
-    s_.open_coin_file(number, fd.file_name);
+    s_.open_coin_file(slot, fd.file_name);
 }
 
 std::optional<OpenCoinFile> choose_coin_file(Session& s, std::string_view title) {

@@ -17,12 +17,12 @@ class OpenCoinFile {
   public:
     // Reads FileDescription `selected` of the master file and opens its coin file as #2.
     OpenCoinFile(Session& s, int selected);
-    ~OpenCoinFile() { s_.close(number); }
+    ~OpenCoinFile() { s_.close(slot); }
     OpenCoinFile(const OpenCoinFile&) = delete;
     OpenCoinFile& operator=(const OpenCoinFile&) = delete;
 
-    static constexpr int number = 2;  // its place in the file table
-    data::RecordFile& file() { return s_.file(number); }
+    static constexpr Slot slot = Slot::coin;  // its place in the file table
+    data::RecordFile& file() { return s_.file(slot); }
     // Stores `fd` back at its place in the master file.
     void write_description() { s_.write_description(selected, fd); }
 

@@ -23,17 +23,18 @@ int device_error_number(const console::DeviceFailure& d) {
 
 void frame(Session& s, int top, int left, int bottom, int right) {
     auto& scr = s.con.screen();
-    scr.put(top, left, 201);
-    scr.put(top, right, 187);
-    scr.put(bottom, left, 200);
-    scr.put(bottom, right, 188);
+    const console::FrameCharacters& f = console::double_frame;
+    scr.put(top, left, f.top_left);
+    scr.put(top, right, f.top_right);
+    scr.put(bottom, left, f.bottom_left);
+    scr.put(bottom, right, f.bottom_right);
     for (int c = left + 1; c < right; ++c) {
-        scr.put(top, c, 205);
-        scr.put(bottom, c, 205);
+        scr.put(top, c, f.horizontal);
+        scr.put(bottom, c, f.horizontal);
     }
     for (int r = top + 1; r < bottom; ++r) {
-        scr.put(r, left, 186);
-        scr.put(r, right, 186);
+        scr.put(r, left, f.vertical);
+        scr.put(r, right, f.vertical);
     }
 }
 
@@ -81,8 +82,8 @@ constexpr int clock_row = 22, clock_col = 26;
 
 void end_sequence(Session& s) {
     s.close_all();
-    s.con.colour(colour::light_grey, colour::blue);
-    s.con.border(0);
+    s.con.colour(Colour::light_grey, Colour::blue);
+    s.con.border(Colour::black);
 }
 
 // Quit: true when the user confirmed.
@@ -101,7 +102,7 @@ void clock_line(Session& s, std::string& shown) {
     shown = line;
     auto& c = s.con;
     int row = c.screen().row(), col = c.screen().col();
-    c.colour(colour::bright_white, colour::blue);
+    c.colour(Colour::bright_white, Colour::blue);
     c.print_at(clock_row, clock_col, line);
     c.locate(row, col);
 }
@@ -125,7 +126,7 @@ const MenuEntry& read_menu_key(Session& s, const MenuTable& menu) {
         std::string k = s.con.read_key(s.clock.ms_until_next_second());
         if (k.empty()) continue;
         const std::string key = upper(k);
-        s.con.colour(colour::bright_white, colour::blue);
+        s.con.colour(Colour::bright_white, Colour::blue);
         s.con.print_at(echo_row, echo_col, key);
         s.con.newline();
         if (const MenuEntry* e = entry_for(menu, key)) return *e;
@@ -137,22 +138,22 @@ const MenuEntry& read_menu_key(Session& s, const MenuTable& menu) {
 
 void draw_main_menu(Session& s, const MenuTable& menu) {
     auto& c = s.con;
-    c.colour(colour::light_grey, colour::blue);
-    c.border(colour::magenta);
+    c.colour(Colour::light_grey, Colour::blue);
+    c.border(Colour::magenta);
     c.clear();
-    c.colour(colour::light_magenta, colour::blue);
+    c.colour(Colour::light_magenta, Colour::blue);
     c.clear();
     frame(s, 2, 5, 20, 75);
-    c.fg(colour::light_green);
+    c.fg(Colour::light_green);
     frame(s, 3, 7, 19, 73);
-    c.bg(colour::blue);
+    c.bg(Colour::blue);
     for (int r = 4; r <= 18; ++r) c.print_at(r, 9, std::string(63, ' '));
-    c.colour(colour::yellow, colour::blue);
+    c.colour(Colour::yellow, Colour::blue);
     c.print_at(1, 33, "QUARVEL v1.1");
-    c.colour(colour::light_cyan, colour::blue);
+    c.colour(Colour::light_cyan, Colour::blue);
     for (const MenuEntry& e : menu) c.print_at(e.row, e.col, e.label);
     c.print_at(quit_entry.row, quit_entry.col, quit_entry.label);
-    c.colour(colour::yellow, colour::blue);
+    c.colour(Colour::yellow, Colour::blue);
     const auto key_letter = [&](const MenuEntry& e) {
         const auto at = static_cast<int>(e.label.find(e.key));
         c.print_at(e.row, e.col + at, std::string(1, e.key));
@@ -161,19 +162,17 @@ void draw_main_menu(Session& s, const MenuTable& menu) {
     key_letter(quit_entry);
     prompt_colour(s);
     c.print_at(21, 20, " ON ALL SCREENS ENTER ? TO RETURN TO MENU ");
-    c.colour(colour::light_cyan, colour::blue);
+    c.colour(Colour::light_cyan, Colour::blue);
     c.print_at(23, 12, " BRANTOS  - COIN INVENTORY PROGRAM ");
     standard_colour(s);
-    c.colour(colour::bright_white, colour::blue);
+    c.colour(Colour::bright_white, Colour::blue);
 }
-
-constexpr const char* backup_name = "COINMSTR.BAK";
 
 bool open_master_at_start(Session& s) {
     auto& c = s.con;
     // A scratch file left by a crash is never the only copy of anything: the rename it was
     // waiting for had not happened. COINMSTR.BAK stays: it may be the last good master.
-    for (std::string_view scratch : {"COINSORT.NEW", "COINMSTR.NEW"}) {
+    for (std::string_view scratch : {data::coin_scratch_name, data::master_scratch_name}) {
         try {
             if (s.fs.kind(std::string(scratch)) != data::FileKind::missing)
                 s.fs.remove(std::string(scratch));
@@ -190,11 +189,11 @@ bool open_master_at_start(Session& s) {
         }
         // The open made an empty file; it is not a master file.
         s.close_all();
-        s.fs.remove(master_file_name);
+        s.fs.remove(data::master_file_name);
         std::string answer;
         do {
             c.clear();
-            c.fg(colour::bright_white);
+            c.fg(Colour::bright_white);
             c.print("MASTER FILE NOT FOUND. IF YOU ARE USING A SINGLE DRIVE");
             c.newline();
             c.print("SYSTEM, PLACE THE FILES DISK IN DRIVE A. PRESS 1 AND ENTER.");
@@ -204,7 +203,7 @@ bool open_master_at_start(Session& s) {
             c.newline();
             c.print("BE COPIED TO YOUR HARD DRIVE. PRESS 2 AND ENTER");
             c.newline();
-            if (s.fs.kind(backup_name) == data::FileKind::regular) {
+            if (s.fs.kind(data::master_backup_name) == data::FileKind::regular) {
                 c.newline();
                 c.print(
                     "COINMSTR.BAK HOLDS THE LAST MASTER FILE: RENAME IT TO COINMSTR AND PRESS 1.");
@@ -291,7 +290,7 @@ int run_program(Session& s, const MenuTable& menu) {
             continue;
         }
         // Every way back to the menu leaves only the master file open.
-        for (int n = 2; n <= 5; ++n) s.close(n);
+        for (Slot slot : {Slot::coin, Slot::source, Slot::transfer, Slot::spare}) s.close(slot);
     }
 }
 

@@ -9,30 +9,30 @@
 namespace quarvel::shell {
 
 void prompt_colour(Session& s) {
-    s.con.colour(colour::yellow, colour::blue);
+    s.con.colour(Colour::yellow, Colour::blue);
 }
 void entry_colour(Session& s) {
-    s.con.colour(colour::bright_white, colour::blue);
+    s.con.colour(Colour::bright_white, Colour::blue);
 }
 void standard_colour(Session& s) {
-    s.con.colour(colour::light_cyan, colour::blue);
-    s.con.border(colour::magenta);
+    s.con.colour(Colour::light_cyan, Colour::blue);
+    s.con.border(Colour::magenta);
 }
 void box_colour(Session& s) {
-    s.con.colour(colour::light_grey, colour::blue);
+    s.con.colour(Colour::light_grey, Colour::blue);
 }
 
 void show_title(Session& s, std::string_view title) {
-    s.con.colour(colour::black, colour::light_grey);
+    s.con.colour(Colour::black, Colour::light_grey);
     s.con.print_at(1, 25, title);
     standard_colour(s);
 }
 
 void option_lines(Session& s, int col, std::initializer_list<OptionLine> lines) {
     auto& c = s.con;
-    c.colour(colour::black, colour::cyan);
+    c.colour(Colour::black, Colour::cyan);
     for (const OptionLine& line : lines) c.print_at(line.row, col, line.text);
-    c.colour(colour::bright_white, colour::cyan);
+    c.colour(Colour::bright_white, Colour::cyan);
     for (const OptionLine& line : lines) c.print_at(line.row, col + 1, line.text.substr(1, 1));
 }
 
@@ -43,7 +43,7 @@ Headings headings_of(const data::FileDescription& d) {
 void coin_screen_heading(Session& s, const Headings& h) {
     auto& c = s.con;
     c.clear();
-    c.fg(colour::bright_white);
+    c.fg(Colour::bright_white);
     c.locate(1, 10);
     c.print(h.denomination.view());
     c.print(" ");
@@ -158,7 +158,7 @@ void archive_listing_heading(Session& s) {
     auto& c = s.con;
     standard_colour(s);
     c.clear();
-    c.fg(colour::light_cyan);
+    c.fg(Colour::light_cyan);
     c.locate(1, 6);
     c.print("DENOMINATION");
     c.tab(27);
@@ -175,7 +175,7 @@ void archive_listing_heading(Session& s) {
 
 void value_screen_heading(Session& s) {
     auto& c = s.con;
-    c.fg(colour::yellow);
+    c.fg(Colour::yellow);
     c.tab(5);
     c.print("DENONINATION");
     c.tab(25);
@@ -232,27 +232,17 @@ std::string upper(std::string_view text) {
 void message_box(Session& s, std::string_view message) {
     s.last_message = std::string(message);
     s.con.beep();
-    s.con.choice_box(message, 18, 20, 22, 60, "OK", "", "");
+    s.con.choice_box(message, {18, 20, 22, 60}, "OK", "", "");
     box_colour(s);
 }
 
 Button button_box(Session& s, std::string_view box_message, const BoxPlace& at,
                   std::string_view caption1, std::string_view caption2, std::string_view caption3) {
     s.con.show_mouse();
-    const int pressed = s.con.choice_box(box_message, at.top, at.left, at.bottom, at.right,
-                                         caption1, caption2, caption3);
+    const Button pressed = s.con.choice_box(box_message, at, caption1, caption2, caption3);
     s.con.hide_mouse();
     box_colour(s);
-    switch (pressed) {
-        case 1:
-            return Button::first;
-        case 2:
-            return Button::second;
-        case 3:
-            return Button::third;
-        default:
-            return Button::none;
-    }
+    return pressed;
 }
 
 Button choice_12_17(Session& s, std::string_view box_message, std::string_view caption1,

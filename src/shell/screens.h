@@ -10,11 +10,7 @@
 
 namespace quarvel::shell {
 
-namespace colour {
-constexpr int black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6,
-              light_grey = 7, dark_grey = 8, light_blue = 9, light_green = 10, light_cyan = 11,
-              light_red = 12, light_magenta = 13, yellow = 14, bright_white = 15;
-}
+using console::Colour;
 
 void prompt_colour(Session& s);    // yellow on blue
 void entry_colour(Session& s);     // bright white on blue
@@ -84,12 +80,8 @@ enum class Destinations { screen_or_printer, printer_only };
 // "LIST TO;" with SCREEN, PRINTER and CANCEL, or PRINTER and CANCEL; Escape is CANCEL.
 Destination destination_box(Session& s, Destinations offered);
 
-// The button a box was left by; none for Escape without a CANCEL button.
-enum class Button { none, first, second, third };
-// Where a box stands on the screen, its frame included.
-struct BoxPlace {
-    int top, left, bottom, right;
-};
+using console::BoxPlace;
+using console::Button;
 // A box with buttons, the pointer shown while it is up.
 Button button_box(Session& s, std::string_view box_message, const BoxPlace& at,
                   std::string_view caption1, std::string_view caption2, std::string_view caption3);

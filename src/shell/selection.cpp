@@ -14,7 +14,7 @@
 namespace quarvel::shell {
 namespace {
 
-void list_heading(Session& s, int fg) {
+void list_heading(Session& s, Colour fg) {
     auto& c = s.con;
     c.fg(fg);
     c.print_at(1, 4, "ITEM");
@@ -29,7 +29,7 @@ void list_heading(Session& s, int fg) {
 
 void item_line(Session& s, int item, const data::FileDescription& d) {
     auto& c = s.con;
-    c.fg(colour::bright_white);
+    c.fg(Colour::bright_white);
     c.tab(5);
     c.print(list_form(item));
     prompt_colour(s);
@@ -55,7 +55,7 @@ enum class More { this_screen, next_screen, refused };
 
 // Asked when a match is met that the full screen has no room for.
 More ask_more(Session& s) {
-    s.con.colour(colour::bright_white, colour::blue);
+    s.con.colour(Colour::bright_white, Colour::blue);
     const std::string choice = ask(s, 20, 10, "MORE ON FILE  1=THIS SCREEN  2=NEXT SCREEN ");
     if (wants_menu(choice)) throw BackToMenu{};
     if (choice == "1") return More::this_screen;
@@ -69,9 +69,9 @@ More ask_more(Session& s) {
 // when an answer to the more-on-file question was refused.
 std::optional<Screen> list_once(Session& s, float sought) {
     auto& c = s.con;
-    c.colour(colour::light_cyan, colour::blue);
+    c.colour(Colour::light_cyan, Colour::blue);
     c.clear();
-    list_heading(s, colour::light_cyan);
+    list_heading(s, Colour::light_cyan);
     Screen screen;
     for (int r = 1; r <= s.master_count; ++r) {
         const data::FileDescription d = s.read_description(r);
@@ -88,7 +88,7 @@ std::optional<Screen> list_once(Session& s, float sought) {
             screen = Screen{};
             prompt_colour(s);
             c.clear();
-            list_heading(s, colour::yellow);
+            list_heading(s, Colour::yellow);
         }
         screen.items[static_cast<std::size_t>(++screen.count)] = static_cast<std::int16_t>(r);
         item_line(s, screen.count, d);
@@ -109,17 +109,17 @@ std::string ask_face_value(Session& s, std::string_view title) {
     standard_colour(s);
     c.clear();
     show_title(s, title);
-    c.colour(colour::light_cyan, colour::blue);
+    c.colour(Colour::light_cyan, Colour::blue);
     c.print_at(12, 20, text::face_value_hint);
-    c.colour(colour::bright_white, colour::blue);
+    c.colour(Colour::bright_white, Colour::blue);
     c.print_at(22, 25, "press ENTER to return to menu");
-    c.colour(colour::yellow, colour::blue);
+    c.colour(Colour::yellow, Colour::blue);
     return ask(s, 10, 20, "FACE VALUE OF DESIRED SERIES ");
 }
 
 // The item number on the screen; nullopt once its refusal has been shown.
 std::optional<int> ask_item(Session& s, const Screen& screen) {
-    s.con.colour(colour::yellow, colour::blue);
+    s.con.colour(Colour::yellow, Colour::blue);
     std::string typed = ask(s, 23, 20, "ENTER ITEM NUMBER OF DESIRED FILE ");
     if (wants_menu(typed)) throw BackToMenu{};
     if (!numeric_entry_check(typed)) {

@@ -6,23 +6,24 @@
 
 namespace quarvel::shell {
 
-data::RecordFile& Session::file(int number) {
-    auto& f = files.at(number);
+data::RecordFile& Session::file(Slot slot) {
+    auto& f = files.at(static_cast<std::size_t>(slot));
     if (!f) throw data::Failure{data::error::bad_file_number};
     return *f;
 }
 
-data::RecordFile& Session::open_file(int number, const std::string& path,
+data::RecordFile& Session::open_file(Slot slot, const std::string& path,
                                      std::size_t record_length) {
-    files.at(number).reset();
-    files.at(number) = std::make_unique<data::RecordFile>(fs, path, record_length);
-    return *files.at(number);
+    auto& f = files.at(static_cast<std::size_t>(slot));
+    f.reset();
+    f = std::make_unique<data::RecordFile>(fs, path, record_length);
+    return *f;
 }
 
-data::RecordFile& Session::open_coin_file(int number, const data::FixedText<8>& name) {
+data::RecordFile& Session::open_coin_file(Slot slot, const data::FixedText<8>& name) {
     std::string plain = name.trimmed();
     data::require_plain_name(plain);
-    return open_file(number, data::path_in("", plain), data::coin_record_size);
+    return open_file(slot, data::path_in("", plain), data::coin_record_size);
 }
 
 void Session::close_all() {
@@ -30,14 +31,14 @@ void Session::close_all() {
 }
 
 void Session::open_master() {
-    open_file(1, master_file_name, data::description_size);
+    open_file(Slot::master, data::master_file_name, data::description_size);
 }
 
 void Session::remove_description(int n) {
     std::vector<std::uint8_t> bytes = data::read_whole(master());
     data::remove_description_bytes(bytes, master_count, n);
-    close(1);
-    data::replace_file(fs, master_file_name, data::master_scratch_name, bytes,
+    close(Slot::master);
+    data::replace_file(fs, data::master_file_name, data::master_scratch_name, bytes,
                        data::description_size, [&] { --master_count; });
     open_master();
 }

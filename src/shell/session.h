@@ -25,7 +25,15 @@ struct Settings {
     console::Charset printer_charset = console::Charset::utf8;
 };
 
-inline constexpr const char* master_file_name = "COINMSTR";
+// The places of the file table, #1 to #5, by what the functions keep in them.
+enum class Slot : std::size_t {
+    master = 1,    // the master file, open for the whole run
+    coin = 2,      // the coin file a function works on
+    source = 3,    // what is read from beside it: the other coin file of a copy or merge,
+                   // the archive index
+    transfer = 4,  // what is written through: the archive copy, an index being rebuilt
+    spare = 5,
+};
 
 class Session {
   public:
@@ -54,20 +62,20 @@ class Session {
     // What the last message box told the user.
     std::string last_message;
 
-    // The file table; slot 0 is unused so the numbers read as the program's.
+    // The file table; place 0 is unused so the numbers read as the program's.
     std::array<std::unique_ptr<data::RecordFile>, 6> files;
 
-    data::RecordFile& file(int number);
-    bool is_open(int number) const { return files.at(number) != nullptr; }
-    data::RecordFile& open_file(int number, const std::string& path, std::size_t record_length);
+    data::RecordFile& file(Slot slot);
+    bool is_open(Slot slot) const { return files.at(static_cast<std::size_t>(slot)) != nullptr; }
+    data::RecordFile& open_file(Slot slot, const std::string& path, std::size_t record_length);
     // Opens the coin file named by a file-name field (trailing blanks dropped) in the data
     // directory; a name that is not plain raises error 64 before anything is opened.
-    data::RecordFile& open_coin_file(int number, const data::FixedText<8>& name);
-    void close(int number) { files.at(number).reset(); }
+    data::RecordFile& open_coin_file(Slot slot, const data::FixedText<8>& name);
+    void close(Slot slot) { files.at(static_cast<std::size_t>(slot)).reset(); }
     void close_all();
 
     // The master file, file #1.
-    data::RecordFile& master() { return file(1); }
+    data::RecordFile& master() { return file(Slot::master); }
     void open_master();
     data::FileDescription read_description(int n) { return data::read_description(master(), n); }
     void write_description(int n, const data::FileDescription& d) {

@@ -475,10 +475,13 @@ TEST_F(ArchiveRecallTest, AlreadyArchivedContinueAndCancel) {
         EXPECT_EQ(read_coins("A/000025A1.NDX"), old_records);
         EXPECT_EQ(read_coins("000025A1"), numbered_coins(5, 1990));
         // The master file stays open and usable.
-        ASSERT_TRUE(s.is_open(1));
+        ASSERT_TRUE(s.is_open(shell::Slot::master));
         EXPECT_EQ(s.master_count, 3);
         EXPECT_EQ(s.read_description(2), now);
-        for (int n = 2; n <= 5; ++n) EXPECT_FALSE(s.is_open(n));
+        for (shell::Slot slot :
+             {shell::Slot::coin, shell::Slot::source, shell::Slot::transfer, shell::Slot::spare}) {
+            EXPECT_FALSE(s.is_open(slot));
+        }
         s.close_all();
     }
     setup();
@@ -527,7 +530,7 @@ TEST_F(ArchiveRecallTest, NamesThatAreNotPlainAreRefused) {
         }
         std::sort(present.begin(), present.end());
         EXPECT_EQ(present, (std::vector<std::string>{"A", "A/COINMSTR.NDX", "COINMSTR"}));
-        EXPECT_TRUE(s.is_open(1));
+        EXPECT_TRUE(s.is_open(shell::Slot::master));
         s.close_all();
     }
     // The same rule for the name in the master file, which would otherwise archive the
@@ -608,7 +611,7 @@ TEST_F(ArchiveRecallTest, DriveNotReadyOrWriteProtected) {
         EXPECT_EQ(read_bytes("A/COINMSTR.NDX"), index_bytes);
         EXPECT_EQ(read_coins("000025A1"), numbered_coins(12, 1932));
         EXPECT_FALSE(exists("A/000025A1.NDX"));
-        ASSERT_TRUE(ses.is_open(1));
+        ASSERT_TRUE(ses.is_open(shell::Slot::master));
         EXPECT_EQ(ses.read_description(2), quarter);
         ses.close_all();
     }
@@ -721,7 +724,7 @@ class ArchiveRecallFaultTest : public ArchiveRecallTest {
             if (error == 0) break;  // every call has had its turn
             EXPECT_EQ(error, 61);
             EXPECT_EQ(keys.pending(), 0u);
-            EXPECT_TRUE(s.is_open(1));
+            EXPECT_TRUE(s.is_open(shell::Slot::master));
             check();
             ASSERT_LT(n, first + 1000);
         }

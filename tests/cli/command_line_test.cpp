@@ -94,7 +94,7 @@ TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
         }
         EXPECT_EQ(terminal_dir, c.terminal_dir);
     }
-    EXPECT_FALSE(exists(shell::master_file_name));
+    EXPECT_FALSE(exists(data::master_file_name));
 }
 
 TEST_F(CommandLineTest, EverySubcommandHasHelpWithAnExample) {
@@ -139,9 +139,9 @@ TEST_F(CommandLineTest, InitMakesACollectionThatStartsWithoutAsking) {
 
 TEST_F(CommandLineTest, InitRefusesAFolderHoldingAMasterFile) {
     write_master({description(3, "CENT", "LINCOLN", 1, "1909", "000001A1")});
-    const std::string before = read_bytes(shell::master_file_name);
+    const std::string before = read_bytes(data::master_file_name);
     EXPECT_EQ(run_cli({"init", "."}), cli::status::cant_create);
-    EXPECT_EQ(read_bytes(shell::master_file_name), before);
+    EXPECT_EQ(read_bytes(data::master_file_name), before);
     EXPECT_NE(err.str().find("already holds a collection"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
     // Even an empty COINMSTR is the user's file, not init's to replace.

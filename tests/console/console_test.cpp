@@ -15,8 +15,8 @@ class ConsoleTest : public ::testing::Test {
   protected:
     ScriptedBackend keys;
     Console con{keys};
-    int box3() {
-        return con.choice_box("LIST TO;|", 12, 10, 17, 70, "SCREEN", "PRINTER", "CANCEL");
+    Button box3() {
+        return con.choice_box("LIST TO;|", {12, 10, 17, 70}, "SCREEN", "PRINTER", "CANCEL");
     }
 };
 
@@ -170,7 +170,7 @@ TEST_F(ConsoleTest, ClicksReportedOnlyWhileABoxWaits) {
     keys.keys("x\r");
     con.read_line();
     keys.keys("\t\r");
-    EXPECT_EQ(box3(), 2);
+    EXPECT_EQ(box3(), Button::second);
     EXPECT_FALSE(keys.clicks_reported());
     keys.keys("y\r");
     con.read_line();
@@ -181,35 +181,36 @@ TEST_F(ConsoleTest, ClicksReportedOnlyWhileABoxWaits) {
 TEST_F(ConsoleTest, ChoiceBoxKeys) {
     struct Case {
         std::string script;
-        int result;
+        Button result;
     };
-    for (const Case& c : {Case{"\r", 1}, Case{" ", 1}, Case{"\t\t\r", 3}, Case{"\t\t\t\r", 1},
-                          Case{"\x1b", 3}, Case{"x\t\r", 2}}) {
+    for (const Case& c : {Case{"\r", Button::first}, Case{" ", Button::first},
+                          Case{"\t\t\r", Button::third}, Case{"\t\t\t\r", Button::first},
+                          Case{"\x1b", Button::third}, Case{"x\t\r", Button::second}}) {
         keys.keys(c.script);
         EXPECT_EQ(box3(), c.result) << c.script;
     }
     keys.extended(key::scan_shift_tab);
     keys.keys("\r");
-    EXPECT_EQ(box3(), 3);
+    EXPECT_EQ(box3(), Button::third);
 }
 
 TEST_F(ConsoleTest, EscapeWithoutCancelGivesZero) {
     keys.keys("\x1b");
-    EXPECT_EQ(con.choice_box("", 12, 10, 14, 70, "CONTINUE", "QUIT", ""), 0);
+    EXPECT_EQ(con.choice_box("", {12, 10, 14, 70}, "CONTINUE", "QUIT", ""), Button::none);
     keys.keys("\x1b");
-    EXPECT_EQ(con.choice_box("", 12, 10, 17, 70, "PRINTER", "cancel", ""), 2);
+    EXPECT_EQ(con.choice_box("", {12, 10, 17, 70}, "PRINTER", "cancel", ""), Button::second);
 }
 
 TEST_F(ConsoleTest, ChoiceBoxRestoresTheScreenAndShowsTheMessage) {
-    con.colour(11, 1);
+    con.colour(Colour::light_cyan, Colour::blue);
     con.clear();
     con.print_at(13, 20, "UNDERNEATH");
     auto before = con.screen().grid();
     keys.keys("\r");
-    EXPECT_EQ(con.choice_box("NON-NUMERIC ENTRY", 18, 20, 22, 60, "OK", "", ""), 1);
+    EXPECT_EQ(con.choice_box("NON-NUMERIC ENTRY", {18, 20, 22, 60}, "OK", "", ""), Button::first);
     EXPECT_EQ(keys.last_presented().row_text(19).substr(31, 17), "NON-NUMERIC ENTRY");
     EXPECT_EQ(con.screen().grid(), before);
-    EXPECT_EQ(con.screen().fg(), 11);
+    EXPECT_EQ(con.screen().fg(), Colour::light_cyan);
 }
 
 TEST_F(ConsoleTest, ChoiceBoxLeavesTheCursorWhereItWas) {
@@ -217,7 +218,7 @@ TEST_F(ConsoleTest, ChoiceBoxLeavesTheCursorWhereItWas) {
     // starts the next row instead of overwriting column 80.
     con.print_at(5, 1, std::string(80, '-'));
     keys.keys("\r");
-    con.choice_box("NOTE", 18, 20, 22, 60, "OK", "", "");
+    con.choice_box("NOTE", {18, 20, 22, 60}, "OK", "", "");
     con.print("X");
     EXPECT_EQ(con.screen().row_text(5), std::string(80, '-'));
     EXPECT_EQ(con.screen().row_text(6).substr(0, 1), "X");
@@ -230,34 +231,34 @@ TEST_F(ConsoleTest, ClickChoosesAButton) {
     std::string buttons = shown.row_text(16);
     int col = static_cast<int>(buttons.find("PRINTER")) + 1;
     keys.click(16, col);
-    EXPECT_EQ(box3(), 2);
+    EXPECT_EQ(box3(), Button::second);
     keys.click(3, 3);  // outside every button: ignored
     keys.keys("\r");
-    EXPECT_EQ(box3(), 1);
+    EXPECT_EQ(box3(), Button::first);
 }
 
 TEST_F(ConsoleTest, RefusedBoxes) {
-    EXPECT_EQ(con.choice_box("", 1, 10, 14, 70, "A", "", ""), 0);
-    EXPECT_EQ(con.choice_box("", 12, 10, 13, 70, "A", "", ""), 0);
-    EXPECT_EQ(con.choice_box("", 12, 0, 14, 70, "A", "", ""), 0);
-    EXPECT_EQ(con.choice_box("", 12, 10, 26, 70, "A", "", ""), 0);
+    EXPECT_EQ(con.choice_box("", {1, 10, 14, 70}, "A", "", ""), Button::none);
+    EXPECT_EQ(con.choice_box("", {12, 10, 13, 70}, "A", "", ""), Button::none);
+    EXPECT_EQ(con.choice_box("", {12, 0, 14, 70}, "A", "", ""), Button::none);
+    EXPECT_EQ(con.choice_box("", {12, 10, 26, 70}, "A", "", ""), Button::none);
     // 3 + (6 + 7) = 16 columns needed for one button "SCREEN".
-    EXPECT_EQ(con.choice_box("", 12, 10, 14, 24, "SCREEN", "", ""), 0);
+    EXPECT_EQ(con.choice_box("", {12, 10, 14, 24}, "SCREEN", "", ""), Button::none);
     EXPECT_EQ(keys.pending(), 0u);
 }
 
 TEST_F(ConsoleTest, EmptySecondCaptionDropsTheThird) {
     // The CANCEL that was dropped cannot answer Escape; Tab has nowhere else to go.
     keys.keys("\x1b");
-    EXPECT_EQ(con.choice_box("", 12, 10, 17, 70, "YES", "", "CANCEL"), 0);
+    EXPECT_EQ(con.choice_box("", {12, 10, 17, 70}, "YES", "", "CANCEL"), Button::none);
     EXPECT_EQ(keys.last_presented().row_text(16).find("CANCEL"), std::string::npos);
     keys.keys("\t\r");
-    EXPECT_EQ(con.choice_box("", 12, 10, 17, 70, "YES", "", "CANCEL"), 1);
+    EXPECT_EQ(con.choice_box("", {12, 10, 17, 70}, "YES", "", "CANCEL"), Button::first);
 }
 
 TEST_F(ConsoleTest, MessageLinesAreCentredEachOnItsOwnRow) {
     keys.keys("\r");
-    EXPECT_EQ(con.choice_box("FIRST LINE|2|", 12, 10, 17, 70, "OK", "", ""), 1);
+    EXPECT_EQ(con.choice_box("FIRST LINE|2|", {12, 10, 17, 70}, "OK", "", ""), Button::first);
     const auto& shown = keys.last_presented();
     // Columns 11 to 69 inside the frame: 59 places.
     EXPECT_EQ(shown.row_text(13).substr(34, 10), "FIRST LINE");
@@ -268,16 +269,16 @@ TEST_F(ConsoleTest, MessageLinesAreCentredEachOnItsOwnRow) {
 TEST_F(ConsoleTest, JustWideEnoughIsShown) {
     // 3 + (6 + 7) = 16 columns: exactly enough.
     keys.keys("\r");
-    EXPECT_EQ(con.choice_box("", 12, 10, 14, 25, "SCREEN", "", ""), 1);
+    EXPECT_EQ(con.choice_box("", {12, 10, 14, 25}, "SCREEN", "", ""), Button::first);
     EXPECT_NE(keys.last_presented().row_text(13).find("SCREEN"), std::string::npos);
     // Three rows are enough, two are not.
     keys.keys("\r");
-    EXPECT_EQ(con.choice_box("", 2, 1, 4, 80, "A", "B", "C"), 1);
+    EXPECT_EQ(con.choice_box("", {2, 1, 4, 80}, "A", "B", "C"), Button::first);
 }
 
 TEST_F(ConsoleTest, EmptyFirstCaptionIsOk) {
     keys.keys("\x1b");
-    EXPECT_EQ(con.choice_box("M", 12, 10, 17, 70, "", "", ""), 0);
+    EXPECT_EQ(con.choice_box("M", {12, 10, 17, 70}, "", "", ""), Button::none);
     EXPECT_NE(keys.last_presented().row_text(16).find("OK"), std::string::npos);
 }
 

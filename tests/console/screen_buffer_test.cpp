@@ -51,7 +51,7 @@ TEST(ScreenBuffer, EightyCharactersThenNewlineMovesOnce) {
 
 TEST(ScreenBuffer, WritingPastTheLastRowScrolls) {
     ScreenBuffer s;
-    s.set_colour(7, 1);
+    s.set_colour(Colour::light_grey, Colour::blue);
     s.clear();
     s.locate(1, 1);
     s.print("TOP");
@@ -70,12 +70,12 @@ TEST(ScreenBuffer, WritingPastTheLastRowScrolls) {
 
 TEST(ScreenBuffer, ClearFillsWithTheCurrentBackground) {
     ScreenBuffer s;
-    s.set_colour(14, 4);
+    s.set_colour(Colour::yellow, Colour::red);
     s.clear();
     EXPECT_EQ(s.cell(13, 40).bg, 4);
     EXPECT_EQ(s.cell(13, 40).ch, ' ');
     EXPECT_EQ(s.row(), 1);
-    s.set_fg(2);  // foreground alone
+    s.set_fg(Colour::green);  // foreground alone
     s.print("A");
     EXPECT_EQ(s.cell(1, 1).fg, 2);
     EXPECT_EQ(s.cell(1, 1).bg, 4);

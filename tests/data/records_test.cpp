@@ -113,7 +113,7 @@ TEST_F(MasterOps, RemoveOnlyLeavesOneBlankRecord) {
     EXPECT_EQ(s.master_count, 0);
     const std::string blank =
         std::string(2, '\0') + std::string(50, ' ') + std::string(4, '\0') + std::string(12, ' ');
-    EXPECT_EQ(read_bytes(shell::master_file_name), blank);
+    EXPECT_EQ(read_bytes(data::master_file_name), blank);
 }
 
 TEST_F(MasterOps, ReadPastTheEndIsZeroBytes) {
@@ -183,7 +183,7 @@ TEST_F(MasterOps, PlainNames) {
     write_master({});
     open_master();
     try {
-        s.open_coin_file(2, data::FixedText<8>("../evil"));
+        s.open_coin_file(shell::Slot::coin, data::FixedText<8>("../evil"));
         ADD_FAILURE();
     } catch (const data::Failure& f) {
         EXPECT_EQ(f.number, 64);
@@ -194,9 +194,9 @@ TEST_F(MasterOps, PlainNames) {
 TEST_F(MasterOps, MissingCoinFileIsCreatedEmpty) {
     write_master({});
     open_master();
-    s.open_coin_file(2, data::FixedText<8>("000001A1"));
+    s.open_coin_file(shell::Slot::coin, data::FixedText<8>("000001A1"));
     EXPECT_TRUE(exists("000001A1"));
-    EXPECT_EQ(s.file(2).length(), 0u);
+    EXPECT_EQ(s.file(shell::Slot::coin).length(), 0u);
 }
 
 TEST_F(MasterOps, FailingCallBecomesErrorNumber) {

@@ -178,7 +178,7 @@ TEST_F(AddEntriesTest, TheThousandthRecordIsTheLast) {
     script("a" + fields("2000", "LAST"));
     keys.line("");
     EXPECT_TRUE(run(editing::edit_one_file));
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
     EXPECT_EQ(keys.pending(), 0u);
     EXPECT_EQ(last_on_disk().variety.trimmed(), "LAST");
 
@@ -192,7 +192,7 @@ TEST_F(AddEntriesTest, TheThousandthRecordIsTheLast) {
         script("a");
         keys.line("1950");
         EXPECT_TRUE(run(editing::edit_one_file));
-        EXPECT_FALSE(s.is_open(2));
+        EXPECT_FALSE(s.is_open(shell::Slot::coin));
         EXPECT_EQ(keys.pending(), 0u);
         EXPECT_EQ(read_bytes(std::string(coin_file_name)), before);
         EXPECT_EQ(count_on_disk(), count);

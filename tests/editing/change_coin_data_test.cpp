@@ -88,7 +88,7 @@ TEST_F(ChangeCoinDataTest, QuestionMarkInPointerModeLeaves) {
     choose_file();
     script("\rc" + std::string(1, down) + "?");
     EXPECT_TRUE(run(editing::edit_one_file));
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
     EXPECT_EQ(keys.pending(), 0u);
 }
 
@@ -224,7 +224,7 @@ TEST_F(ChangeCoinDataTest, TerminatingOrFailingWritesNothing) {
         SCOPED_TRACE(c.name);
         coin_file(3);
         const std::string before = read_bytes(std::string(coin_file_name));
-        const std::string master_before = read_bytes(shell::master_file_name);
+        const std::string master_before = read_bytes(data::master_file_name);
         choose_file();
         script(c.keys);
         if (c.error != 0) {
@@ -237,7 +237,7 @@ TEST_F(ChangeCoinDataTest, TerminatingOrFailingWritesNothing) {
             EXPECT_EQ(date_at(4), "1901");
         }
         EXPECT_EQ(read_bytes(std::string(coin_file_name)), before);
-        EXPECT_EQ(read_bytes(shell::master_file_name), master_before);
+        EXPECT_EQ(read_bytes(data::master_file_name), master_before);
     }
 }
 

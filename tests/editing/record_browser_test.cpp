@@ -148,7 +148,7 @@ TEST_F(RecordBrowserTest, WaysBackToTheMenuCloseTheCoinFile) {
         choose_file();
         script(w.keys);
         EXPECT_TRUE(run(editing::edit_one_file));
-        EXPECT_FALSE(s.is_open(2));
+        EXPECT_FALSE(s.is_open(shell::Slot::coin));
         EXPECT_EQ(keys.pending(), 0u);
     }
 }
@@ -170,7 +170,7 @@ TEST_F(RecordBrowserTest, EmptyFileSaysSoFromBothEntries) {
         choose_file();
         script(e.after_selection + "\r");
         EXPECT_TRUE(run(e.fn));
-        EXPECT_FALSE(s.is_open(2));
+        EXPECT_FALSE(s.is_open(shell::Slot::coin));
         EXPECT_EQ(keys.pending(), 0u);
     }
 }
@@ -202,7 +202,7 @@ TEST_F(RecordBrowserTest, LeavingTheSelectionOpensNothing) {
     coin_file(3);
     keys.line("");
     EXPECT_TRUE(run(editing::edit_one_file));
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
 }
 
 }  // namespace

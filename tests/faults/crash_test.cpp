@@ -82,7 +82,7 @@ TEST_F(CrashTest, SortOneFileIsOldOrNew) {
 
 TEST_F(CrashTest, MasterFileSortIsOldOrNew) {
     kill_everywhere(
-        maintenance::sort_master_file, [] {}, shell::master_file_name);
+        maintenance::sort_master_file, [] {}, data::master_file_name);
 }
 
 }  // namespace

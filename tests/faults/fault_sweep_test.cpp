@@ -129,8 +129,8 @@ class FaultSweep : public ProofCollectionTest {
                 << sc.name << " call " << n;
             // The trap reopened the master file and it reads.
             fs.disarm();
-            EXPECT_TRUE(s.is_open(1)) << sc.name << " call " << n;
-            if (s.is_open(1)) {
+            EXPECT_TRUE(s.is_open(shell::Slot::master)) << sc.name << " call " << n;
+            if (s.is_open(shell::Slot::master)) {
                 EXPECT_NO_THROW(s.master().length());
             }
             s.close_all();

@@ -46,7 +46,7 @@ TEST_F(CreateNewFileTest, StarterFile) {
     EXPECT_EQ(m[2], description(1, "QUARTER", "WASHINGTON", 25, "1909", "000025A1"));
     EXPECT_EQ(s.master_count, 3);
     EXPECT_EQ(read_bytes("000025A1"), std::string("1909    ") + std::string(32, '\0'));
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
 }
 
 TEST_F(CreateNewFileTest, FirstScreenAndConfirmation) {
@@ -257,36 +257,36 @@ TEST_F(CreateNewFileTest, NameFromRuleWithPoint) {
 
 TEST_F(CreateNewFileTest, TooManyFilesWritesNothing) {
     write_master({description(1, "QUARTER", "LAST", 25, "1932", "000025Z9")});
-    const std::string before = read_bytes(shell::master_file_name);
+    const std::string before = read_bytes(data::master_file_name);
     keys.line("N");
     fields();
     keys.keys("\r");
     ASSERT_TRUE(create());
     EXPECT_EQ(s.last_message, "TOO MANY FILES");
-    EXPECT_EQ(read_bytes(shell::master_file_name), before);
+    EXPECT_EQ(read_bytes(data::master_file_name), before);
 }
 
 TEST_F(CreateNewFileTest, SevenCharacterFaceValueGoesToTrap) {
-    const std::string before = read_bytes(shell::master_file_name);
+    const std::string before = read_bytes(data::master_file_name);
     keys.line("N");
     fields("BIG", "ONE", "1234567", "2000");
     keys.line("");  // PRESS ENTER of the trap
     open_master();
     EXPECT_EQ(run_trapped(maintenance::create_new_file), 5);
-    EXPECT_EQ(read_bytes(shell::master_file_name), before);
+    EXPECT_EQ(read_bytes(data::master_file_name), before);
 }
 
 // Found only at the copy, the source's name would leave an appended description counting
 // records that no file holds.
 TEST_F(CreateNewFileTest, SourceWithBadFileNameRefusedBeforeAnythingIsWritten) {
     write_master({description(4, "CENT", "ODD", 3, "1851", "../X")});
-    const std::string before = read_bytes(shell::master_file_name);
+    const std::string before = read_bytes(data::master_file_name);
     source("3");
     keys.line("");  // PRESS ENTER of the trap
     open_master();
     EXPECT_EQ(run_trapped(maintenance::create_new_file), 64);
     EXPECT_EQ(keys.pending(), 0u);
-    EXPECT_EQ(read_bytes(shell::master_file_name), before);
+    EXPECT_EQ(read_bytes(data::master_file_name), before);
 }
 
 TEST_F(CreateNewFileTest, LeftoverFileOfTheNewNameIsSteppedOver) {

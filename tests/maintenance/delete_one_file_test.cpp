@@ -76,13 +76,13 @@ class DeleteKeepTest : public DeleteOneFileTest,
                        public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DeleteKeepTest, AnyAnswerButYChangesNothing) {
-    const std::string master = read_bytes(shell::master_file_name);
+    const std::string master = read_bytes(data::master_file_name);
     choose(2, GetParam());
     EXPECT_TRUE(run(delete_one_file));
-    EXPECT_EQ(read_bytes(shell::master_file_name), master);
+    EXPECT_EQ(read_bytes(data::master_file_name), master);
     EXPECT_EQ(s.master_count, 4);
     EXPECT_EQ(read_coins("000001A2"), numbered_coins(2));
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DeleteKeepTest,
@@ -108,7 +108,7 @@ TEST_P(DeleteRecordTest, LaterDescriptionsMoveDownAndTheCoinFileGoes) {
     for (int i = 1; i <= 4; ++i) {
         EXPECT_EQ(exists(four[i - 1].file_name.trimmed()), i != n) << i;
     }
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
 }
 
 // Record 2 of 4, and the last one, where nothing moves.
@@ -128,13 +128,13 @@ TEST_F(DeleteOneFileTest, MissingCoinFileShowsZeroAndLeavesNothingBehind) {
 TEST_F(DeleteOneFileTest, StoredNameThatIsNotPlainIsABadFileName) {
     write_bytes("VICTIM", "keep");
     write_master({description(1, "SMALL CENT", "INDIAN HEAD", 1, "1859", "../VICTIM")});
-    const std::string master = read_bytes(shell::master_file_name);
+    const std::string master = read_bytes(data::master_file_name);
     open_master();
     keys.line("1");
     keys.line("1");
     keys.line("");  // the error trap
     EXPECT_EQ(run_trapped(delete_one_file), data::error::bad_file_name);
-    EXPECT_EQ(read_bytes(shell::master_file_name), master);
+    EXPECT_EQ(read_bytes(data::master_file_name), master);
 }
 
 TEST_F(DeleteOneFileTest, DescriptionIsRemovedBeforeTheCoinFile) {

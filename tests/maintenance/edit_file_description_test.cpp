@@ -31,7 +31,7 @@ class EditFileDescriptionTest : public FaultSweepTest {
         write_master({cent, quarter});
         write_coins("000001A1", numbered_coins(3));
         write_coins("000025A1", numbered_coins(2, 1932));
-        master_before = read_bytes(shell::master_file_name);
+        master_before = read_bytes(data::master_file_name);
         coins_before = read_bytes("000001A1");
     }
     // Face value 1, item 1, then the gate.
@@ -51,7 +51,7 @@ class EditFileDescriptionTest : public FaultSweepTest {
         return names;
     }
     void expect_nothing_written() {
-        EXPECT_EQ(read_bytes(shell::master_file_name), master_before);
+        EXPECT_EQ(read_bytes(data::master_file_name), master_before);
         EXPECT_EQ(read_bytes("000001A1"), coins_before);
     }
 
@@ -227,7 +227,7 @@ TEST_P(EditExistingNameTest, NameOfAFileWithContentsIsRefused) {
     EXPECT_EQ(keys.beeps(), 1);
     expect_nothing_written();
     EXPECT_EQ(read_coins("000025A1"), numbered_coins(2, 1932));
-    EXPECT_FALSE(s.is_open(5));
+    EXPECT_FALSE(s.is_open(shell::Slot::spare));
 }
 
 // Its own name counts as taken: an empty entry is the way to keep it.
@@ -285,13 +285,13 @@ INSTANTIATE_TEST_SUITE_P(Names, EditBadNameTest,
 TEST_F(EditFileDescriptionTest, StoredNameThatIsNotPlainIsNeverRenamed) {
     write_bytes("VICTIM", "keep");
     write_master({description(3, "SMALL CENT", "INDIAN HEAD", 1, "1859", "../VICTIM"), quarter});
-    master_before = read_bytes(shell::master_file_name);
+    master_before = read_bytes(data::master_file_name);
     choose_cent();
     fields({"", "", "", "", "", "PENNY"});
     keys.line("Y");
     keys.line("");  // the error trap
     EXPECT_EQ(run_trapped(edit_file_description), data::error::bad_file_name);
-    EXPECT_EQ(read_bytes(shell::master_file_name), master_before);
+    EXPECT_EQ(read_bytes(data::master_file_name), master_before);
     EXPECT_FALSE(exists("PENNY"));
 }
 

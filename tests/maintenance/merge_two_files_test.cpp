@@ -44,7 +44,7 @@ class MergeTwoFilesTest : public FaultSweepTest {
         write_coins("000025A1", abc);
         write_coins("000025A2", de);
         write_coins("000010A1", numbered_coins(1, 1916));
-        master_before = read_bytes(shell::master_file_name);
+        master_before = read_bytes(data::master_file_name);
     }
     // Two selections by face value and item, then the answer to the merge question.
     void choose(std::string_view face1, int item1, std::string_view face2, int item2,
@@ -65,7 +65,7 @@ class MergeTwoFilesTest : public FaultSweepTest {
         EXPECT_EQ(read_coins("000025A2"), de);
     }
     void expect_nothing_written() {
-        EXPECT_EQ(read_bytes(shell::master_file_name), master_before);
+        EXPECT_EQ(read_bytes(data::master_file_name), master_before);
         EXPECT_EQ(s.master_count, 3);
         EXPECT_FALSE(exists("000025A3"));
         expect_sources_unchanged();
@@ -85,8 +85,8 @@ TEST_F(MergeTwoFilesTest, ThreeAndTwoRecordsMakeANewFileOfFive) {
     EXPECT_EQ(m[3], description(5, "QUARTER", "MIXED", 25, "1932", "000025A3"));
     EXPECT_EQ(s.master_count, 4);
     expect_sources_unchanged();
-    EXPECT_FALSE(s.is_open(2));
-    EXPECT_FALSE(s.is_open(3));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
+    EXPECT_FALSE(s.is_open(shell::Slot::source));
 
     EXPECT_EQ(at(8, 10, 51), "A NEW FILE HAS BEEN CREATED WITH THE FOLLOWING DATA");
     EXPECT_EQ(at(9, 10, 17), "NUMBER OF RECORDS");
@@ -194,13 +194,13 @@ INSTANTIATE_TEST_SUITE_P(Varieties, MergeVarietyTest,
 TEST_F(MergeTwoFilesTest, NoSuccessorNameIsTooManyFiles) {
     write_master(
         {washington, standing, mercury, description(0, "QUARTER", "LAST", 25, "1999", "000025Z9")});
-    master_before = read_bytes(shell::master_file_name);
+    master_before = read_bytes(data::master_file_name);
     open_master();
     choose("25", 1, "25", 2);
     keys.keys("\r");  // the message box
     EXPECT_TRUE(run(merge_two_files));
     EXPECT_EQ(s.last_message, "TOO MANY FILES");
-    EXPECT_EQ(read_bytes(shell::master_file_name), master_before);
+    EXPECT_EQ(read_bytes(data::master_file_name), master_before);
     EXPECT_FALSE(exists("000026A1"));
 }
 
@@ -218,7 +218,7 @@ TEST_F(MergeTwoFilesTest, ACountBelowZeroInEitherFileIsRefused) {
         first.record_count = static_cast<std::int16_t>(c.first_count);
         second.record_count = static_cast<std::int16_t>(c.second_count);
         write_master({first, second, mercury});
-        master_before = read_bytes(shell::master_file_name);
+        master_before = read_bytes(data::master_file_name);
         s.close_all();
         s.last_message.clear();
         open_master();
@@ -243,7 +243,7 @@ TEST_P(MergeLimitTest, NewFileAboveTheLimitIsRefusedBeforeAnythingIsWritten) {
                   description(second, "QUARTER", "STANDING LIBERTY", 25, "1916", "000025A2")});
     write_coins("000025A1", numbered_coins(600));
     write_coins("000025A2", numbered_coins(second));
-    master_before = read_bytes(shell::master_file_name);
+    master_before = read_bytes(data::master_file_name);
     open_master();
     choose("25", 1, "25", 2);
     if (GetParam().refused) {
@@ -254,7 +254,7 @@ TEST_P(MergeLimitTest, NewFileAboveTheLimitIsRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(run(merge_two_files));
     if (GetParam().refused) {
         EXPECT_EQ(s.last_message, "MERGED FILE WOULD EXCEED 1000 RECORDS");
-        EXPECT_EQ(read_bytes(shell::master_file_name), master_before);
+        EXPECT_EQ(read_bytes(data::master_file_name), master_before);
         EXPECT_FALSE(exists("000025A3"));
     } else {
         EXPECT_EQ(read_master()[2].record_count, 1000);
@@ -277,12 +277,12 @@ TEST_F(MergeTwoFilesTest, MissingSourceCopiesAsZeroRecords) {
 
 TEST_F(MergeTwoFilesTest, StoredNameThatIsNotPlainIsABadFileNameBeforeAnythingIsWritten) {
     write_master({washington, description(2, "QUARTER", "STANDING", 25, "1916", "../X")});
-    master_before = read_bytes(shell::master_file_name);
+    master_before = read_bytes(data::master_file_name);
     open_master();
     choose("25", 1, "25", 2);
     keys.line("");  // the error trap
     EXPECT_EQ(run_trapped(merge_two_files), data::error::bad_file_name);
-    EXPECT_EQ(read_bytes(shell::master_file_name), master_before);
+    EXPECT_EQ(read_bytes(data::master_file_name), master_before);
 }
 
 TEST_F(MergeTwoFilesTest, DescriptionIsAppendedBeforeAnyRecordIsCopied) {

@@ -51,9 +51,9 @@ TEST_F(SortMasterFileTest, PacksBlanksAndNegativeAndSortsByStem) {
                   data::FileDescription::blank(), data::FileDescription::blank()});
     sort();
     EXPECT_EQ(names(), (std::vector<std::string>{"000001A1", "000001A2", "000025A1"}));
-    EXPECT_EQ(read_bytes(shell::master_file_name).size(), 3 * data::description_size);
+    EXPECT_EQ(read_bytes(data::master_file_name).size(), 3 * data::description_size);
     EXPECT_EQ(s.master_count, 3);
-    EXPECT_TRUE(s.is_open(1));
+    EXPECT_TRUE(s.is_open(shell::Slot::master));
     // Kept records are whole: every field survives.
     EXPECT_EQ(read_master()[1], description(7, "CENT", "LINCOLN", 1, "1909", "000001A2"));
     EXPECT_FALSE(exists("COINMSTR.BAK"));
@@ -65,7 +65,7 @@ TEST_F(SortMasterFileTest, PacksBlanksAndNegativeAndSortsByStem) {
 struct Snapshot : data::FaultyFileSystem {
     Snapshot(data::FileSystem& inner, console::Console& c) : FaultyFileSystem(inner), con(c) {}
     void rename(const std::string& from, const std::string& to) override {
-        if (to == shell::master_file_name) seen = con.screen();
+        if (to == data::master_file_name) seen = con.screen();
         FaultyFileSystem::rename(from, to);
     }
     console::Console& con;
@@ -81,8 +81,8 @@ struct AtTheRename : data::FaultyFileSystem {
         FaultyFileSystem::link(existing, new_name);
     }
     void rename(const std::string& from, const std::string& to) override {
-        if (to == shell::master_file_name) {
-            master_there = std::filesystem::exists(shell::master_file_name);
+        if (to == data::master_file_name) {
+            master_there = std::filesystem::exists(data::master_file_name);
             std::ifstream in("COINMSTR.BAK", std::ios::binary);
             backup.assign(std::istreambuf_iterator<char>(in), {});
         }
@@ -112,7 +112,7 @@ TEST_F(SortMasterFileTest, TheBackupHoldsTheOldFileAndTheMasterIsNeverMissing) {
         maintenance::sort_master_file(watched);
         EXPECT_TRUE(watching.master_there);
         EXPECT_EQ(watching.backup, bytes_of(old));
-        EXPECT_EQ(read_bytes(shell::master_file_name), bytes_of({old[2], old[0]}));
+        EXPECT_EQ(read_bytes(data::master_file_name), bytes_of({old[2], old[0]}));
         EXPECT_FALSE(exists("COINMSTR.BAK"));
         EXPECT_FALSE(exists("COINMSTR.NEW"));
         EXPECT_EQ(watched.master_count, 2);
@@ -185,7 +185,7 @@ TEST_F(SortMasterFileTest, NothingToKeepLeavesOneBlankDescription) {
     s.close_all();
     ASSERT_TRUE(shell::open_master_at_start(s));
     EXPECT_EQ(s.master_count, 1);
-    EXPECT_EQ(read_bytes(shell::master_file_name).size(), data::description_size);
+    EXPECT_EQ(read_bytes(data::master_file_name).size(), data::description_size);
 }
 
 TEST_F(SortMasterFileTest, OnlyCountedDescriptionsAreRead) {
@@ -202,14 +202,14 @@ TEST_F(SortMasterFileTest, MoreThan1000ToKeepRefusedBeforeWriting) {
     for (int i = 0; i < 1001; ++i) many.push_back(description(1, "X", "", 1, "1900", "000001A1"));
     many.push_back(data::FileDescription::blank());
     write_master(many);
-    const std::string before = read_bytes(shell::master_file_name);
+    const std::string before = read_bytes(data::master_file_name);
     keys.keys("\r");  // the message box
     open_master();
     ASSERT_TRUE(run(maintenance::sort_master_file));
     EXPECT_EQ(s.last_message, "OVER 1000 FILES - MASTER NOT SORTED");
     EXPECT_EQ(at(1, 25, 30), "       MASTER FILE SORT       ");
     EXPECT_EQ(at(12, 20, 12), "PACKING FILE");
-    EXPECT_EQ(read_bytes(shell::master_file_name), before);
+    EXPECT_EQ(read_bytes(data::master_file_name), before);
     EXPECT_FALSE(exists("COINMSTR.BAK"));
     EXPECT_FALSE(exists("COINMSTR.NEW"));
     EXPECT_EQ(s.master_count, 1002);
@@ -244,7 +244,7 @@ TEST_F(SortMasterFileTest, FullDiskAtEveryCallLeavesOldOrNewWhole) {
     bool saw_old = false, saw_new = false;
     for (long n = 1;; ++n) {
         s.close_all();
-        write_bytes(shell::master_file_name, old_bytes);
+        write_bytes(data::master_file_name, old_bytes);
         std::filesystem::remove(dir / "COINMSTR.BAK");
         std::filesystem::remove(dir / "COINMSTR.NEW");
         open_master();
@@ -256,14 +256,14 @@ TEST_F(SortMasterFileTest, FullDiskAtEveryCallLeavesOldOrNewWhole) {
         const bool reached = fs.calls() >= n;
         if (number == 0) {
             ASSERT_FALSE(reached) << "call " << n << " failed but the sort reported success";
-            EXPECT_EQ(read_bytes(shell::master_file_name), new_bytes);
+            EXPECT_EQ(read_bytes(data::master_file_name), new_bytes);
             EXPECT_FALSE(exists("COINMSTR.BAK"));
             break;
         }
         SCOPED_TRACE("failing call " + std::to_string(n));
         EXPECT_EQ(number, 61);
         EXPECT_EQ(at(12, 12, 39), "AN UNSPECIFIED ERROR HAS OCCURED. # 61 ");
-        const std::string now = read_bytes(shell::master_file_name);
+        const std::string now = read_bytes(data::master_file_name);
         EXPECT_TRUE(now == old_bytes || now == new_bytes);
         saw_old |= now == old_bytes;
         saw_new |= now == new_bytes;

@@ -80,7 +80,7 @@ TEST_F(SortOneFileTest, DateVarietyOrderAndGapShown) {
     EXPECT_EQ(at(13, 20, 18), "SORTING RECORDS - ");
     EXPECT_EQ(at(13, 40, 3), " 1 ");
     EXPECT_EQ(stored_count(), 3);
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
     EXPECT_FALSE(exists("COINSORT.NEW"));
 }
 
@@ -275,7 +275,7 @@ TEST_F(SortOneFileTest, MoreThan1000KeptRefusedBeforeWriting) {
     EXPECT_EQ(s.last_message, "OVER 1000 RECORDS - FILE NOT SORTED");
     EXPECT_EQ(read_bytes("000001A1"), before);
     EXPECT_EQ(stored_count(), 1002);
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
 }
 
 TEST_F(SortOneFileTest, ThousandKeptAmongBlanksIsSorted) {

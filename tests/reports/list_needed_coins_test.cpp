@@ -44,7 +44,7 @@ class NeededCoinsTest : public SessionTest {
         if (to == To::screen) keys.line("");
         ASSERT_TRUE(run(reports::list_needed_coins));
         EXPECT_EQ(keys.pending(), 0u);
-        EXPECT_FALSE(s.is_open(2));
+        EXPECT_FALSE(s.is_open(shell::Slot::coin));
     }
     // Dates of the listed records: screen rows 4 on (date at column 5), or printer lines
     // after the 3 heading lines (date at column 10).
@@ -193,7 +193,7 @@ TEST_F(NeededCoinsTest, QuestionMarkAtPauseLeaves) {
     keys.line("?");
     EXPECT_TRUE(run(reports::list_needed_coins));
     EXPECT_EQ(keys.pending(), 0u);
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
 }
 
 struct PageCase {
@@ -251,7 +251,7 @@ TEST_P(NeededCoinsEntryErrors, ReportAndStartAgainAtTheSelection) {
     EXPECT_TRUE(run(reports::list_needed_coins));
     EXPECT_EQ(s.last_message, GetParam().message);
     EXPECT_EQ(keys.pending(), 0u);
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NeededCoinsEntryErrors,
@@ -275,7 +275,7 @@ TEST_F(NeededCoinsTest, GradeScreenMenuAndCancel) {
 
     choose("?");
     EXPECT_TRUE(run(reports::list_needed_coins));
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
     // CANCEL goes back to the selection, not the menu.
     choose("71");
     keys.keys("\x1b");
@@ -283,7 +283,7 @@ TEST_F(NeededCoinsTest, GradeScreenMenuAndCancel) {
     EXPECT_TRUE(run(reports::list_needed_coins));
     EXPECT_EQ(keys.pending(), 0u);
     EXPECT_TRUE(paper().empty());
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ class ChecklistTest : public SessionTest {
         keys.keys("\r");  // PRINTER has the focus
         ASSERT_TRUE(run(reports::print_checklist));
         EXPECT_EQ(keys.pending(), 0u);
-        EXPECT_FALSE(s.is_open(2));
+        EXPECT_FALSE(s.is_open(shell::Slot::coin));
     }
     // The rows of a one-page checklist: the lines between the heading and the empty line
     // before the footer.
@@ -211,7 +211,7 @@ TEST_P(ChecklistEntryErrors, ReportAndStartAgainAtTheSelection) {
     EXPECT_EQ(s.last_message, GetParam().message);
     EXPECT_EQ(keys.pending(), 0u);
     EXPECT_TRUE(paper().empty());
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChecklistEntryErrors,
@@ -231,7 +231,7 @@ TEST_F(ChecklistTest, MenuAtGradeQuestionAndCancelLeave) {
     EXPECT_TRUE(run(reports::print_checklist));
     EXPECT_EQ(keys.pending(), 0u);
     EXPECT_TRUE(paper().empty());
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
 }
 
 TEST_F(ChecklistTest, GradeScreenAndPrinterOnlyBox) {

@@ -31,7 +31,7 @@ class PrintOneFileTest : public SessionTest {
         keys.keys("\t\r");
         EXPECT_TRUE(run(reports::print_one_file));
         EXPECT_EQ(keys.pending(), 0u);
-        EXPECT_FALSE(s.is_open(2));
+        EXPECT_FALSE(s.is_open(shell::Slot::coin));
     }
     // Each printer line as a letter: H the title line, C the column headings, R a record,
     // D the separator's date, T V P the totals block, - an empty line, ? anything else.
@@ -166,7 +166,7 @@ TEST_F(PrintOneFileTest, CancelGoesBackToTheSelection) {
     keys.line("?");       // the face value asked again
     EXPECT_TRUE(run(reports::print_one_file));
     EXPECT_EQ(keys.pending(), 0u);
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
     EXPECT_TRUE(paper().empty());
     EXPECT_EQ(at(1, 25, 28), reports::print_one_file_title);
 }
@@ -181,7 +181,7 @@ TEST_F(PrintOneFileTest, PrinterFailureEndsTheListingInTheErrorTrap) {
     keys.line("");
     EXPECT_EQ(run_trapped(reports::print_one_file), data::error_number_for_errno(ENOSPC));
     EXPECT_EQ(paper().size(), 10u);
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
 }
 
 }  // namespace

@@ -253,7 +253,7 @@ TEST_F(ReportValueTest, ADiskFailureGoesToTheErrorTrap) {
     keys.line("");  // the error trap's PRESS ENTER
     EXPECT_EQ(run_trapped(reports::report_value), data::error::device_io);
     EXPECT_TRUE(fs.fired());
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
 }
 
 // ---- whole collection
@@ -327,7 +327,7 @@ TEST_F(ReportValueTest, WholeCollectionPauseGoesOnOrLeavesWithQuestionMark) {
     keys.line("?");
     EXPECT_TRUE(report());
     EXPECT_EQ(keys.pending(), 0u);
-    EXPECT_FALSE(s.is_open(2));
+    EXPECT_FALSE(s.is_open(shell::Slot::coin));
     EXPECT_EQ(at(22, 30, 29), "MORE ON FILE - PRESS ENTER - ");  // no totals after it
 }
 

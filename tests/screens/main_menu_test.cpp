@@ -19,7 +19,7 @@ TEST_F(ScreenRun, MainMenuAndQuitBox) {
 }
 
 TEST_F(ScreenRun, StartUpWithoutMasterFile) {
-    write_bytes(shell::master_file_name, "");
+    write_bytes(data::master_file_name, "");
     look("startup/01-missing-master");
     keys.line("1");
     look("startup/02-asked-again");

@@ -136,7 +136,7 @@ TEST_F(MainMenuTest, EveryCellAndColour) {
     function_of(table, 'P') = [&](shell::Session& ses) {
         (++runs == 1 ? first : after_keys) = ses.con.screen().grid();
         // A function leaves its own screen behind; the menu must draw itself anew.
-        ses.con.colour(4, 2);
+        ses.con.colour(console::Colour::red, console::Colour::green);
         ses.con.clear();
     };
     keys.keys("p");
@@ -206,16 +206,16 @@ TEST_F(MainMenuTest, QuitBoxContinueAndEscape) {
     keys.keys("Q\x1b");  // no CANCEL button: Escape ends
     EXPECT_EQ(run_program(table), 0);
     EXPECT_EQ(keys.pending(), 0u);
-    EXPECT_EQ(con.screen().border(), 0);
+    EXPECT_EQ(con.screen().border(), console::Colour::black);
 }
 
 TEST_F(MainMenuTest, MissingMasterDialogue) {
-    write_bytes(shell::master_file_name, "");
+    write_bytes(data::master_file_name, "");
     keys.line(" 1");
     keys.line("1");  // still missing: asked again
     keys.line("2");
     EXPECT_EQ(run_program(menu_with({})), 0);
-    EXPECT_FALSE(exists(shell::master_file_name));
+    EXPECT_FALSE(exists(data::master_file_name));
     EXPECT_EQ(at(1, 1, 54), "MASTER FILE NOT FOUND. IF YOU ARE USING A SINGLE DRIVE");
     EXPECT_EQ(at(2, 1, 59), "SYSTEM, PLACE THE FILES DISK IN DRIVE A. PRESS 1 AND ENTER.");
     EXPECT_EQ(row(3), std::string(80, ' '));
@@ -236,7 +236,9 @@ TEST_F(MainMenuTest, ErrorTrapReportsAndReturnsToMenu) {
         ses.close_all();
         throw data::Failure{71};
     };
-    function_of(table, 'E') = [&](shell::Session& ses) { reopened = ses.is_open(1); };
+    function_of(table, 'E') = [&](shell::Session& ses) {
+        reopened = ses.is_open(shell::Slot::master);
+    };
     keys.keys("p");
     keys.line("");  // PRESS ENTER
     keys.keys("e");
@@ -256,7 +258,9 @@ TEST_F(MainMenuTest, LibraryFailuresAlsoGoToTheTrap) {
         shell::MenuTable table = menu_with({});
         function_of(table, 'P') = [&](shell::Session&) { c.fail(); };
         bool reopened = false;
-        function_of(table, 'E') = [&](shell::Session& ses) { reopened = ses.is_open(1); };
+        function_of(table, 'E') = [&](shell::Session& ses) {
+            reopened = ses.is_open(shell::Slot::master);
+        };
         keys = {};
         keys.watch(&con.screen());
         keys.keys("p");
@@ -281,7 +285,7 @@ TEST_F(MainMenuTest, ErrorTrapScreen) {
     shell::error_trap(s, 25);
     EXPECT_EQ(at(12, 12, 39), "AN UNSPECIFIED ERROR HAS OCCURED. # 25 ");
     EXPECT_EQ(at(13, 10, 35), "PRESS ENTER TO CONTINUE THE PROGRAM");
-    EXPECT_TRUE(s.is_open(1));
+    EXPECT_TRUE(s.is_open(shell::Slot::master));
 }
 
 TEST_F(MainMenuTest, PrinterFailureGoesToTrap) {

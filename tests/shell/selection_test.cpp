@@ -76,7 +76,7 @@ TEST_F(SelectionTest, QuestionAndListColours) {
            {10, 20, "FACE VALUE OF DESIRED SERIES ", 14, 1},
            {10, 49, "25", 15, 1}});
     EXPECT_EQ(bg(5, 5), 1);
-    EXPECT_EQ(con.screen().border(), 5);
+    EXPECT_EQ(con.screen().border(), console::Colour::magenta);
 
     keys = {};
     keys.watch(&con.screen());
@@ -221,8 +221,8 @@ TEST_F(SelectionTest, DestinationBoxEscapeIsCancel) {
     EXPECT_EQ(shell::destination_box(s, Destinations::printer_only), Destination::printer);
     keys.keys("\t\r");
     EXPECT_EQ(shell::destination_box(s, Destinations::screen_or_printer), Destination::printer);
-    EXPECT_EQ(con.screen().fg(), 7);
-    EXPECT_EQ(con.screen().bg(), 1);
+    EXPECT_EQ(con.screen().fg(), console::Colour::light_grey);
+    EXPECT_EQ(con.screen().bg(), console::Colour::blue);
     EXPECT_FALSE(keys.mouse_visible());
 }
 

@@ -104,7 +104,7 @@ void SessionTest::write_master(const std::vector<data::FileDescription>& descrip
         auto b = d.encode();
         bytes.append(b.begin(), b.end());
     }
-    write_bytes(shell::master_file_name, bytes);
+    write_bytes(data::master_file_name, bytes);
 }
 
 void SessionTest::write_coins(const std::string& name,
@@ -132,7 +132,7 @@ bool SessionTest::exists(const std::string& name) const {
 }
 
 std::vector<data::FileDescription> SessionTest::read_master() const {
-    std::string b = read_bytes(shell::master_file_name);
+    std::string b = read_bytes(data::master_file_name);
     std::vector<data::FileDescription> out;
     for (std::size_t off = 0; off + data::description_size <= b.size();
          off += data::description_size) {
