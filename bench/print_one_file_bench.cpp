@@ -33,7 +33,7 @@ class Collection {
         dir_ = std::filesystem::temp_directory_path() / ("quarvel-bench-" + std::to_string(rd()));
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
-        write(shell::master_file_name,
+        write(data::master_file_name,
               quarvel::testing::description(records, "SMALL CENT", "INDIAN HEAD", 1, "1859",
                                             "000001A1")
                   .encode());

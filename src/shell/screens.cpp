@@ -1,6 +1,7 @@
 // Colour settings, headings, record lines, questions and boxes shared by every function.
 #include "shell/screens.h"
 
+#include <array>
 #include <cctype>
 
 #include "shell/master_listing.h"
@@ -55,62 +56,93 @@ void coin_screen_heading(Session& s, const Headings& h) {
     coin_column_headings(s);
 }
 
+namespace {
+
+// One column of a listing: its heading, where the heading starts and where the values under
+// it start. The heading and the lines are drawn from the same table, so they cannot drift.
+struct Column {
+    std::string_view heading;
+    int heading_col;
+    int value_col;
+};
+
+// A coin file's records on the screen: the grade, the cost and the value stand off their
+// headings.
+constexpr std::array<Column, 6> screen_coin_columns = {{{"DATE", 5, 5},
+                                                        {"VARIETY", 17, 17},
+                                                        {"GRADE", 39, 40},
+                                                        {"QTY", 47, 47},
+                                                        {"COST", 62, 58},
+                                                        {"VALUE", 72, 69}}};
+// A coin file's records on paper; the cost and the value stand where the report's
+// MoneyColumns say, so their value columns here are unused.
+constexpr std::array<Column, 6> printed_coin_columns = {{{"DATE", 10, 10},
+                                                         {"GRADE", 22, 22},
+                                                         {"VARIETY", 32, 32},
+                                                         {"QTY", 52, 52},
+                                                         {"COST", 62, 0},
+                                                         {"VALUE", 72, 0}}};
+// The headings of the archive index's listing, of the value report on the screen and on
+// paper; their lines are drawn where they are made.
+constexpr std::array<Column, 5> archive_columns = {{{"DENOMINATION", 6, 6},
+                                                    {"VARIETY", 27, 27},
+                                                    {"VALUE", 59, 59},
+                                                    {"YEAR", 66, 66},
+                                                    {"FILENAME", 71, 71}}};
+constexpr std::array<Column, 4> value_screen_columns = {
+    {{"DENONINATION", 5, 5}, {"SERIES", 25, 25}, {"COST", 59, 59}, {"VALUE", 69, 69}}};
+constexpr std::array<Column, 4> value_printer_columns = {
+    {{"DENOMINATION", 5, 5}, {"SERIES", 35, 35}, {"COST", 65, 65}, {"VALUE", 74, 74}}};
+
+// Every heading of `columns` at its column, then the end of the line.
+template <typename Out, std::size_t N>
+void column_headings(Out& out, const std::array<Column, N>& columns) {
+    for (const Column& column : columns) {
+        out.tab(column.heading_col);
+        out.print(column.heading);
+    }
+    out.newline();
+}
+
+}  // namespace
+
 void coin_column_headings(Session& s) {
-    auto& c = s.con;
     prompt_colour(s);
-    c.tab(5);
-    c.print("DATE");
-    c.tab(17);
-    c.print("VARIETY");
-    c.tab(39);
-    c.print("GRADE");
-    c.tab(47);
-    c.print("QTY");
-    c.tab(62);
-    c.print("COST");
-    c.tab(72);
-    c.print("VALUE");
-    c.newline();
+    column_headings(s.con, screen_coin_columns);
     standard_colour(s);
 }
 
 void screen_record_line(Session& s, const data::CoinRecord& r) {
     auto& c = s.con;
-    c.tab(5);
-    c.print(r.date.view());
-    c.tab(17);
-    c.print(r.variety.view());
-    c.tab(40);
-    c.print(r.grade.view());
-    c.tab(47);
-    c.print(list_form(r.quantity));
-    c.tab(58);
-    c.print(fixed2(r.cost, 8));
-    c.tab(69);
-    c.print(fixed2(r.value, 8));
+    const std::array<std::string, screen_coin_columns.size()> values = {
+        r.date.str(),          r.variety.str(),   r.grade.str(),
+        list_form(r.quantity), fixed2(r.cost, 8), fixed2(r.value, 8)};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        c.tab(screen_coin_columns[i].value_col);
+        c.print(values[i]);
+    }
     c.newline();
 }
 
-namespace {
-// The columns of a printed coin listing, its heading and its record lines alike.
-constexpr int print_date_col = 10, print_grade_col = 22, print_variety_col = 32,
-              print_quantity_col = 52;
-}  // namespace
-
 void printer_record_line(Session& s, const data::CoinRecord& r, const MoneyColumns& money) {
     auto& p = s.printer;
-    p.tab(print_date_col);
-    p.print(r.date.view());
-    p.tab(print_grade_col);
-    p.print(r.grade.view());
-    p.tab(print_variety_col);
-    p.print(r.variety.view());
-    p.tab(print_quantity_col);
-    p.print(list_form(r.quantity));
-    p.tab(money.cost);
-    p.print(fixed2(r.cost, money.width));
-    p.tab(money.value);
-    p.print(fixed2(r.value, money.width));
+    const std::array<std::string, printed_coin_columns.size()> values = {
+        r.date.str(),
+        r.grade.str(),
+        r.variety.str(),
+        list_form(r.quantity),
+        fixed2(r.cost, money.width),
+        fixed2(r.value, money.width)};
+    const std::array<int, printed_coin_columns.size()> at = {printed_coin_columns[0].value_col,
+                                                             printed_coin_columns[1].value_col,
+                                                             printed_coin_columns[2].value_col,
+                                                             printed_coin_columns[3].value_col,
+                                                             money.cost,
+                                                             money.value};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        p.tab(at[i]);
+        p.print(values[i]);
+    }
     p.newline();
 }
 
@@ -125,19 +157,7 @@ void coin_printer_heading(Session& s, const Headings& h) {
     p.print("RECORDS");
     p.newline();
     p.newline();
-    p.tab(print_date_col);
-    p.print("DATE");
-    p.tab(print_grade_col);
-    p.print("GRADE");
-    p.tab(print_variety_col);
-    p.print("VARIETY");
-    p.tab(print_quantity_col);
-    p.print("QTY");
-    p.tab(62);
-    p.print("COST");
-    p.tab(72);
-    p.print("VALUE");
-    p.newline();
+    column_headings(p, printed_coin_columns);
 }
 
 void master_listing_screen_heading(Session& s) {
@@ -160,46 +180,19 @@ void archive_listing_heading(Session& s) {
     c.clear();
     c.fg(Colour::light_cyan);
     c.locate(1, 6);
-    c.print("DENOMINATION");
-    c.tab(27);
-    c.print("VARIETY");
-    c.tab(59);
-    c.print("VALUE");
-    c.tab(66);
-    c.print("YEAR");
-    c.tab(71);
-    c.print("FILENAME");
-    c.newline();
+    column_headings(c, archive_columns);
     standard_colour(s);
 }
 
 void value_screen_heading(Session& s) {
-    auto& c = s.con;
-    c.fg(Colour::yellow);
-    c.tab(5);
-    c.print("DENONINATION");
-    c.tab(25);
-    c.print("SERIES");
-    c.tab(59);
-    c.print("COST");
-    c.tab(69);
-    c.print("VALUE");
-    c.newline();
+    s.con.fg(Colour::yellow);
+    column_headings(s.con, value_screen_columns);
     standard_colour(s);
 }
 
 void value_printer_heading(Session& s) {
-    auto& p = s.printer;
-    p.tab(5);
-    p.print("DENOMINATION");
-    p.tab(35);
-    p.print("SERIES");
-    p.tab(65);
-    p.print("COST");
-    p.tab(74);
-    p.print("VALUE");
-    p.newline();
-    p.newline();
+    column_headings(s.printer, value_printer_columns);
+    s.printer.newline();
 }
 
 void printer_rule_line(Session& s) {
