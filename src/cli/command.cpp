@@ -66,18 +66,7 @@ std::vector<data::FileDescription> read_master(const Job& ctx) {
                            folder + " holds no collection (no COINMSTR); quarvel init makes one"};
     }
     data::RecordFile master(ctx.fs, path, data::description_size, data::Access::read_only);
-    const int count = data::count_from_length(master.length());
-    std::vector<data::FileDescription> out;
-    if (count <= 0) return out;
-    const std::vector<std::uint8_t> block = master.read_block(1, count);
-    out.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        out.push_back(
-            data::FileDescription::decode(std::span<const std::uint8_t, data::description_size>(
-                block.data() + static_cast<std::size_t>(i) * data::description_size,
-                data::description_size)));
-    }
-    return out;
+    return data::read_descriptions(master, data::count_from_length(master.length()));
 }
 
 std::vector<std::uint8_t> read_whole_file(const Job& ctx, const std::string& name) {

@@ -20,7 +20,7 @@ void replace_files(const Job& ctx, const std::vector<FileWrite>& writes) {
     try {
         for (const FileWrite& w : writes) {
             data::replace_file(ctx.fs, data::path_in(ctx.data_dir, w.name),
-                               scratch_for(ctx, w.name), w.bytes, 1, [&] { ++replaced; });
+                               scratch_for(ctx, w.name), w.bytes, [&] { ++replaced; });
         }
     } catch (const data::Failure&) {
         // A failure leaves no trace: what was already replaced is put back as it was, in
@@ -30,7 +30,7 @@ void replace_files(const Job& ctx, const std::vector<FileWrite>& writes) {
             const std::string target = data::path_in(ctx.data_dir, w.name);
             try {
                 if (w.existed) {
-                    data::replace_file(ctx.fs, target, scratch_for(ctx, w.name), w.old_bytes, 1);
+                    data::replace_file(ctx.fs, target, scratch_for(ctx, w.name), w.old_bytes);
                 } else {
                     data::remove_durably(ctx.fs, target);
                 }

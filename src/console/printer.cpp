@@ -124,6 +124,8 @@ namespace {
 class DescriptorSink : public PrinterSink {
   public:
     DescriptorSink(int fd, Charset charset) : fd_(fd), charset_(charset) {}
+    DescriptorSink(const DescriptorSink&) = delete;
+    DescriptorSink& operator=(const DescriptorSink&) = delete;
     ~DescriptorSink() override {
         // A job dropped after a failure elsewhere keeps the lines it printed, as paper would;
         // after a failure of this file the buffer is empty already.
@@ -213,6 +215,8 @@ class CommandSink : public PrinterSink {
             fault(spawned);
         }
     }
+    CommandSink(const CommandSink&) = delete;
+    CommandSink& operator=(const CommandSink&) = delete;
     ~CommandSink() override {
         if (pid_ > 0) {
             try {

@@ -10,8 +10,13 @@
 
 namespace quarvel::console {
 
+// A sink owns what it writes to (a file, a pipe and its command): a copy would close it
+// twice, so there is none.
 class PrinterSink {
   public:
+    PrinterSink() = default;
+    PrinterSink(const PrinterSink&) = delete;
+    PrinterSink& operator=(const PrinterSink&) = delete;
     virtual ~PrinterSink() = default;
     // Throws DeviceFailure when the line cannot be written.
     virtual void write_line(std::string_view line) = 0;
@@ -31,6 +36,8 @@ class Printer {
     // The sink is opened at the first line of a job and closed by end_job(), so a command
     // such as lp gets one job per listing.
     explicit Printer(SinkFactory open) : open_(std::move(open)) {}
+    Printer(const Printer&) = delete;
+    Printer& operator=(const Printer&) = delete;
     ~Printer();
 
     void print(std::string_view text);

@@ -90,16 +90,9 @@ std::optional<std::string> NewFileNames::next(float face_value, std::string_view
 
 std::optional<std::string> new_file_name(FileSystem& fs, RecordFile& master, int master_count,
                                          float face_value, std::string_view face_value_text) {
-    std::vector<FileDescription> all;
-    if (master_count > 0) {
-        // One read for the whole master file: the search runs on every create and merge.
-        const std::vector<std::uint8_t> block = master.read_block(1, master_count);
-        for (int i = 0; i < master_count; ++i) {
-            all.push_back(FileDescription::decode(std::span<const std::uint8_t, description_size>(
-                block.data() + static_cast<std::size_t>(i) * description_size, description_size)));
-        }
-    }
-    return NewFileNames(fs, "", all).next(face_value, face_value_text);
+    // One read for the whole master file: the search runs on every create and merge.
+    return NewFileNames(fs, "", read_descriptions(master, master_count))
+        .next(face_value, face_value_text);
 }
 
 bool is_taken(FileSystem& fs, const std::vector<FileDescription>& descriptions,

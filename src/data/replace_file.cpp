@@ -6,8 +6,7 @@
 namespace quarvel::data {
 
 void replace_file(FileSystem& fs, const std::string& target, const std::string& scratch,
-                  std::span<const std::uint8_t> bytes, std::size_t,
-                  const std::function<void()>& after_rename) {
+                  std::span<const std::uint8_t> bytes, const std::function<void()>& after_rename) {
     bool created = false;
     try {
         if (fs.kind(scratch) != FileKind::missing) fs.remove(scratch);  // an earlier failure's

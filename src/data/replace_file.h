@@ -19,7 +19,7 @@ namespace quarvel::data {
 // `after_rename` runs as soon as `target` holds the new bytes, before the folder is flushed,
 // so a caller can follow the new file even when that flush fails.
 void replace_file(FileSystem& fs, const std::string& target, const std::string& scratch,
-                  std::span<const std::uint8_t> bytes, std::size_t record_length,
+                  std::span<const std::uint8_t> bytes,
                   const std::function<void()>& after_rename = {});
 
 // The end of replace_file for a scratch file its caller made fresh and wrote itself (one too

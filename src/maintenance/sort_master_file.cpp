@@ -58,8 +58,7 @@ void keep_backup(shell::Session& s, const std::vector<std::uint8_t>& old_bytes) 
         s.fs.link(std::string(data::master_file_name), data::master_backup_name);
     } catch (const data::Failure& f) {
         if (!no_second_names(f)) throw;
-        data::replace_file(s.fs, data::master_backup_name, data::master_scratch_name, old_bytes,
-                           data::description_size);
+        data::replace_file(s.fs, data::master_backup_name, data::master_scratch_name, old_bytes);
     }
 }
 
@@ -117,7 +116,6 @@ void sort_master_file(shell::Session& s) {
     // From the rename COINMSTR is the new file: the count follows it even if the folder
     // flush or the reopen fails.
     data::replace_file(s.fs, data::master_file_name, data::master_scratch_name, new_bytes,
-                       data::description_size,
                        [&] { s.master_count = static_cast<std::int16_t>(kept.size()); });
     s.open_master();
     s.master_count = data::count_from_length(s.master().length());

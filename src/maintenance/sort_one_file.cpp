@@ -171,7 +171,7 @@ void sort_one_file(shell::Session& s) {
     }
     const std::vector<std::uint8_t> sorted = in_order(old, k, sorted_order(s, k.keys), count);
     s.close(shell::Slot::coin);
-    data::replace_file(s.fs, path, data::coin_scratch_name, sorted, data::coin_record_size);
+    data::replace_file(s.fs, path, data::coin_scratch_name, sorted);
     if (dropped) {
         fd.record_count = static_cast<std::int16_t>(kept);
         s.write_description(request->selected, fd);

@@ -39,18 +39,12 @@ void Session::remove_description(int n) {
     data::remove_description_bytes(bytes, master_count, n);
     close(Slot::master);
     data::replace_file(fs, data::master_file_name, data::master_scratch_name, bytes,
-                       data::description_size, [&] { --master_count; });
+                       [&] { --master_count; });
     open_master();
 }
 
 bool Session::is_named(const std::string& name) {
-    if (master_count <= 0) return false;
-    const std::vector<std::uint8_t> block = master().read_block(1, master_count);
-    for (int i = 0; i < master_count; ++i) {
-        const auto d =
-            data::FileDescription::decode(std::span<const std::uint8_t, data::description_size>(
-                block.data() + static_cast<std::size_t>(i) * data::description_size,
-                data::description_size));
+    for (const data::FileDescription& d : data::read_descriptions(master(), master_count)) {
         if (d.file_name.trimmed() == name) return true;
     }
     return false;
