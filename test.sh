@@ -2,8 +2,8 @@
 # Installs what is missing, then builds and runs every test: a Release build with the unit
 # and end-to-end tests, the counts of the durability proofs, run.sh on a moved checkout, a
 # build under AddressSanitizer and UndefinedBehaviorSanitizer, a brief run of every fuzz
-# target, and the clang-format check. Warnings are errors in the Release and sanitizer
-# builds; QUARVEL_JOBS sets the parallel jobs of the builds and of ctest.
+# target, clang-tidy over src/ and the clang-format check. Warnings are errors in the Release
+# and sanitizer builds; QUARVEL_JOBS sets the parallel jobs of the builds and of ctest.
 #   ./test.sh [-v] [--quick]   one line per stage; -v shows every stage's output as it runs;
 #                              --quick: only the Release build and the unit and end-to-end tests
 # The whole output goes to build/test.log; a stage that fails also shows its own part.
@@ -256,6 +256,14 @@ cups_printing() {
     stage_note "$(tail -n 1 "$out")"
 }
 
+# clang-tidy with the checks of .clang-tidy over src/, through the Release build's compile
+# commands.
+static_analysis() {
+    local out=$scratch/tidy.out
+    tools/clang_tidy.sh build "$jobs" | tee "$out"
+    stage_note "$(tail -n 1 "$out" | sed 's/^clang-tidy: //')"
+}
+
 formatting() {
     if ! command -v clang-format >/dev/null 2>&1; then
         stage_note "clang-format not installed: not checked"
@@ -296,5 +304,6 @@ for reader in master_file coin_file archive_index numbers key_decoder line_input
     stage "Fuzzing the reader $reader" fuzz_one "quarvel_fuzz_$reader" "$scratch/corpus/$reader" \
         "${QUARVEL_FUZZ_READER_SECONDS:-10}"
 done
+stage "clang-tidy" static_analysis
 stage "Formatting" formatting
 echo "All $stages stages passed in $(((SECONDS - started) / 60))m $(((SECONDS - started) % 60))s. Full log: build/test.log"

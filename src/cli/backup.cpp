@@ -485,7 +485,7 @@ std::vector<Listed> read_backup(data::FileSystem& fs, const std::string& path,
         ArchiveReader reader(fs, handle, archive);
         std::optional<ArchiveReader::Header> h = reader.next();
         if (!h || h->member != manifest_name) refuse(archive, "no MANIFEST at its start");
-        const std::vector<Listed> files = parse_manifest(read_list(reader, *h, archive), archive);
+        std::vector<Listed> files = parse_manifest(read_list(reader, *h, archive), archive);
         std::map<std::string, std::size_t> index;
         for (std::size_t i = 0; i < files.size(); ++i) index[files[i].member] = i;
         std::vector<bool> seen(files.size(), false);
@@ -616,13 +616,14 @@ void take_drive_folder(const Job& ctx, const std::string& setting, const std::st
         if (ctx.fs.kind(data::path_in(d.path, n)) == data::FileKind::regular) {
             names.push_back(n);
         } else {
-            ctx.err << "quarvel backup: " << shown_name(label + "/" + n)
+            ctx.err << "quarvel backup: " << shown_name(std::string(label).append("/").append(n))
                     << " is not a regular file and is left out\n";
         }
     }
     std::sort(names.begin(), names.end());
     for (const std::string& n : names)
-        sources.push_back(measured(ctx.fs, data::path_in(d.path, n), label + "/" + n));
+        sources.push_back(
+            measured(ctx.fs, data::path_in(d.path, n), std::string(label).append("/").append(n)));
     ctx.err << "quarvel backup: drive folder " << label << " (" << d.path << "): " << names.size()
             << " files\n";
 }
@@ -656,6 +657,7 @@ std::vector<Source> collect(const Job& ctx, const BackupOptions& o) {
 void write_entries(data::FileSystem& fs, int handle, const std::string& shown,
                    const std::vector<Source>& sources, std::time_t now) {
     std::vector<Listed> files;
+    files.reserve(sources.size());
     for (const Source& s : sources) files.push_back(s.listed);
     ArchiveWriter w(fs, handle, shown);
     for (const auto& [name, text] :
@@ -700,6 +702,9 @@ void write_entries(data::FileSystem& fs, int handle, const std::string& shown,
 class Restoring : public Sink {
   public:
     Restoring(const Job& ctx, const std::string& archive) : ctx_(ctx), archive_(archive) {}
+    // It owns the open file and the list of what it made.
+    Restoring(const Restoring&) = delete;
+    Restoring& operator=(const Restoring&) = delete;
     ~Restoring() override {
         if (handle_ >= 0) ctx_.fs.close(handle_);
     }

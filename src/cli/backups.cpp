@@ -333,7 +333,7 @@ std::string latest_backup(const Environment& env, const std::string& collection)
     const std::string folder = backups_folder(env, collection);
     auto fs = data::make_posix_file_system();
     for (const auto& [parsed, name] : backups_among(names_in(*fs, folder))) {
-        const std::string path = data::path_in(folder, name);
+        std::string path = data::path_in(folder, name);
         if (fs->kind(path) == data::FileKind::regular) return path;
     }
     throw CommandError{status::io_error, "no backups of " + collection + " in " + folder};

@@ -260,8 +260,9 @@ std::string zsh_option(const Item& o, const std::string& indent) {
     for (const std::string& n : o.names) {
         std::string name = n;
         if (o.value != Value::none) name += n.size() > 2 ? "=" : "+";
-        spec += indent + single_quoted(exclude + name + "[" + zsh_bracketed(o.help) + "]" + value) +
-                " \\\n";
+        std::string item = exclude;
+        item.append(name).append("[").append(zsh_bracketed(o.help)).append("]").append(value);
+        spec.append(indent).append(single_quoted(item)).append(" \\\n");
     }
     return spec;
 }

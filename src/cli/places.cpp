@@ -48,7 +48,7 @@ std::string terminal_folder(const Environment& env,
     if (holds_master(".")) return ".";
     if (const auto named = env("QUARVEL_DATA")) return *named;
     try {
-        const std::string usual = data_folder(env);
+        std::string usual = data_folder(env);
         if (holds_master(usual)) return usual;
     } catch (const CommandError&) {
         // No home folder: nowhere else to look.

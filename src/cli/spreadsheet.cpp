@@ -264,25 +264,46 @@ void copy_to(const Job& ctx, const std::string& path) {
     if (!ctx.out) throw CommandError{status::io_error, "cannot write the output"};
 }
 
+// The finished file is renamed into place, which would replace a device or a FIFO with a
+// regular file: those take the workbook through standard output instead.
+void refuse_unplaceable(const Job& ctx, const std::string& output) {
+    const data::FileKind kind = ctx.fs.kind(output);
+    if (kind == data::FileKind::directory)
+        throw CommandError{status::io_error, output + " is a folder"};
+    if (kind == data::FileKind::other) {
+        throw CommandError{status::io_error, output +
+                                                 " is not a file; send the spreadsheet there "
+                                                 "through standard output (> " +
+                                                 output + ")"};
+    }
+}
+
+// Record `number` of a coin file as row `at` of the coins sheet, in the CSV's columns.
+void coin_row(Sheet& coins, lxw_row_t at, const FileColumns& columns, int number,
+              const data::CoinRecord& r, lxw_format* cents) {
+    // Texts stay texts, so 06 and a leading blank are kept as they are.
+    coins.text(at, 0, columns.file);
+    coins.text(at, 1, columns.denomination);
+    coins.text(at, 2, columns.series);
+    coins.number(at, 3, decimal_double(columns.face_value));
+    coins.text(at, 4, columns.first_year);
+    coins.number(at, 5, number);
+    coins.text(at, 6, field_text(r.date.view()));
+    coins.text(at, 7, field_text(r.variety.view()));
+    coins.text(at, 8, grade_text(r.grade));
+    coins.text(at, 9, std::string(rules::grade_band_name(rules::grade_value(r.grade.view()))));
+    coins.number(at, 10, r.quantity);
+    coins.amount(at, 11, r.value, cents);
+    coins.amount(at, 12, r.cost, cents);
+}
+
 }  // namespace
 
 long export_spreadsheet(const Job& ctx, const ExportOptions& options,
                         std::vector<std::string>& refused) {
     ExportOptions o = options;
     if (o.output == "-") o.output.clear();  // -o - is standard output
-    // The finished file is renamed into place, which would replace a device or a FIFO with
-    // a regular file: those take the workbook through standard output instead.
-    if (!o.output.empty()) {
-        const data::FileKind kind = ctx.fs.kind(o.output);
-        if (kind == data::FileKind::directory)
-            throw CommandError{status::io_error, o.output + " is a folder"};
-        if (kind == data::FileKind::other) {
-            throw CommandError{status::io_error, o.output +
-                                                     " is not a file; send the spreadsheet there "
-                                                     "through standard output (> " +
-                                                     o.output + ")"};
-        }
-    }
+    if (!o.output.empty()) refuse_unplaceable(ctx, o.output);
     const ScratchFolder scratch(ctx.fs, scratch_parent(o));
     const std::string file = data::path_in(scratch.path(), "export.xlsx");
     long left_out = 0;
@@ -316,22 +337,7 @@ long export_spreadsheet(const Job& ctx, const ExportOptions& options,
                                            " records; export some of the files, or use --format "
                                            "sqlite"};
                 }
-                const auto at = static_cast<lxw_row_t>(row);
-                // Texts stay texts, so 06 and a leading blank are kept as they are.
-                coins.text(at, 0, columns.file);
-                coins.text(at, 1, columns.denomination);
-                coins.text(at, 2, columns.series);
-                coins.number(at, 3, decimal_double(columns.face_value));
-                coins.text(at, 4, columns.first_year);
-                coins.number(at, 5, number);
-                coins.text(at, 6, field_text(r.date.view()));
-                coins.text(at, 7, field_text(r.variety.view()));
-                coins.text(at, 8, grade_text(r.grade));
-                coins.text(at, 9,
-                           std::string(rules::grade_band_name(rules::grade_value(r.grade.view()))));
-                coins.number(at, 10, r.quantity);
-                coins.amount(at, 11, r.value, cents);
-                coins.amount(at, 12, r.cost, cents);
+                coin_row(coins, static_cast<lxw_row_t>(row), columns, number, r, cents);
             }
         });
         book.x().freeze_panes(coins.get(), 1, 0);

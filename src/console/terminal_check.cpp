@@ -24,6 +24,9 @@ std::string terminal_refusal() {
     }
     const auto has = [](const char* name) {
         const char* text = tigetstr(name);
+        // tigetstr says "not a string capability" with the address -1, and only a cast can
+        // name it.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         return text != nullptr && text != reinterpret_cast<const char*>(-1);
     };
     const bool able = has("cup") && has("clear");

@@ -21,6 +21,8 @@ class SharedLibrary {
     explicit SharedLibrary(const std::string& soname);
     SharedLibrary(const SharedLibrary&) = delete;
     SharedLibrary& operator=(const SharedLibrary&) = delete;
+    // Leaves the library loaded (see above).
+    ~SharedLibrary() = default;
 
     // The address of the function `name`; throws LibraryMissing if the library has none.
     void* symbol(const char* name) const;

@@ -61,7 +61,7 @@ std::string ask_sort_choice(shell::Session& s) {
     c.colour(Colour::light_cyan, Colour::blue);
     c.print_at(selection_row, selection_col, selection_prompt);
     entry_colour(s);
-    const std::string key = upper(c.read_key());
+    std::string key = upper(c.read_key());
     // An extended key has nothing to show.
     if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= ' ') {
         c.print_at(selection_row, selection_col + static_cast<int>(selection_prompt.size()), key);
@@ -127,10 +127,10 @@ std::vector<std::uint8_t> in_order(const std::vector<std::uint8_t>& old, const K
                                    const std::vector<int>& order, int count) {
     std::vector<std::uint8_t> sorted;
     sorted.reserve(static_cast<std::size_t>(count) * data::coin_record_size);
+    constexpr auto record = static_cast<std::ptrdiff_t>(data::coin_record_size);
     for (int key : order) {
-        const auto first =
-            old.begin() + static_cast<std::ptrdiff_t>(k.source[key]) * data::coin_record_size;
-        sorted.insert(sorted.end(), first, first + data::coin_record_size);
+        const auto first = old.begin() + static_cast<std::ptrdiff_t>(k.source[key]) * record;
+        sorted.insert(sorted.end(), first, first + record);
     }
     sorted.resize(static_cast<std::size_t>(count) * data::coin_record_size, 0);
     return sorted;

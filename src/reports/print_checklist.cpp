@@ -78,7 +78,8 @@ void print_rows(Session& s, shell::OpenCoinFile& f, float grade_limit) {
             const int grade = grade_of(*r);
             row_grade = 0;
             if (grade >= 1) {
-                quantities[static_cast<std::size_t>(rules::grade_band(grade))] += r->quantity;
+                quantities[static_cast<std::size_t>(rules::grade_band(grade))] +=
+                    static_cast<float>(r->quantity);
                 row_grade = grade;
             }
             if (n >= count) break;

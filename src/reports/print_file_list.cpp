@@ -34,7 +34,7 @@ void screen_list(Session& s) {
     for (int n = 1; n <= s.master_count; ++n) {
         const data::FileDescription d = s.read_description(n);
         if (line_count == 0) shell::master_listing_screen_heading(s);
-        total_records += d.record_count;
+        total_records += static_cast<float>(d.record_count);
         list_line(c, d);
         ++line_count;
         if (line_count == screen_lines && n < s.master_count) {
