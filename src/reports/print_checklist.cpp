@@ -9,6 +9,7 @@
 #include "reports/grade_limit.h"
 #include "rules/grade_bands.h"
 #include "shell/coin_file.h"
+#include "shell/columns.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
 #include "shell/texts.h"
@@ -28,6 +29,11 @@ int grade_of(const data::CoinRecord& r) {
     return rules::grade_value(r.grade.view());
 }
 
+// The variety stands two places left of its heading; the grade cells and the total follow
+// the grade headings.
+constexpr std::array<shell::Column, 3> checklist_columns = {
+    {{"VARIETY", 10, 8}, {"DATE", 29, 29}, {": AG: G : VG: F : VF: EF: AU: MS: TOTAL", 39, 39}}};
+
 void page_heading(Session& s, const shell::Headings& h) {
     auto& p = s.printer;
     p.tab(8);
@@ -39,16 +45,10 @@ void page_heading(Session& s, const shell::Headings& h) {
     p.print("RECORDS");
     p.newline();
     p.newline();
-    p.tab(39);
+    p.tab(checklist_columns[2].heading_col);
     p.print(": 03: 04: 08: 12: 20: 40: 50: 60:");
     p.newline();
-    p.tab(10);
-    p.print("VARIETY");
-    p.tab(29);
-    p.print("DATE");
-    p.tab(39);
-    p.print(": AG: G : VG: F : VF: EF: AU: MS: TOTAL");
-    p.newline();
+    shell::column_headings(p, checklist_columns);
 }
 
 void page_footer(Session& s, float grade_limit) {
@@ -96,14 +96,12 @@ void print_rows(Session& s, shell::OpenCoinFile& f, float grade_limit) {
             cells += q > 0 ? ":__X" : ":___";
         }
         if (static_cast<float>(row_grade) < grade_limit) {
-            p.tab(8);
-            p.print(first.variety.view());
-            p.tab(29);
-            p.print(first.date.view());
-            p.tab(39);
-            p.print(cells);
-            p.print(":  ");
-            p.print(shell::list_form(total));
+            const std::array<std::string, checklist_columns.size()> values = {
+                first.variety.str(), first.date.str(), cells + ":  " + shell::list_form(total)};
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                p.tab(checklist_columns[i].value_col);
+                p.print(values[i]);
+            }
             p.newline();
             ++line_count;
         }

@@ -8,16 +8,12 @@
 #include <string_view>
 
 #include "data/records.h"
+#include "shell/columns.h"
 #include "shell/numbers.h"
 
 namespace quarvel::shell::master_listing {
 
-struct Column {
-    std::string_view heading;
-    int heading_col;
-    int value_col;  // the record count takes one place less than its heading's
-};
-
+// The record count takes one place less than its heading's.
 inline constexpr std::array<Column, 6> columns = {{{"RECS", 1, 1},
                                                    {"DENOMINATION", 6, 5},
                                                    {"VARIETY", 25, 25},

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "shell/columns.h"
 #include "shell/master_listing.h"
 #include "shell/numbers.h"
 
@@ -58,14 +59,6 @@ void coin_screen_heading(Session& s, const Headings& h) {
 
 namespace {
 
-// One column of a listing: its heading, where the heading starts and where the values under
-// it start. The heading and the lines are drawn from the same table, so they cannot drift.
-struct Column {
-    std::string_view heading;
-    int heading_col;
-    int value_col;
-};
-
 // A coin file's records on the screen: the grade, the cost and the value stand off their
 // headings.
 constexpr std::array<Column, 6> screen_coin_columns = {{{"DATE", 5, 5},
@@ -93,16 +86,6 @@ constexpr std::array<Column, 4> value_screen_columns = {
     {{"DENONINATION", 5, 5}, {"SERIES", 25, 25}, {"COST", 59, 59}, {"VALUE", 69, 69}}};
 constexpr std::array<Column, 4> value_printer_columns = {
     {{"DENOMINATION", 5, 5}, {"SERIES", 35, 35}, {"COST", 65, 65}, {"VALUE", 74, 74}}};
-
-// Every heading of `columns` at its column, then the end of the line.
-template <typename Out, std::size_t N>
-void column_headings(Out& out, const std::array<Column, N>& columns) {
-    for (const Column& column : columns) {
-        out.tab(column.heading_col);
-        out.print(column.heading);
-    }
-    out.newline();
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/columns.h"
 #include "shell/control.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
@@ -14,33 +15,29 @@
 namespace quarvel::shell {
 namespace {
 
+// The item number stands one place right of its heading.
+constexpr std::array<Column, 4> list_columns = {
+    {{"ITEM", 4, 5}, {"DENOMINATION", 10, 10}, {"SERIES", 35, 35}, {"YEAR - RECORDS", 65, 65}}};
+
 void list_heading(Session& s, Colour fg) {
     auto& c = s.con;
     c.fg(fg);
-    c.print_at(1, 4, "ITEM");
-    c.tab(10);
-    c.print("DENOMINATION");
-    c.tab(35);
-    c.print("SERIES");
-    c.tab(65);
-    c.print("YEAR - RECORDS");
-    c.newline();
+    c.locate(1, list_columns[0].heading_col);
+    column_headings(c, list_columns);
 }
 
+// The item number in bright white, the file's fields in the prompt colour.
 void item_line(Session& s, int item, const data::FileDescription& d) {
     auto& c = s.con;
+    const std::array<std::string, list_columns.size()> values = {
+        list_form(item), d.denomination.str(), d.variety.str(),
+        d.first_year.str() + "  " + list_form(d.record_count)};
     c.fg(Colour::bright_white);
-    c.tab(5);
-    c.print(list_form(item));
-    prompt_colour(s);
-    c.tab(10);
-    c.print(d.denomination.view());
-    c.tab(35);
-    c.print(d.variety.view());
-    c.tab(65);
-    c.print(d.first_year.view());
-    c.print("  ");
-    c.print(list_form(d.record_count));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i == 1) prompt_colour(s);
+        c.tab(list_columns[i].value_col);
+        c.print(values[i]);
+    }
     c.newline();
 }
 
