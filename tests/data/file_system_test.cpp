@@ -45,6 +45,25 @@ TEST(ReservedNames, EveryMixOfCapitals) {
     }
 }
 
+// The names the program writes beside the collection are what folders of earlier runs hold,
+// so each is spelled as it always was, and each is reserved.
+TEST(ReservedNames, TheNamedFilesAreTheReservedOnes) {
+    struct Case {
+        std::string_view name;
+        std::string_view on_disk;
+    };
+    const Case cases[] = {{data::master_file_name, "COINMSTR"},
+                          {data::coin_scratch_name, "COINSORT.NEW"},
+                          {data::master_scratch_name, "COINMSTR.NEW"},
+                          {data::master_backup_name, "COINMSTR.BAK"},
+                          {data::index_scratch_name, "COINMSTR.TMP"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.name, c.on_disk);
+        EXPECT_TRUE(data::is_reserved_name(c.name)) << c.on_disk;
+    }
+    EXPECT_EQ(std::size(data::reserved_names), std::size(cases));
+}
+
 TEST(ReservedNames, NearMissesArePlainNames) {
     for (const char* name : {"COINMSTR1", "COINMST", "COINMSTR.BA", "COINMSTR.BAKE", "XCOINMSTR",
                              "COINSORT", "COINSORT.OLD", "COINMSTR.NDX", "000001A1"}) {
