@@ -202,13 +202,13 @@ void entry_line(Session& s, int number, const data::FileDescription& fd) {
     shell::entry_colour(s);
     c.print(shell::list_form(number));
     shell::prompt_colour(s);
-    c.tab(6);
+    c.tab(shell::archive_columns[0].value_col);
     c.print(fd.denomination.view());
     c.print(" ");
     c.print(fd.variety.view());
     c.print(" ");
     c.print(shell::list_form(fd.face_value));
-    c.tab(66);
+    c.tab(shell::archive_columns[3].value_col);
     c.print(fd.first_year.view());
     c.print(" ");
     c.print(fd.file_name.view());

@@ -75,13 +75,8 @@ constexpr std::array<Column, 6> printed_coin_columns = {{{"DATE", 10, 10},
                                                          {"QTY", 52, 52},
                                                          {"COST", 62, 0},
                                                          {"VALUE", 72, 0}}};
-// The headings of the archive index's listing, of the value report on the screen and on
-// paper; their lines are drawn where they are made.
-constexpr std::array<Column, 5> archive_columns = {{{"DENOMINATION", 6, 6},
-                                                    {"VARIETY", 27, 27},
-                                                    {"VALUE", 59, 59},
-                                                    {"YEAR", 66, 66},
-                                                    {"FILENAME", 71, 71}}};
+// The headings of the value report on the screen and on paper; its lines are drawn where
+// they are made.
 constexpr std::array<Column, 4> value_screen_columns = {
     {{"DENONINATION", 5, 5}, {"SERIES", 25, 25}, {"COST", 59, 59}, {"VALUE", 69, 69}}};
 constexpr std::array<Column, 4> value_printer_columns = {

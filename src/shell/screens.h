@@ -2,10 +2,12 @@
 // questions, and the program's uses of the ChoiceBox.
 #pragma once
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "shell/columns.h"
 #include "shell/session.h"
 
 namespace quarvel::shell {
@@ -52,6 +54,13 @@ struct MoneyColumns {
 void printer_record_line(Session& s, const data::CoinRecord& r, const MoneyColumns& money);
 void master_listing_screen_heading(Session& s);
 void master_listing_printer_heading(Session& s);
+// The archive index's listing: the denomination, the variety and the face value run on
+// from the first column; the year and the file name stand under their own.
+inline constexpr std::array<Column, 5> archive_columns = {{{"DENOMINATION", 6, 6},
+                                                           {"VARIETY", 27, 27},
+                                                           {"VALUE", 59, 59},
+                                                           {"YEAR", 66, 66},
+                                                           {"FILENAME", 71, 71}}};
 void archive_listing_heading(Session& s);
 void value_screen_heading(Session& s);
 void value_printer_heading(Session& s);
