@@ -131,10 +131,10 @@ int run_terminal_program(cli::Context& ctx) {
                              log);
         }
         return end();
-        return status;
     } catch (const data::Failure& f) {
         console::restore_terminal_now();
-        ctx.err << "quarvel: ended by a failure: " << data::describe(f) << '\n';
+        ctx.err << "quarvel: ended by a failure: " << data::describe(f) << " (error " << f.number
+                << ")\n";
         return cli::status::io_error;
     } catch (const console::DeviceFailure& d) {
         console::restore_terminal_now();

@@ -547,9 +547,11 @@ std::vector<Listed> read_backup(data::FileSystem& fs, const std::string& path,
     }
 }
 
-// A data failure as a message that names `path` (the name the user gave).
-[[noreturn]] void failed(const std::string& what, const std::string& path, const data::Failure& f) {
-    throw CommandError{status::io_error, what + " " + path + ": " + failure_text(f.number)};
+// A data failure as a message that names `path` (the name the user gave), whatever scratch
+// name the failure met; `what` says what was being done, for the reader of the code.
+[[noreturn]] void failed(const std::string& /*what*/, const std::string& path,
+                         const data::Failure& f) {
+    throw CommandError{status::io_error, f, path};
 }
 
 // ---- Backup --------------------------------------------------------------------------
@@ -906,7 +908,7 @@ std::size_t write_backup(const Job& ctx, const BackupOptions& o, const std::stri
                 throw CommandError{status::io_error,
                                    "cannot write " + path + ": reading it back found " + r.message};
             } catch (const CommandError& e) {
-                throw CommandError{status::io_error, "reading " + path + " back: " + e.message};
+                throw CommandError{status::io_error, "reading " + path + " back: " + data::describe(e)};
             } catch (const data::Failure& f) {
                 failed("cannot read back", path, f);
             }
@@ -1018,7 +1020,7 @@ std::size_t restore_backup(const Job& ctx, const std::string& archive) {
 }
 
 int run_backup(const Job& ctx, const BackupOptions& o) {
-    return run_command(ctx, "backup", [&] {
+    return run_command(ctx, [&] {
         const std::time_t now = std::time(nullptr);
         const std::string path = o.output.empty() ? default_backup_name(now) : o.output;
         const std::size_t files = write_backup(ctx, o, path, now);
@@ -1028,7 +1030,7 @@ int run_backup(const Job& ctx, const BackupOptions& o) {
 }
 
 int run_restore(const Job& ctx, const RestoreOptions& o) {
-    return run_command(ctx, "restore", [&] {
+    return run_command(ctx, [&] {
         const std::size_t files = restore_backup(ctx, o.archive);
         ctx.out << "restored " << files << " files into " << ctx.data_dir << '\n';
         return status::ok;

@@ -16,39 +16,13 @@ std::unique_ptr<data::DirectoryLock> lock_collection(const Job& ctx) {
     if (ctx.fs.folder_state(dir) == data::FolderState::missing) {
         throw CommandError{status::io_error, "no folder " + dir};
     }
-    return Context{dir, true, "", ctx.out, ctx.err}.lock();
-}
-
-int report_error(const Job& ctx, std::string_view name, const CommandError& e) {
-    ctx.err << "quarvel " << name << ": " << e.message << '\n';
-    return e.exit_status;
+    Context at = ctx;
+    at.data_dir = dir;
+    return at.lock();
 }
 
 std::string failure_text(int n) {
-    namespace error = data::error;
-    switch (n) {
-        case error::disk_full:
-            return "the disk is full (error 61); nothing was written";
-        case error::permission_denied:
-            return "permission denied (error 70)";
-        case error::file_not_found:
-            return "file not found (error 53)";
-        case error::path_access:
-            return "a path that cannot be used, such as a symbolic link (error 75)";
-        case error::bad_file_name:
-            return "a file name that is not a plain coin-file name (error 64)";
-        case error::disk_not_ready:
-            return "the folder is not ready (error 71)";
-        default:
-            return "input/output failure (error " + std::to_string(n) + ")";
-    }
-}
-
-int report_failure(const Job& ctx, std::string_view name, const data::Failure& f) {
-    std::string text = failure_text(f.number);
-    // A coin file's name may hold control bytes: the path is shown with them escaped.
-    if (!f.path.empty()) text = rules::escaped_text(f.path) + ": " + text;
-    return report_error(ctx, name, CommandError{status::io_error, text});
+    return data::reason(data::Failure{n});
 }
 
 std::vector<data::FileDescription> read_master(const Job& ctx) {

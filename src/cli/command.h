@@ -17,22 +17,18 @@
 
 namespace quarvel::cli {
 
-struct Job {
-    std::string data_dir;  // the collection folder
-    data::FileSystem& fs;
-    std::ostream& out;
-    std::ostream& err;
-    std::istream* in = nullptr;  // what "-" reads
-};
-
 // Takes the collection lock; throws CommandError 75 when a running Quarvel holds it.
 std::unique_ptr<data::DirectoryLock> lock_collection(const Job& ctx);
 
-// Runs `body` and turns a CommandError or a data failure into its message and status.
+// Runs `body`; an error that escapes it is reported by report() under the command's name.
 template <typename Body>
-int run_command(const Job& ctx, std::string_view name, Body&& body);
-int report_error(const Job& ctx, std::string_view name, const CommandError& e);
-int report_failure(const Job& ctx, std::string_view name, const data::Failure& f);
+int run_command(const Job& ctx, Body&& body) {
+    try {
+        return body();
+    } catch (const data::Error& e) {
+        return report(ctx, e);
+    }
+}
 
 // One coin file of the collection as the master file describes it.
 struct CoinFile {
@@ -59,9 +55,7 @@ void for_each_coin_file(const Job& ctx, const std::vector<std::string>& only,
 // missing. Not created when missing.
 std::vector<std::uint8_t> read_whole_file(const Job& ctx, const std::string& name);
 
-// What a data failure means to a user of the command line.
+// What the program's error number `n` means, in the words data::reason() has for it.
 std::string failure_text(int error_number);
 
 }  // namespace quarvel::cli
-
-#include "cli/command_impl.h"

@@ -248,7 +248,7 @@ int export_sqlite(const Job& ctx, const ExportOptions& o) {
 }  // namespace
 
 int run_export(const Job& ctx, const ExportOptions& options) {
-    return run_command(ctx, "export", [&] {
+    return run_command(ctx, [&] {
         // A spreadsheet is binary: never onto a terminal.
         if (options.format == ExportFormat::xlsx &&
             (options.output.empty() || options.output == "-") && options.output_is_terminal) {

@@ -719,7 +719,7 @@ std::string read_input(const Job& ctx, const std::string& input) {
 }  // namespace
 
 int run_import(const Job& ctx, const ImportOptions& options) {
-    return run_command(ctx, "import", [&] {
+    return run_command(ctx, [&] {
         const std::string text = read_input(ctx, options.input);
         const auto lock = lock_collection(ctx);
         Importer importer(ctx, options, options.input);

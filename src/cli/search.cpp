@@ -84,7 +84,7 @@ void for_each_selected(const Job& ctx, const Selection& s,
 }
 
 int run_search(const Job& ctx, const SearchOptions& o) {
-    return run_command(ctx, "search", [&] {
+    return run_command(ctx, [&] {
         Selection selection;
         if (o.grade_below)
             selection.grade_value_below =
@@ -272,7 +272,7 @@ void write_table(std::ostream& os, const std::vector<const Totals*>& rows, const
 }  // namespace
 
 int run_stats(const Job& ctx, const StatsOptions& o) {
-    return run_command(ctx, "stats", [&] {
+    return run_command(ctx, [&] {
         const auto lock = lock_collection(ctx);
         SeriesTotals totals;
         for_each_coin_file(ctx, {}, nullptr, [&](const CoinFile& f) { totals.add(f); });

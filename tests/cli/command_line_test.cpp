@@ -199,13 +199,11 @@ TEST_F(CommandLineTest, AFolderInUseIsNamedAndNothingIsTouched) {
 
 TEST_F(CommandLineTest, AFolderThatCannotBeOpenedIsNamedWithTheReason) {
     EXPECT_EQ(run_cli({"--data", "missing"}), cli::status::io_error);
-    EXPECT_EQ(err.str(), "quarvel: cannot open the collection folder " +
-                             (dir / "missing").string() +
-                             ": No such file or directory (error 53)\n");
+    EXPECT_EQ(err.str(),
+              "quarvel: " + (dir / "missing").string() + ": No such file or directory (error 53)\n");
     write_bytes("plain", "x");
     EXPECT_EQ(run_cli({"init", "plain/sub"}), cli::status::io_error);
-    EXPECT_NE(err.str().find("quarvel init: cannot make the folder plain/sub"), std::string::npos)
-        << err.str();
+    EXPECT_EQ(err.str(), "quarvel init: plain/sub: Not a directory\n");
 }
 
 }  // namespace
