@@ -133,8 +133,7 @@ int run_terminal_program(cli::Context& ctx) {
         return end();
     } catch (const data::Failure& f) {
         console::restore_terminal_now();
-        ctx.err << "quarvel: ended by a failure: " << data::describe(f) << " (error " << f.number
-                << ")\n";
+        ctx.err << cli::ended_by_failure(f) << '\n';
         return cli::status::io_error;
     } catch (const console::DeviceFailure& d) {
         console::restore_terminal_now();

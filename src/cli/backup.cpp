@@ -395,8 +395,8 @@ std::string sums_text(const std::vector<Listed>& files) {
 
 // A backup that does not check, as "NAME: why"; restore, verify and backup's own reading
 // back each say it their way.
-struct Refusal {
-    std::string message;
+struct Refusal : data::Error {
+    explicit Refusal(std::string why) : data::Error(0, 0, {}, std::move(why)) {}
 };
 
 [[noreturn]] void refuse(const std::string& archive, const std::string& why) {
@@ -908,7 +908,8 @@ std::size_t write_backup(const Job& ctx, const BackupOptions& o, const std::stri
                 throw CommandError{status::io_error,
                                    "cannot write " + path + ": reading it back found " + r.message};
             } catch (const CommandError& e) {
-                throw CommandError{status::io_error, "reading " + path + " back: " + data::describe(e)};
+                throw CommandError{status::io_error,
+                                   "reading " + path + " back: " + data::describe(e)};
             } catch (const data::Failure& f) {
                 failed("cannot read back", path, f);
             }

@@ -81,6 +81,9 @@ using Job = Context;
 // or for the terminal program "quarvel: PATH: REASON (error N)". Returns the exit status: a
 // CommandError's own, else status::io_error.
 int report(const Context& ctx, const data::Error& e);
+// The terminal program's last line when a failure ends it (the error trap could not go on):
+// "quarvel: ended by a failure: PATH: REASON (error N)".
+std::string ended_by_failure(const data::Error& e);
 
 using Run = std::function<int(Context&)>;
 using Setup = Run (*)(CLI::App& sub);

@@ -92,9 +92,7 @@ Run setup_import(CLI::App& sub) {
         "Without --into the header names a file column, even when every row leaves it empty.\n"
         "Example: quarvel import --dry-run coins.csv\n"
         "Into a new collection: quarvel export | quarvel import --data NEW -\nSee quarvel(1).");
-    return [o](Context& ctx) {
-        return run_import(ctx, *o);
-    };
+    return [o](Context& ctx) { return run_import(ctx, *o); };
 }
 
 Run setup_check(CLI::App& sub) {

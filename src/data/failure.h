@@ -12,8 +12,10 @@ namespace quarvel::data {
 // a scratch name standing in for it), and the reason in the program's own words where
 // neither the system nor the number says it. describe() is the one way it is shown.
 //
-// The only exception that is not an Error is shell::BackToMenu, which is not a failure but
-// the way a screen returns to the main menu.
+// Every error the program throws is one, with two exceptions from the console, which knows
+// nothing of this layer: console::DeviceFailure, which the main menu turns into an Error for
+// the error trap, and console::Interrupted, the end by a signal. The one control exception,
+// shell::BackToMenu, is not a failure but the way a screen returns to the main menu.
 struct Error : std::exception {
     int number = 0;
     int errno_value = 0;
