@@ -124,7 +124,7 @@ int run_terminal_program(cli::Context& ctx) {
             return end();
         }
         if (fs.changed()) {
-            cli::Job job{".", *posix, ctx.out, ctx.err};
+            cli::Context job{".", *posix, ctx.out, ctx.err};
             const cli::BackupOptions drives{"", settings.drive_a, settings.drive_b};
             note_quit_backup(cli::make_quit_backup(job, real_dir, drives,
                                                    cli::process_environment(), std::time(nullptr)),

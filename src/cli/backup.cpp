@@ -548,9 +548,8 @@ std::vector<Listed> read_backup(data::FileSystem& fs, const std::string& path,
 }
 
 // A data failure as a message that names `path` (the name the user gave), whatever scratch
-// name the failure met; `what` says what was being done, for the reader of the code.
-[[noreturn]] void failed(const std::string& /*what*/, const std::string& path,
-                         const data::Failure& f) {
+// name the failure met.
+[[noreturn]] void failed(const std::string& path, const data::Failure& f) {
     throw CommandError{status::io_error, f, path};
 }
 
@@ -894,7 +893,7 @@ std::size_t write_backup(const Job& ctx, const BackupOptions& o, const std::stri
                 write_entries(ctx.fs, handle, path, sources, now);
                 ctx.fs.flush(handle);
             } catch (const data::Failure& f) {
-                failed("cannot write", path, f);
+                failed(path, f);
             }
             ctx.fs.close(handle);
             handle = -1;
@@ -911,7 +910,7 @@ std::size_t write_backup(const Job& ctx, const BackupOptions& o, const std::stri
                 throw CommandError{status::io_error,
                                    "reading " + path + " back: " + data::describe(e)};
             } catch (const data::Failure& f) {
-                failed("cannot read back", path, f);
+                failed(path, f);
             }
             bool same = back.size() == sources.size();
             for (std::size_t i = 0; same && i < back.size(); ++i)
@@ -951,7 +950,7 @@ std::size_t verify_backup(data::FileSystem& fs, const std::string& archive) {
         } catch (const Refusal& r) {
             throw CommandError{status::data_error, r.message};
         } catch (const data::Failure& f) {
-            failed("cannot read", archive, f);
+            failed(archive, f);
         }
     });
 }
@@ -963,13 +962,13 @@ std::size_t restore_backup(const Job& ctx, const std::string& archive) {
             // The archive must open before anything is made.
             ctx.fs.close(ctx.fs.open_read(archive));
         } catch (const data::Failure& f) {
-            failed("cannot read", archive, f);
+            failed(archive, f);
         }
         std::vector<std::string> made;
         try {
             made = data::make_missing_folders(ctx.fs, folder);
         } catch (const data::Failure& f) {
-            failed("cannot make", folder, f);
+            failed(folder, f);
         }
         const auto remove_made = [&] {
             for (auto d = made.rbegin(); d != made.rend(); ++d) {
@@ -1009,7 +1008,7 @@ std::size_t restore_backup(const Job& ctx, const std::string& archive) {
             } catch (const Refusal& r) {
                 throw CommandError{status::data_error, r.message + "; nothing restored"};
             } catch (const data::Failure& f) {
-                failed("cannot restore", archive + " into " + folder, f);
+                failed(f.path == archive ? archive : folder, f);
             }
         } catch (...) {
             restoring.undo();

@@ -11,7 +11,7 @@
 
 namespace quarvel::cli {
 
-std::unique_ptr<data::DirectoryLock> lock_collection(const Job& ctx) {
+std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx) {
     const std::string dir = ctx.data_dir.empty() ? "." : ctx.data_dir;
     if (ctx.fs.folder_state(dir) == data::FolderState::missing) {
         throw CommandError{status::io_error, "no folder " + dir};
@@ -25,7 +25,7 @@ std::string failure_text(int n) {
     return data::reason(data::Failure{n});
 }
 
-std::vector<data::FileDescription> read_master(const Job& ctx) {
+std::vector<data::FileDescription> read_master(const Context& ctx) {
     const std::string path = data::path_in(ctx.data_dir, data::master_file_name);
     if (!ctx.fs.exists(path)) {
         const std::string folder = ctx.data_dir.empty() ? std::string(".") : ctx.data_dir;
@@ -53,7 +53,7 @@ std::vector<data::FileDescription> read_master(const Job& ctx) {
     return out;
 }
 
-std::vector<std::uint8_t> read_whole_file(const Job& ctx, const std::string& name) {
+std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name) {
     const std::string path = data::path_in(ctx.data_dir, name);
     if (!ctx.fs.exists(path)) return {};
     data::RecordFile file(ctx.fs, path, 1, data::Access::read_only);
@@ -61,7 +61,7 @@ std::vector<std::uint8_t> read_whole_file(const Job& ctx, const std::string& nam
     return file.read_block(1, static_cast<int>(length));
 }
 
-std::vector<data::CoinRecord> read_coin_records(const Job& ctx, const data::FileDescription& d) {
+std::vector<data::CoinRecord> read_coin_records(const Context& ctx, const data::FileDescription& d) {
     const int count = d.record_count;
     if (count <= 0) return {};
     const std::string path = data::path_in(ctx.data_dir, d.file_name.trimmed());
@@ -72,7 +72,7 @@ std::vector<data::CoinRecord> read_coin_records(const Job& ctx, const data::File
     return data::read_coins(file, count);
 }
 
-void for_each_coin_file(const Job& ctx, const std::vector<std::string>& only,
+void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only,
                         std::vector<std::string>* refused,
                         const std::function<void(const CoinFile&)>& visit) {
     const std::vector<data::FileDescription> master = read_master(ctx);

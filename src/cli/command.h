@@ -1,5 +1,5 @@
-// What the open-data subcommands are given: the collection folder, the file-system seam and
-// the streams, and the reading of the collection through the data layer they share.
+// What the open-data subcommands share: the lock, the one way their errors are reported, and
+// the reading of the collection through the data layer.
 #pragma once
 
 #include <functional>
@@ -18,11 +18,11 @@
 namespace quarvel::cli {
 
 // Takes the collection lock; throws CommandError 75 when a running Quarvel holds it.
-std::unique_ptr<data::DirectoryLock> lock_collection(const Job& ctx);
+std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx);
 
 // Runs `body`; an error that escapes it is reported by report() under the command's name.
 template <typename Body>
-int run_command(const Job& ctx, Body&& body) {
+int run_command(const Context& ctx, Body&& body) {
     try {
         return body();
     } catch (const data::Error& e) {
@@ -40,20 +40,20 @@ struct CoinFile {
 
 // The counted FileDescriptions of the master file, in order. Throws CommandError 74 when
 // the folder holds no master file.
-std::vector<data::FileDescription> read_master(const Job& ctx);
+std::vector<data::FileDescription> read_master(const Context& ctx);
 // Records 1 to the record count of `d` in one read; a missing file reads as zero records,
 // as the program reads it, and is not created.
-std::vector<data::CoinRecord> read_coin_records(const Job& ctx, const data::FileDescription& d);
+std::vector<data::CoinRecord> read_coin_records(const Context& ctx, const data::FileDescription& d);
 // Every description that names a file (or those naming one of `only`), with its records,
 // one file at a time in master-file order. A name that is not a plain coin-file name is
 // skipped and listed in `refused`.
-void for_each_coin_file(const Job& ctx, const std::vector<std::string>& only,
+void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only,
                         std::vector<std::string>* refused,
                         const std::function<void(const CoinFile&)>& visit);
 
 // The whole file `name` in the collection folder, exactly as long as it is; empty when
 // missing. Not created when missing.
-std::vector<std::uint8_t> read_whole_file(const Job& ctx, const std::string& name);
+std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name);
 
 // What the program's error number `n` means, in the words data::reason() has for it.
 std::string failure_text(int error_number);

@@ -74,7 +74,7 @@ struct Context {
     // The folder as messages name it: absolute, so "." says where it is.
     std::string folder_shown() const;
 };
-// The name the subcommands' library functions were written with; the same type.
+// The same type under the name many of the subcommands' functions and tests still use.
 using Job = Context;
 
 // The one place an error of a command is written, on ctx.err: "quarvel NAME: PATH: REASON",
