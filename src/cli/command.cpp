@@ -61,7 +61,8 @@ std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string&
     return file.read_block(1, static_cast<int>(length));
 }
 
-std::vector<data::CoinRecord> read_coin_records(const Context& ctx, const data::FileDescription& d) {
+std::vector<data::CoinRecord> read_coin_records(const Context& ctx,
+                                                const data::FileDescription& d) {
     const int count = d.record_count;
     if (count <= 0) return {};
     const std::string path = data::path_in(ctx.data_dir, d.file_name.trimmed());
