@@ -597,8 +597,7 @@ void take_drive_folder(const Job& ctx, const std::string& setting, const std::st
     const data::DriveFolder d = data::find_drive_folder(ctx.fs, ctx.data_dir, setting);
     switch (d.state) {
         case data::DriveFolderState::missing:
-            ctx.err << "quarvel backup: drive folder " << label << " (" << d.path
-                    << ") not found\n";
+            note(ctx) << "drive folder " << label << " (" << d.path << ") not found\n";
             return;
         case data::DriveFolderState::link_refused:
             throw CommandError{status::io_error,
@@ -617,15 +616,14 @@ void take_drive_folder(const Job& ctx, const std::string& setting, const std::st
         if (ctx.fs.kind(data::path_in(d.path, n)) == data::FileKind::regular) {
             names.push_back(n);
         } else {
-            ctx.err << "quarvel backup: " << shown_name(label + "/" + n)
-                    << " is not a regular file and is left out\n";
+            note(ctx) << "" << shown_name(label + "/" + n)
+                      << " is not a regular file and is left out\n";
         }
     }
     std::sort(names.begin(), names.end());
     for (const std::string& n : names)
         sources.push_back(measured(ctx.fs, data::path_in(d.path, n), label + "/" + n));
-    ctx.err << "quarvel backup: drive folder " << label << " (" << d.path << "): " << names.size()
-            << " files\n";
+    note(ctx) << "drive folder " << label << " (" << d.path << "): " << names.size() << " files\n";
 }
 
 // Every file of the collection, measured, while the caller holds the lock.
@@ -645,8 +643,7 @@ std::vector<Source> collect(const Job& ctx, const BackupOptions& o) {
             sources.push_back(measured(ctx.fs, p, name));
         } else if (kind != data::FileKind::missing) {
             // The functions refuse it too (error 75); a backup says it has not got it.
-            ctx.err << "quarvel backup: " << shown_name(name)
-                    << " is not a regular file and is left out\n";
+            note(ctx) << "" << shown_name(name) << " is not a regular file and is left out\n";
         }
     }
     take_drive_folder(ctx, o.drive_a, "A", sources);

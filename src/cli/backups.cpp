@@ -352,7 +352,7 @@ Run setup_backups(CLI::App& sub) {
         auto fs = data::make_posix_file_system();
         const std::vector<ListedBackup> found = list_backups(*fs, folder);
         if (found.empty()) {
-            ctx.err << "quarvel backups: no backups of " << collection << " in " << folder << '\n';
+            note(ctx) << "no backups of " << collection << " in " << folder << '\n';
             return status::ok;
         }
         bool damaged = false;

@@ -61,14 +61,17 @@ CommandError::CommandError(int exit_status_, const data::Error& failure, std::st
     : data::Error(failure.number, failure.errno_value, std::move(path_), failure.message),
       exit_status(exit_status_) {}
 
+std::ostream& note(const Context& ctx) {
+    return ctx.err << (ctx.command.empty() ? std::string("quarvel: ")
+                                           : "quarvel " + ctx.command + ": ");
+}
+
 int report(const Context& ctx, const data::Error& e) {
     const auto* command_error = dynamic_cast<const CommandError*>(&e);
-    if (ctx.command.empty()) {
-        ctx.err << "quarvel: " << data::describe(e);
-        if (e.number != 0) ctx.err << " (error " << e.number << ')';
-    } else {
-        ctx.err << "quarvel " << ctx.command << ": " << data::describe(e);
-    }
+    note(ctx) << data::describe(e);
+    // The terminal program's failures are the error trap's: its number is the one a user of
+    // the screens knows.
+    if (ctx.command.empty() && e.number != 0) ctx.err << " (error " << e.number << ')';
     ctx.err << '\n';
     return command_error ? command_error->exit_status : status::io_error;
 }

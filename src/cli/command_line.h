@@ -81,6 +81,9 @@ using Job = Context;
 // or for the terminal program "quarvel: PATH: REASON (error N)". Returns the exit status: a
 // CommandError's own, else status::io_error.
 int report(const Context& ctx, const data::Error& e);
+// Starts a line of what a command says beside its result (a count, a file left out) on
+// ctx.err: "quarvel NAME: ", NAME from the table, or "quarvel: " for the terminal program.
+std::ostream& note(const Context& ctx);
 // The terminal program's last line when a failure ends it (the error trap could not go on):
 // "quarvel: ended by a failure: PATH: REASON (error N)".
 std::string ended_by_failure(const data::Error& e);

@@ -253,8 +253,8 @@ class Importer {
             if (problem_count_ > problems_.size()) {
                 ctx_.err << "... and " << problem_count_ - problems_.size() << " more\n";
             }
-            ctx_.err << "quarvel import: " << problem_count_
-                     << (problem_count_ == 1 ? " problem" : " problems") << "; nothing written\n";
+            note(ctx_) << problem_count_ << (problem_count_ == 1 ? " problem" : " problems")
+                       << "; nothing written\n";
             return status::data_error;
         }
         std::size_t total = 0;
