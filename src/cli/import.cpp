@@ -259,8 +259,8 @@ class Importer {
             if (problem_count_ > problems_.size()) {
                 ctx_.err << "... and " << problem_count_ - problems_.size() << " more\n";
             }
-            ctx_.err << "quarvel import: " << problem_count_
-                     << (problem_count_ == 1 ? " problem" : " problems") << "; nothing written\n";
+            note(ctx_) << problem_count_ << (problem_count_ == 1 ? " problem" : " problems")
+                       << "; nothing written\n";
             return status::data_error;
         }
         std::size_t total = 0;
@@ -720,7 +720,7 @@ std::string read_input(const Job& ctx, const std::string& input) {
 }  // namespace
 
 int run_import(const Job& ctx, const ImportOptions& options) {
-    return run_command(ctx, "import", [&] {
+    return run_command(ctx, [&] {
         const std::string text = read_input(ctx, options.input);
         const auto lock = lock_collection(ctx);
         Importer importer(ctx, options, options.input);

@@ -84,7 +84,7 @@ void for_each_selected(const Job& ctx, const Selection& s,
 }
 
 int run_search(const Job& ctx, const SearchOptions& o) {
-    return run_command(ctx, "search", [&] {
+    return run_command(ctx, [&] {
         Selection selection;
         if (o.grade_below)
             selection.grade_value_below =
@@ -289,7 +289,7 @@ SeriesTotals gather_totals(const Job& ctx) {
 }  // namespace
 
 int run_stats(const Job& ctx, const StatsOptions& o) {
-    return run_command(ctx, "stats", [&] {
+    return run_command(ctx, [&] {
         const auto lock = lock_collection(ctx);
         const SeriesTotals totals = gather_totals(ctx);
         Output out(ctx, o.output);
