@@ -141,16 +141,26 @@ proofs() {
         return 1
     }
     grep -E '^(outputs )?(fault sweep|power cut|crash):|: killed at ' "$out"
+    # One group a writer: the terminal functions, then each part of the command line.
     local counts sorts
-    counts=$(sed -nE \
-        -e 's/^fault sweep: ([0-9]+) fault points tried, ([0-9]+) lost.*/sweep \1 points \2 lost/p' \
-        -e 's/^power cut: ([0-9]+) cut points, ([0-9]+) losses/power cut \1 points \2 lost/p' \
-        -e 's/^crash: ([0-9]+) kill points, ([0-9]+) losses/kill \1 points \2 lost/p' \
-        -e 's/^outputs fault sweep: ([0-9]+) fault points tried, ([0-9]+) lost.*/-o sweep \1 points \2 lost/p' \
-        -e 's/^outputs power cut: ([0-9]+) cut points, ([0-9]+) losses/-o power cut \1 points \2 lost/p' \
-        -e 's/^outputs crash: ([0-9]+) kill points, ([0-9]+) losses/-o kill \1 points \2 lost/p' "$out")
+    counts=$(awk '
+        /^(outputs )?(fault sweep|power cut|crash): / {
+            group = "functions"
+            if ($0 ~ /^outputs /) group = "-o outputs"
+            if (match($0, /\(([^)]*)\)$/)) group = substr($0, RSTART + 1, RLENGTH - 2)
+            kind = $0 ~ /fault sweep/ ? "sweep" : $0 ~ /power cut/ ? "power cut" : "kill"
+            split($0, words, ": ")
+            split(words[2], n, " ")
+            lost += ($0 ~ /fault sweep/) ? n[5] : n[4]
+            if (!(group in text)) order[++groups] = group
+            text[group] = text[group] (text[group] == "" ? "" : ", ") kind " " n[1]
+        }
+        END {
+            for (i = 1; i <= groups; i++) printf "%s%s: %s", (i > 1 ? "; " : ""), order[i], text[order[i]]
+            printf "; %d lost\n", lost
+        }' "$out")
     sorts=$(awk -F': killed at ' 'NF > 1 { n += $2 } END { print n + 0 }' "$out")
-    stage_note "$(paste -sd, <<<"$counts" | sed 's/,/, /g'), sorts killed at $sorts points"
+    stage_note "$counts; sorts killed at $sorts points"
 }
 
 fuzz_build() {

@@ -125,17 +125,16 @@ int run_terminal_program(cli::Context& ctx) {
             return end();
         }
         if (fs.changed()) {
-            cli::Job job{".", *posix, ctx.out, ctx.err};
+            cli::Context job{".", *posix, ctx.out, ctx.err};
             const cli::BackupOptions drives{"", settings.drive_a, settings.drive_b};
             note_quit_backup(cli::make_quit_backup(job, real_dir, drives,
                                                    cli::process_environment(), std::time(nullptr)),
                              log);
         }
         return end();
-        return status;
     } catch (const data::Failure& f) {
         console::restore_terminal_now();
-        ctx.err << "quarvel: ended by a failure: " << data::describe(f) << '\n';
+        ctx.err << cli::ended_by_failure(f) << '\n';
         return cli::status::io_error;
     } catch (const console::DeviceFailure& d) {
         console::restore_terminal_now();

@@ -395,8 +395,8 @@ std::string sums_text(const std::vector<Listed>& files) {
 
 // A backup that does not check, as "NAME: why"; restore, verify and backup's own reading
 // back each say it their way.
-struct Refusal {
-    std::string message;
+struct Refusal : data::Error {
+    explicit Refusal(std::string why) : data::Error(0, 0, {}, std::move(why)) {}
 };
 
 [[noreturn]] void refuse(const std::string& archive, const std::string& why) {
@@ -547,9 +547,10 @@ std::vector<Listed> read_backup(data::FileSystem& fs, const std::string& path,
     }
 }
 
-// A data failure as a message that names `path` (the name the user gave).
-[[noreturn]] void failed(const std::string& what, const std::string& path, const data::Failure& f) {
-    throw CommandError{status::io_error, what + " " + path + ": " + failure_text(f.number)};
+// A data failure as a message that names `path` (the name the user gave), whatever scratch
+// name the failure met.
+[[noreturn]] void failed(const std::string& path, const data::Failure& f) {
+    throw CommandError{status::io_error, f, path};
 }
 
 // ---- Backup --------------------------------------------------------------------------
@@ -596,8 +597,7 @@ void take_drive_folder(const Job& ctx, const std::string& setting, const std::st
     const data::DriveFolder d = data::find_drive_folder(ctx.fs, ctx.data_dir, setting);
     switch (d.state) {
         case data::DriveFolderState::missing:
-            ctx.err << "quarvel backup: drive folder " << label << " (" << d.path
-                    << ") not found\n";
+            note(ctx) << "drive folder " << label << " (" << d.path << ") not found\n";
             return;
         case data::DriveFolderState::link_refused:
             throw CommandError{status::io_error,
@@ -616,16 +616,15 @@ void take_drive_folder(const Job& ctx, const std::string& setting, const std::st
         if (ctx.fs.kind(data::path_in(d.path, n)) == data::FileKind::regular) {
             names.push_back(n);
         } else {
-            ctx.err << "quarvel backup: " << shown_name(std::string(label).append("/").append(n))
-                    << " is not a regular file and is left out\n";
+            note(ctx) << "" << shown_name(std::string(label).append("/").append(n))
+                      << " is not a regular file and is left out\n";
         }
     }
     std::sort(names.begin(), names.end());
     for (const std::string& n : names)
         sources.push_back(
             measured(ctx.fs, data::path_in(d.path, n), std::string(label).append("/").append(n)));
-    ctx.err << "quarvel backup: drive folder " << label << " (" << d.path << "): " << names.size()
-            << " files\n";
+    note(ctx) << "drive folder " << label << " (" << d.path << "): " << names.size() << " files\n";
 }
 
 // Every file of the collection, measured, while the caller holds the lock.
@@ -645,8 +644,7 @@ std::vector<Source> collect(const Job& ctx, const BackupOptions& o) {
             sources.push_back(measured(ctx.fs, p, name));
         } else if (kind != data::FileKind::missing) {
             // The functions refuse it too (error 75); a backup says it has not got it.
-            ctx.err << "quarvel backup: " << shown_name(name)
-                    << " is not a regular file and is left out\n";
+            note(ctx) << "" << shown_name(name) << " is not a regular file and is left out\n";
         }
     }
     take_drive_folder(ctx, o.drive_a, "A", sources);
@@ -897,7 +895,7 @@ std::size_t write_backup(const Job& ctx, const BackupOptions& o, const std::stri
                 write_entries(ctx.fs, handle, path, sources, now);
                 ctx.fs.flush(handle);
             } catch (const data::Failure& f) {
-                failed("cannot write", path, f);
+                failed(path, f);
             }
             ctx.fs.close(handle);
             handle = -1;
@@ -911,9 +909,10 @@ std::size_t write_backup(const Job& ctx, const BackupOptions& o, const std::stri
                 throw CommandError{status::io_error,
                                    "cannot write " + path + ": reading it back found " + r.message};
             } catch (const CommandError& e) {
-                throw CommandError{status::io_error, "reading " + path + " back: " + e.message};
+                throw CommandError{status::io_error,
+                                   "reading " + path + " back: " + data::describe(e)};
             } catch (const data::Failure& f) {
-                failed("cannot read back", path, f);
+                failed(path, f);
             }
             bool same = back.size() == sources.size();
             for (std::size_t i = 0; same && i < back.size(); ++i)
@@ -953,7 +952,7 @@ std::size_t verify_backup(data::FileSystem& fs, const std::string& archive) {
         } catch (const Refusal& r) {
             throw CommandError{status::data_error, r.message};
         } catch (const data::Failure& f) {
-            failed("cannot read", archive, f);
+            failed(archive, f);
         }
     });
 }
@@ -965,13 +964,13 @@ std::size_t restore_backup(const Job& ctx, const std::string& archive) {
             // The archive must open before anything is made.
             ctx.fs.close(ctx.fs.open_read(archive));
         } catch (const data::Failure& f) {
-            failed("cannot read", archive, f);
+            failed(archive, f);
         }
         std::vector<std::string> made;
         try {
             made = data::make_missing_folders(ctx.fs, folder);
         } catch (const data::Failure& f) {
-            failed("cannot make", folder, f);
+            failed(folder, f);
         }
         const auto remove_made = [&] {
             for (auto d = made.rbegin(); d != made.rend(); ++d) {
@@ -1011,7 +1010,7 @@ std::size_t restore_backup(const Job& ctx, const std::string& archive) {
             } catch (const Refusal& r) {
                 throw CommandError{status::data_error, r.message + "; nothing restored"};
             } catch (const data::Failure& f) {
-                failed("cannot restore", archive + " into " + folder, f);
+                failed(f.path == archive ? archive : folder, f);
             }
         } catch (...) {
             restoring.undo();
@@ -1023,7 +1022,7 @@ std::size_t restore_backup(const Job& ctx, const std::string& archive) {
 }
 
 int run_backup(const Job& ctx, const BackupOptions& o) {
-    return run_command(ctx, "backup", [&] {
+    return run_command(ctx, [&] {
         const std::time_t now = std::time(nullptr);
         const std::string path = o.output.empty() ? default_backup_name(now) : o.output;
         const std::size_t files = write_backup(ctx, o, path, now);
@@ -1033,7 +1032,7 @@ int run_backup(const Job& ctx, const BackupOptions& o) {
 }
 
 int run_restore(const Job& ctx, const RestoreOptions& o) {
-    return run_command(ctx, "restore", [&] {
+    return run_command(ctx, [&] {
         const std::size_t files = restore_backup(ctx, o.archive);
         ctx.out << "restored " << files << " files into " << ctx.data_dir << '\n';
         return status::ok;

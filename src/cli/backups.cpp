@@ -234,7 +234,7 @@ std::vector<ListedBackup> list_backups(data::FileSystem& fs, const std::string& 
             b.bytes = file_length(fs, b.path);
             b.files = verify_backup(fs, b.path);
         } catch (const CommandError& e) {
-            b.fault = without_path(e.message, b.path);
+            b.fault = without_path(data::describe(e), b.path);
         } catch (const data::Failure& f) {
             b.fault = without_path(failure_reason(f), b.path);
         }
@@ -311,7 +311,7 @@ QuitBackup make_quit_backup(const Job& job, const std::string& real_dir,
         }
     } catch (const CommandError& e) {
         done.result = QuitBackup::Result::not_made;
-        done.reason = e.message;
+        done.reason = data::describe(e);
     } catch (const data::Failure& f) {
         done.result = QuitBackup::Result::not_made;
         done.reason = failure_reason(f);
@@ -352,7 +352,7 @@ Run setup_backups(CLI::App& sub) {
         auto fs = data::make_posix_file_system();
         const std::vector<ListedBackup> found = list_backups(*fs, folder);
         if (found.empty()) {
-            ctx.err << "quarvel backups: no backups of " << collection << " in " << folder << '\n';
+            note(ctx) << "no backups of " << collection << " in " << folder << '\n';
             return status::ok;
         }
         bool damaged = false;

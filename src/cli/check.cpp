@@ -11,7 +11,7 @@
 namespace quarvel::cli {
 
 int run_check(const Job& ctx, const CheckOptions& o) {
-    return run_command(ctx, "check", [&] {
+    return run_command(ctx, [&] {
         const auto lock = lock_collection(ctx);
         const std::vector<data::Finding> found =
             data::check_collection(ctx.fs, ctx.data_dir, o.drive_folders);

@@ -11,47 +11,21 @@
 
 namespace quarvel::cli {
 
-std::unique_ptr<data::DirectoryLock> lock_collection(const Job& ctx) {
+std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx) {
     const std::string dir = ctx.data_dir.empty() ? "." : ctx.data_dir;
     if (ctx.fs.folder_state(dir) == data::FolderState::missing) {
         throw CommandError{status::io_error, "no folder " + dir};
     }
-    return Context{dir, true, "", ctx.out, ctx.err}.lock();
-}
-
-int report_error(const Job& ctx, std::string_view name, const CommandError& e) {
-    ctx.err << "quarvel " << name << ": " << e.message << '\n';
-    return e.exit_status;
+    Context at = ctx;
+    at.data_dir = dir;
+    return at.lock();
 }
 
 std::string failure_text(int n) {
-    namespace error = data::error;
-    switch (n) {
-        case error::disk_full:
-            return "the disk is full (error 61); nothing was written";
-        case error::permission_denied:
-            return "permission denied (error 70)";
-        case error::file_not_found:
-            return "file not found (error 53)";
-        case error::path_access:
-            return "a path that cannot be used, such as a symbolic link (error 75)";
-        case error::bad_file_name:
-            return "a file name that is not a plain coin-file name (error 64)";
-        case error::disk_not_ready:
-            return "the folder is not ready (error 71)";
-        default:
-            return "input/output failure (error " + std::to_string(n) + ")";
-    }
+    return data::reason(data::Failure{n});
 }
 
-int report_failure(const Job& ctx, std::string_view name, const data::Failure& f) {
-    std::string text = failure_text(f.number);
-    // A coin file's name may hold control bytes: the path is shown with them escaped.
-    if (!f.path.empty()) text = rules::escaped_text(f.path) + ": " + text;
-    return report_error(ctx, name, CommandError{status::io_error, text});
-}
-
-std::vector<data::FileDescription> read_master(const Job& ctx) {
+std::vector<data::FileDescription> read_master(const Context& ctx) {
     const std::string path = data::path_in(ctx.data_dir, data::master_file_name);
     if (!ctx.fs.exists(path)) {
         const std::string folder = ctx.data_dir.empty() ? std::string(".") : ctx.data_dir;
@@ -69,7 +43,7 @@ std::vector<data::FileDescription> read_master(const Job& ctx) {
     return data::read_descriptions(master, data::count_from_length(master.length()));
 }
 
-std::vector<std::uint8_t> read_whole_file(const Job& ctx, const std::string& name) {
+std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name) {
     const std::string path = data::path_in(ctx.data_dir, name);
     if (!ctx.fs.exists(path)) return {};
     data::RecordFile file(ctx.fs, path, 1, data::Access::read_only);
@@ -77,7 +51,8 @@ std::vector<std::uint8_t> read_whole_file(const Job& ctx, const std::string& nam
     return file.read_block(1, static_cast<int>(length));
 }
 
-std::vector<data::CoinRecord> read_coin_records(const Job& ctx, const data::FileDescription& d) {
+std::vector<data::CoinRecord> read_coin_records(const Context& ctx,
+                                                const data::FileDescription& d) {
     const int count = d.record_count;
     if (count <= 0) return {};
     const std::string path = data::path_in(ctx.data_dir, d.file_name.trimmed());
@@ -88,7 +63,7 @@ std::vector<data::CoinRecord> read_coin_records(const Job& ctx, const data::File
     return data::read_coins(file, count);
 }
 
-void for_each_coin_file(const Job& ctx, const std::vector<std::string>& only,
+void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only,
                         std::vector<std::string>* refused,
                         const std::function<void(const CoinFile&)>& visit) {
     const std::vector<data::FileDescription> master = read_master(ctx);

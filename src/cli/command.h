@@ -1,5 +1,5 @@
-// What the open-data subcommands are given: the collection folder, the file-system seam and
-// the streams, and the reading of the collection through the data layer they share.
+// What the open-data subcommands share: the lock, the one way their errors are reported, and
+// the reading of the collection through the data layer.
 #pragma once
 
 #include <functional>
@@ -17,22 +17,18 @@
 
 namespace quarvel::cli {
 
-struct Job {
-    std::string data_dir;  // the collection folder
-    data::FileSystem& fs;
-    std::ostream& out;
-    std::ostream& err;
-    std::istream* in = nullptr;  // what "-" reads
-};
-
 // Takes the collection lock; throws CommandError 75 when a running Quarvel holds it.
-std::unique_ptr<data::DirectoryLock> lock_collection(const Job& ctx);
+std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx);
 
-// Runs `body` and turns a CommandError or a data failure into its message and status.
+// Runs `body`; an error that escapes it is reported by report() under the command's name.
 template <typename Body>
-int run_command(const Job& ctx, std::string_view name, Body&& body);
-int report_error(const Job& ctx, std::string_view name, const CommandError& e);
-int report_failure(const Job& ctx, std::string_view name, const data::Failure& f);
+int run_command(const Context& ctx, Body&& body) {
+    try {
+        return body();
+    } catch (const data::Error& e) {
+        return report(ctx, e);
+    }
+}
 
 // One coin file of the collection as the master file describes it.
 struct CoinFile {
@@ -44,24 +40,22 @@ struct CoinFile {
 
 // The counted FileDescriptions of the master file, in order. Throws CommandError 74 when
 // the folder holds no master file.
-std::vector<data::FileDescription> read_master(const Job& ctx);
+std::vector<data::FileDescription> read_master(const Context& ctx);
 // Records 1 to the record count of `d` in one read; a missing file reads as zero records,
 // as the program reads it, and is not created.
-std::vector<data::CoinRecord> read_coin_records(const Job& ctx, const data::FileDescription& d);
+std::vector<data::CoinRecord> read_coin_records(const Context& ctx, const data::FileDescription& d);
 // Every description that names a file (or those naming one of `only`), with its records,
 // one file at a time in master-file order. A name that is not a plain coin-file name is
 // skipped and listed in `refused`.
-void for_each_coin_file(const Job& ctx, const std::vector<std::string>& only,
+void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only,
                         std::vector<std::string>* refused,
                         const std::function<void(const CoinFile&)>& visit);
 
 // The whole file `name` in the collection folder, exactly as long as it is; empty when
 // missing. Not created when missing.
-std::vector<std::uint8_t> read_whole_file(const Job& ctx, const std::string& name);
+std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name);
 
-// What a data failure means to a user of the command line.
+// What the program's error number `n` means, in the words data::reason() has for it.
 std::string failure_text(int error_number);
 
 }  // namespace quarvel::cli
-
-#include "cli/command_impl.h"

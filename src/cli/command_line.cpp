@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <iostream>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -53,6 +54,33 @@ std::string usage_line() {
 
 }  // namespace
 
+CommandError::CommandError(int exit_status_, std::string message_)
+    : data::Error(0, 0, {}, std::move(message_)), exit_status(exit_status_) {}
+
+CommandError::CommandError(int exit_status_, const data::Error& failure, std::string path_)
+    : data::Error(failure.number, failure.errno_value, std::move(path_), failure.message),
+      exit_status(exit_status_) {}
+
+std::ostream& note(const Context& ctx) {
+    return ctx.err << (ctx.command.empty() ? std::string("quarvel: ")
+                                           : "quarvel " + ctx.command + ": ");
+}
+
+int report(const Context& ctx, const data::Error& e) {
+    const auto* command_error = dynamic_cast<const CommandError*>(&e);
+    note(ctx) << data::describe(e);
+    // The terminal program's failures are the error trap's: its number is the one a user of
+    // the screens knows.
+    if (ctx.command.empty() && e.number != 0) ctx.err << " (error " << e.number << ')';
+    ctx.err << '\n';
+    return command_error ? command_error->exit_status : status::io_error;
+}
+
+std::string ended_by_failure(const data::Error& e) {
+    return "quarvel: ended by a failure: " + data::describe(e) + " (error " +
+           std::to_string(e.number) + ")";
+}
+
 std::string Context::folder_shown() const {
     return data::make_posix_file_system()->absolute_path(data_dir);
 }
@@ -63,8 +91,7 @@ std::unique_ptr<data::DirectoryLock> Context::lock() const {
     try {
         held = data::lock_directory(where);
     } catch (const data::Failure& f) {
-        throw CommandError{status::io_error,
-                           "cannot open the collection folder " + data::describe(f)};
+        throw CommandError{status::io_error, f, where};
     }
     if (!held) {
         throw CommandError{status::in_use, "the collection folder " + where +
@@ -77,20 +104,26 @@ std::unique_ptr<data::DirectoryLock> Context::lock() const {
 int run_command_line(int argc, const char* const* argv, const Run& terminal_program,
                      std::ostream& out, std::ostream& err) {
     CLI::App app{"Quarvel keeps a coin collection on an 80x25 colour text screen.", "quarvel"};
-    Context ctx{".", false, "", out, err};
+    const auto fs = data::make_posix_file_system();
+    Context ctx{".", *fs, out, err, &std::cin};
     app.add_option("--data", ctx.data_dir, "the collection folder (default: the current one)")
         ->type_name("DIR");
     app.set_version_flag("--version", version_text, "print the version and exit");
     app.require_subcommand(0, 1);
     app.footer(footer_text);
 
-    std::vector<std::pair<CLI::App*, Run>> commands;
+    struct Parsed {
+        CLI::App* app;
+        const char* name;  // as the table has it, for every message of the command
+        Run run;
+    };
+    std::vector<Parsed> commands;
     for (const Subcommand& c : subcommands()) {
         CLI::App* sub = app.add_subcommand(c.name, c.summary);
         // `quarvel NAME --data DIR` as well as `quarvel --data DIR NAME`.
         sub->fallthrough();
         sub->footer("See quarvel(1).");
-        commands.emplace_back(sub, c.setup(*sub));
+        commands.push_back({sub, c.name, c.setup(*sub)});
     }
 
     try {
@@ -106,23 +139,18 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
     ctx.data_dir_given = app.count("--data") > 0;
 
     const Run* run = &terminal_program;
-    for (const auto& [sub, command_run] : commands) {
-        if (sub->parsed()) {
-            ctx.command = sub->get_name();
-            run = &command_run;
+    for (const Parsed& c : commands) {
+        if (c.app->parsed()) {
+            ctx.command = c.name;
+            run = &c.run;
         }
     }
-    const std::string prefix = ctx.command.empty() ? "quarvel: " : "quarvel " + ctx.command + ": ";
     int result = status::ok;
     try {
         result = (*run)(ctx);
-    } catch (const CommandError& e) {
-        err << prefix << e.message << '\n';
-        if (e.exit_status == status::usage) err << usage_line() << '\n';
-        result = e.exit_status;
-    } catch (const data::Failure& f) {
-        err << prefix << data::describe(f) << '\n';
-        result = status::io_error;
+    } catch (const data::Error& e) {
+        result = report(ctx, e);
+        if (result == status::usage) err << usage_line() << '\n';
     }
     // What a command printed is its result: when standard output could not take it (a full
     // disk, a closed pipe) the command did not do its job, whatever it returned. The terminal
@@ -130,8 +158,7 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
     if (!ctx.command.empty()) {
         out.flush();
         if (!out && (result == status::ok || result == status::failed)) {
-            err << prefix << "cannot write standard output\n";
-            result = status::io_error;
+            result = report(ctx, CommandError{status::io_error, "cannot write standard output"});
         }
     }
     return result;

@@ -12,9 +12,9 @@
 //
 // A Run gets the Context after the whole command line has parsed. It writes results to
 // ctx.out, takes the collection lock with ctx.lock() before it reads or writes a data file,
-// and ends with a status: 0, or throws CommandError{status::..., "message"} (the message is
-// printed as "quarvel NAME: message" on ctx.err). A data::Failure that escapes is reported
-// with its file and reason and ends with status::io_error.
+// and ends with a status: 0, or throws CommandError{status::..., "message"} (printed as
+// "quarvel NAME: message" on ctx.err, NAME from the table). A data::Failure that escapes is
+// reported as "quarvel NAME: PATH: REASON" and ends with status::io_error.
 #pragma once
 
 #include <functional>
@@ -24,6 +24,8 @@
 #include <string>
 
 #include "data/directory_lock.h"
+#include "data/failure.h"
+#include "data/file_system.h"
 
 namespace CLI {
 class App;
@@ -42,19 +44,28 @@ constexpr int io_error = 74;     // a file or folder that cannot be read or writ
 constexpr int in_use = 75;       // the collection folder is in use (EX_TEMPFAIL)
 }  // namespace status
 
-// Ends a command: `message` goes to stderr, `exit_status` is the program's status.
-struct CommandError {
+// Ends a command with `exit_status`; what it says is data::describe() of it, after
+// "quarvel NAME: " on stderr.
+struct CommandError : data::Error {
     int exit_status;
-    std::string message;
+
+    CommandError(int exit_status, std::string message);
+    // A data failure, named by the path the user gave (not a scratch file standing in for
+    // it), with the failure's number, errno and reason.
+    CommandError(int exit_status, const data::Error& failure, std::string path);
 };
 
-// What every command shares.
+// What every command is given: the collection folder, the file-system seam and the streams.
+// The command line makes one on the real file system; tests make theirs on a double.
 struct Context {
     std::string data_dir = ".";  // --data DIR
-    bool data_dir_given = false;
-    std::string command;  // the subcommand's name, empty for the terminal program
+    data::FileSystem& fs;
     std::ostream& out;
     std::ostream& err;
+    std::istream* in = nullptr;  // what "-" reads
+    std::string command = {};    // the subcommand's name from its table; empty for the terminal
+                                 // program
+    bool data_dir_given = false;
 
     // One program at a time on a collection: takes the folder's lock for as long as the
     // returned object lives. A folder in use throws CommandError{status::in_use} naming
@@ -63,6 +74,19 @@ struct Context {
     // The folder as messages name it: absolute, so "." says where it is.
     std::string folder_shown() const;
 };
+// The same type under the name many of the subcommands' functions and tests still use.
+using Job = Context;
+
+// The one place an error of a command is written, on ctx.err: "quarvel NAME: PATH: REASON",
+// or for the terminal program "quarvel: PATH: REASON (error N)". Returns the exit status: a
+// CommandError's own, else status::io_error.
+int report(const Context& ctx, const data::Error& e);
+// Starts a line of what a command says beside its result (a count, a file left out) on
+// ctx.err: "quarvel NAME: ", NAME from the table, or "quarvel: " for the terminal program.
+std::ostream& note(const Context& ctx);
+// The terminal program's last line when a failure ends it (the error trap could not go on):
+// "quarvel: ended by a failure: PATH: REASON (error N)".
+std::string ended_by_failure(const data::Error& e);
 
 using Run = std::function<int(Context&)>;
 using Setup = Run (*)(CLI::App& sub);

@@ -33,8 +33,8 @@ void check_named_files(const Job& ctx, const std::vector<std::string>& files) {
 
 int refused_status(const Job& ctx, const std::vector<std::string>& refused) {
     for (const std::string& name : refused) {
-        ctx.err << "quarvel export: left out \"" << cp437_to_utf8(name)
-                << "\": a description names it, but it is not a plain coin-file name\n";
+        note(ctx) << "left out \"" << cp437_to_utf8(name)
+                  << "\": a description names it, but it is not a plain coin-file name\n";
     }
     return refused.empty() ? status::ok : status::data_error;
 }
@@ -43,9 +43,9 @@ int refused_status(const Job& ctx, const std::vector<std::string>& refused) {
 // of an export is the default, but never a silent one.
 void report_blank_left_out(const Job& ctx, long left_out) {
     if (left_out == 0) return;
-    ctx.err << "quarvel export: " << left_out
-            << (left_out == 1 ? " blank record left out" : " blank records left out")
-            << "; --with-blank keeps them\n";
+    note(ctx) << "" << left_out
+              << (left_out == 1 ? " blank record left out" : " blank records left out")
+              << "; --with-blank keeps them\n";
 }
 
 int export_text(const Job& ctx, const ExportOptions& o) {
@@ -248,7 +248,7 @@ int export_sqlite(const Job& ctx, const ExportOptions& o) {
 }  // namespace
 
 int run_export(const Job& ctx, const ExportOptions& options) {
-    return run_command(ctx, "export", [&] {
+    return run_command(ctx, [&] {
         // A spreadsheet is binary: never onto a terminal.
         if (options.format == ExportFormat::xlsx &&
             (options.output.empty() || options.output == "-") && options.output_is_terminal) {

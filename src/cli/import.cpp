@@ -20,6 +20,9 @@
 #include "cli/domain.h"
 #include "cli/replace.h"
 #include "cli/rows.h"
+#include "collection/add_records.h"
+#include "collection/new_files.h"
+#include "collection/record_fields.h"
 #include "data/file_names.h"
 #include "data/file_system.h"
 #include "data/record_file.h"
@@ -28,6 +31,8 @@
 
 namespace quarvel::cli {
 namespace {
+
+using collection::RecordField;
 
 constexpr std::size_t max_reported = 20;
 // The longest file the program reads: a longer one is damage that check reports.
@@ -151,7 +156,7 @@ class Importer {
         const std::size_t before = problem_count_;
         position_.fill(-1);
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            std::string name = fields[i];
+            const std::string& name = fields[i];
             int found = -1;
             for (int c = 0; c < column_count; ++c) {
                 if (column_names[static_cast<std::size_t>(c)] == name) found = c;
@@ -192,8 +197,9 @@ class Importer {
         }
         const std::size_t before = problem_count_;
         data::CoinRecord r;
-        r.date.assign(text(line, f, c_date, rules::date_width).value_or(""));
-        r.variety.assign(text(line, f, c_variety, rules::variety_width).value_or(""));
+        r.date.assign(text(line, f, c_date, collection::width_of(RecordField::date)).value_or(""));
+        r.variety.assign(
+            text(line, f, c_variety, collection::width_of(RecordField::variety)).value_or(""));
         // Read at any width, so that a three-character grade says what a grade may be.
         if (auto g = text(line, f, c_grade, std::string::npos)) {
             if (auto stored = rules::imported_grade(*g)) {
@@ -252,8 +258,8 @@ class Importer {
             if (problem_count_ > problems_.size()) {
                 ctx_.err << "... and " << problem_count_ - problems_.size() << " more\n";
             }
-            ctx_.err << "quarvel import: " << problem_count_
-                     << (problem_count_ == 1 ? " problem" : " problems") << "; nothing written\n";
+            note(ctx_) << problem_count_ << (problem_count_ == 1 ? " problem" : " problems")
+                       << "; nothing written\n";
             return status::data_error;
         }
         std::size_t total = 0;
@@ -385,37 +391,40 @@ class Importer {
         return true;
     }
 
-    Target* target(long line, const RowFields& f) {
+    // The file a row names; with --into, a row naming another file is a problem (nullopt)
+    // and one naming none or the same goes to the --into file, given here as "".
+    std::optional<std::string> row_file(long line, const RowFields& f) {
         std::string file = f[c_file].value_or("");
-        if (!o_.into.empty()) {
-            if (!file.empty() && utf8_to_cp437(file) != into_) {
-                problem(line, "file",
-                        "\"" + rules::escaped_text(file) + "\" is not the --into file " +
-                            rules::escaped_name(into_));
-                return nullptr;
-            }
-            file.clear();
+        if (o_.into.empty()) return file;
+        if (!file.empty() && utf8_to_cp437(file) != into_) {
+            problem(line, "file",
+                    "\"" + rules::escaped_text(file) + "\" is not the --into file " +
+                        rules::escaped_name(into_));
+            return std::nullopt;
         }
-        const std::size_t before = problem_count_;
-        const RowDescription d = row_description(line, f);
-        if (problem_count_ != before) return nullptr;
-        if (!o_.into.empty()) return named_target(line, d, f, into_);
-        if (!file.empty()) {
-            if (rules::holds_control_byte(file)) {
-                problem(line, "file", "holds a control character");
-                return nullptr;
-            }
-            std::optional<std::string> name = utf8_to_cp437(file);
-            if (!name || name->size() > rules::file_name_width || !data::is_plain_name(*name) ||
-                name->back() == ' ' || name->front() == ' ') {
-                problem(line, "file",
-                        "\"" + rules::escaped_text(file) +
-                            "\" is not a plain coin-file name of at most 8 characters");
-                return nullptr;
-            }
-            return named_target(line, d, f, *name);
+        return std::string();
+    }
+
+    // A file column as a coin-file name in code page 437; nullopt, reported, when it is not
+    // a plain name of at most 8 characters.
+    std::optional<std::string> plain_file_name(long line, const std::string& file) {
+        if (rules::holds_control_byte(file)) {
+            problem(line, "file", "holds a control character");
+            return std::nullopt;
         }
-        // No file named: rows that agree in their description go to one new file.
+        std::optional<std::string> name = utf8_to_cp437(file);
+        if (!name || name->size() > rules::file_name_width || !data::is_plain_name(*name) ||
+            name->back() == ' ' || name->front() == ' ') {
+            problem(line, "file",
+                    "\"" + rules::escaped_text(file) +
+                        "\" is not a plain coin-file name of at most 8 characters");
+            return std::nullopt;
+        }
+        return name;
+    }
+
+    // No file named: rows that agree in their description go to one new file.
+    Target* group_target(long line, const RowDescription& d, const RowFields& f) {
         const std::string key = data::FixedText<20>(*d.denomination).str() +
                                 data::FixedText<30>(*d.series).str() +
                                 data::FixedText<4>(*d.first_year).str() +
@@ -437,6 +446,18 @@ class Importer {
         by_group_[key] = raw;
         targets_.push_back(std::move(t));
         return raw;
+    }
+
+    Target* target(long line, const RowFields& f) {
+        const std::optional<std::string> file = row_file(line, f);
+        if (!file) return nullptr;
+        const std::size_t before = problem_count_;
+        const RowDescription d = row_description(line, f);
+        if (problem_count_ != before) return nullptr;
+        if (!o_.into.empty()) return named_target(line, d, f, into_);
+        if (file->empty()) return group_target(line, d, f);
+        const std::optional<std::string> name = plain_file_name(line, *file);
+        return name ? named_target(line, d, f, *name) : nullptr;
     }
 
     // A twin that differs only by case: on a folder that ignores case (a FAT medium) the two
@@ -524,8 +545,8 @@ class Importer {
     // The file-name rule over the master file, the folder and the names this import gives,
     // in the order the new files first appear.
     void name_new_files() {
-        data::NewFileNames names(ctx_.fs, ctx_.data_dir, master_,
-                                 data::NewFileNames::CaseBlind{folder_names_});
+        collection::NewFileNames names(ctx_.fs, ctx_.data_dir, master_,
+                                       collection::NewFileNames::CaseBlind{folder_names_});
         for (const auto& t : targets_) {
             if (t->is_new && !t->name.empty()) names.take(t->name, t->description.face_value);
         }
@@ -544,48 +565,28 @@ class Importer {
         }
     }
 
+    // The whole-file design: every file's new contents built here, then all replaced in one
+    // step that puts back what it had replaced when a later file fails.
     void write() {
         std::vector<FileWrite> writes;
         std::vector<std::uint8_t> master = read_collection_file(ctx_, data::master_file_name);
         const std::vector<std::uint8_t> old_master = master;
-        // A new description takes the place of a blank one with nothing in it (init leaves
-        // one) before the master file grows, so the file list shows no empty line.
-        std::size_t free_place = 0;
-        auto next_place = [&]() {
-            while (free_place < master_.size()) {
-                const data::FileDescription& d = master_[free_place++];
-                if (d.names_no_file() && d.record_count == 0 && d.face_value == 0.0f)
-                    return free_place - 1;
-            }
-            return free_place++;
-        };
+        collection::DescriptionPlaces places(master_);
         for (const auto& t : targets_) {
             if (t->added.empty()) continue;
             FileWrite w;
             w.name = t->name;
             w.old_bytes = read_collection_file(ctx_, t->name);
             w.existed = ctx_.fs.exists(data::path_in(ctx_.data_dir, t->name));
-            w.bytes = w.old_bytes;
             const std::size_t count =
                 t->is_new ? 0 : static_cast<std::size_t>(t->description.record_count);
-            // Never shorter than the count and the new records cover: the file only grows.
-            const std::size_t end = (count + t->added.size()) * data::coin_record_size;
-            if (w.bytes.size() < end) w.bytes.resize(end, 0);
-            for (std::size_t i = 0; i < t->added.size(); ++i) {
-                const auto b = t->added[i].encode();
-                std::memcpy(w.bytes.data() + (count + i) * data::coin_record_size, b.data(),
-                            b.size());
-            }
+            w.bytes = collection::with_records_appended(w.old_bytes, count, t->added);
             data::FileDescription d = t->description;
             d.record_count = static_cast<std::int16_t>(count + t->added.size());
             const std::size_t place =
-                t->is_new ? next_place() : static_cast<std::size_t>(t->master_index);
+                t->is_new ? places.next() : static_cast<std::size_t>(t->master_index);
             if (t->is_new) d.file_name.assign(t->name);
-            const std::size_t at = place * data::description_size;
-            if (master.size() < at + data::description_size)
-                master.resize(at + data::description_size, 0);
-            const auto b = d.encode();
-            std::memcpy(master.data() + at, b.data(), b.size());
+            collection::put_description(master, place, d);
             writes.push_back(std::move(w));
         }
         FileWrite m;
@@ -718,7 +719,7 @@ std::string read_input(const Job& ctx, const std::string& input) {
 }  // namespace
 
 int run_import(const Job& ctx, const ImportOptions& options) {
-    return run_command(ctx, "import", [&] {
+    return run_command(ctx, [&] {
         const std::string text = read_input(ctx, options.input);
         const auto lock = lock_collection(ctx);
         Importer importer(ctx, options, options.input);

@@ -33,7 +33,7 @@ Run setup_init(CLI::App& sub) {
         try {
             data::make_folders(ctx.data_dir);
         } catch (const data::Failure& f) {
-            throw CommandError{status::io_error, "cannot make the folder " + data::describe(f)};
+            throw CommandError{status::io_error, f, ctx.data_dir};
         }
         auto lock = ctx.lock();
         auto fs = data::make_posix_file_system();

@@ -9,7 +9,7 @@
 namespace quarvel::cli {
 
 int run_needed(const Job& ctx, const NeededOptions& o) {
-    return run_command(ctx, "needed", [&] {
+    return run_command(ctx, [&] {
         Selection selection;
         selection.needed_below = grade_limit(o.below, "--below");
         if (o.face_value) selection.face_value = face_value_option(*o.face_value);

@@ -4,7 +4,6 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
-#include <iostream>
 #include <map>
 #include <memory>
 
@@ -23,14 +22,6 @@ namespace {
 std::string setting(const char* name, const char* fallback) {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0' ? std::string(v) : std::string(fallback);
-}
-
-// Runs `body` on the real file system with the command's streams.
-template <typename Body>
-int on_collection(Context& ctx, Body&& body) {
-    auto fs = data::make_posix_file_system();
-    Job job{ctx.data_dir, *fs, ctx.out, ctx.err, &std::cin};
-    return body(job);
 }
 
 // The width the text tables fit: COLUMNS when it is a number of 40 or more, else the width of
@@ -83,7 +74,7 @@ Run setup_export(CLI::App& sub) {
         "Example: quarvel export --format csv -o coins.csv\nSee quarvel(1).");
     return [o](Context& ctx) {
         o->output_is_terminal = data::standard_output_is_terminal();
-        return on_collection(ctx, [&](Job& job) { return run_export(job, *o); });
+        return run_export(ctx, *o);
     };
 }
 
@@ -101,9 +92,7 @@ Run setup_import(CLI::App& sub) {
         "Without --into the header names a file column, even when every row leaves it empty.\n"
         "Example: quarvel import --dry-run coins.csv\n"
         "Into a new collection: quarvel export | quarvel import --data NEW -\nSee quarvel(1).");
-    return [o](Context& ctx) {
-        return on_collection(ctx, [&](Job& job) { return run_import(job, *o); });
-    };
+    return [o](Context& ctx) { return run_import(ctx, *o); };
 }
 
 Run setup_check(CLI::App& sub) {
@@ -113,7 +102,7 @@ Run setup_check(CLI::App& sub) {
     return [](Context& ctx) {
         CheckOptions o;
         o.drive_folders = {setting("QUARVEL_DRIVE_A", "A"), setting("QUARVEL_DRIVE_B", "B")};
-        return on_collection(ctx, [&](Job& job) { return run_check(job, o); });
+        return run_check(ctx, o);
     };
 }
 
@@ -131,7 +120,7 @@ Run setup_backup(CLI::App& sub) {
         o->drive_b = setting("QUARVEL_DRIVE_B", "B");
         BackupOptions chosen = *o;
         if (chosen.output.empty()) chosen.output = manual_backup_path(ctx.data_dir);
-        return on_collection(ctx, [&](Job& job) { return run_backup(job, chosen); });
+        return run_backup(ctx, chosen);
     };
 }
 
@@ -161,7 +150,7 @@ Run setup_restore(CLI::App& sub) {
         RestoreOptions chosen = *o;
         if (*latest)
             chosen.archive = latest_backup(process_environment(), from->empty() ? "." : *from);
-        return on_collection(ctx, [&](Job& job) { return run_restore(job, chosen); });
+        return run_restore(ctx, chosen);
     };
 }
 
@@ -183,7 +172,7 @@ Run setup_search(CLI::App& sub) {
         "Example: quarvel search lincoln --grade-below 20\nSee quarvel(1).");
     return [o](Context& ctx) {
         o->columns = terminal_columns();
-        return on_collection(ctx, [&](Job& job) { return run_search(job, *o); });
+        return run_search(ctx, *o);
     };
 }
 
@@ -205,7 +194,7 @@ Run setup_needed(CLI::App& sub) {
         "Example: quarvel needed --below 20 -o wants.txt\nSee quarvel(1).");
     return [o](Context& ctx) {
         o->columns = terminal_columns();
-        return on_collection(ctx, [&](Job& job) { return run_needed(job, *o); });
+        return run_needed(ctx, *o);
     };
 }
 
@@ -218,7 +207,7 @@ Run setup_stats(CLI::App& sub) {
         "else 80 columns.\nExample: quarvel stats --format csv\nSee quarvel(1).");
     return [o](Context& ctx) {
         o->columns = terminal_columns();
-        return on_collection(ctx, [&](Job& job) { return run_stats(job, *o); });
+        return run_stats(ctx, *o);
     };
 }
 

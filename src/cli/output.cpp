@@ -145,8 +145,7 @@ class CollectionFiles {
 
 // Why a write failed, as a user reads it.
 std::string write_reason(const data::Failure& f) {
-    if (f.errno_value != 0) return std::strerror(f.errno_value);
-    return failure_text(f.number);
+    return data::reason(f);
 }
 
 // A name beside `path` nobody can guess in advance, so no link can wait there for it.
@@ -173,7 +172,7 @@ std::pair<std::string, int> create_scratch(const Job& ctx, const std::string& pa
             return {name, ctx.fs.create_new(name)};
         } catch (const data::Failure& f) {
             if (f.number == data::error::file_exists && attempt < 20) continue;
-            throw CommandError{status::io_error, "cannot write " + path + ": " + write_reason(f)};
+            throw CommandError{status::io_error, f, path};
         }
     }
 }
@@ -207,7 +206,7 @@ void refuse_collection_file(const Job& ctx, const std::string& path) {
                                                         "; name another file"};
         }
     } catch (const data::Failure& f) {
-        throw CommandError{status::io_error, "cannot check " + path + ": " + write_reason(f)};
+        throw CommandError{status::io_error, f, path};
     }
 }
 
@@ -232,8 +231,7 @@ void put_in_place(const Job& ctx, const std::string& partial, const std::string&
         ctx.fs.rename(partial, path);
         ctx.fs.flush_folder(data::folder_of(path));
     } catch (const data::Failure& f) {
-        throw CommandError{status::io_error,
-                           "cannot write " + path + ": " + failure_text(f.number)};
+        throw CommandError{status::io_error, f, path};
     }
 }
 
@@ -281,7 +279,7 @@ Output::Output(const Job& ctx, const std::string& path) : ctx_(ctx), path_(path)
                 throw CommandError{status::io_error,
                                    path_ + " is not a file, a character device or a FIFO"};
             }
-            throw CommandError{status::io_error, "cannot write " + path_ + ": " + write_reason(f)};
+            throw CommandError{status::io_error, f, path_};
         }
         mode_ = Mode::stream;
         return;
@@ -311,7 +309,11 @@ void Output::discard() noexcept {
 void Output::fail(const std::string& why) {
     if (error_.empty()) {
         const std::string shown = mode_ == Mode::standard ? "standard output" : path_;
-        error_ = "cannot write " + shown + (why.empty() ? "" : ": " + why);
+        if (why.empty()) {
+            error_ = "cannot write " + shown;
+        } else {
+            error_ = (mode_ == Mode::standard ? "cannot write " + shown : shown) + ": " + why;
+        }
     }
     discard();
     throw CommandError{status::io_error, error_};
@@ -377,10 +379,9 @@ void Output::finish() {
                 if (scratch_.empty()) {
                     // Renamed: the new output is in place, only its folder entry may not
                     // be durable yet.
-                    throw CommandError{status::io_error,
-                                       "cannot write " + path_ + ": " + failure_text(f.number)};
+                    throw CommandError{status::io_error, f, path_};
                 }
-                fail(failure_text(f.number));
+                fail(write_reason(f));
             }
             return;
     }
@@ -401,8 +402,7 @@ ScratchFile::ScratchFile(const Job& ctx, const std::string& path, Where where)
             } catch (const data::Failure& f) {
                 folder_.clear();
                 if (f.number == data::error::file_exists && attempt < 20) continue;
-                throw CommandError{status::io_error,
-                                   "cannot write " + path_ + ": " + write_reason(f)};
+                throw CommandError{status::io_error, f, path_};
             }
         }
     }
@@ -419,7 +419,7 @@ ScratchFile::ScratchFile(const Job& ctx, const std::string& path, Where where)
         }
     } catch (const data::Failure& f) {
         remove_folder();
-        throw CommandError{status::io_error, "cannot write " + path_ + ": " + write_reason(f)};
+        throw CommandError{status::io_error, f, path_};
     } catch (...) {
         remove_folder();
         throw;

@@ -84,7 +84,7 @@ void for_each_selected(const Job& ctx, const Selection& s,
 }
 
 int run_search(const Job& ctx, const SearchOptions& o) {
-    return run_command(ctx, "search", [&] {
+    return run_command(ctx, [&] {
         Selection selection;
         if (o.grade_below)
             selection.grade_value_below =
@@ -209,6 +209,44 @@ void write_json(std::ostream& os, const std::vector<const Totals*>& rows, const 
     }
 }
 
+// The grade counts, as many to a line as the terminal holds.
+void write_grade_counts(std::ostream& os, const Totals& total, int columns) {
+    std::string line = "COINS BY GRADE";
+    const std::size_t room = columns > 1 ? static_cast<std::size_t>(columns - 1) : 1;
+    os << '\n';
+    for (std::size_t b = 0; b < 9; ++b) {
+        const std::string item = std::string(b < 8 ? rules::grade_band_names[b] : "NONE") + ' ' +
+                                 std::to_string(total.bands[b]);
+        if (line.size() + 2 + item.size() > room) {
+            os << line << '\n';
+            line = item;
+        } else {
+            line += "  " + item;
+        }
+    }
+    os << line << '\n';
+}
+
+// A bar per series, the longest for the series of most value.
+void write_value_chart(std::ostream& os, const std::vector<Totals>& series, int columns) {
+    os << "\nVALUE BY SERIES\n";
+    float most = 0;
+    for (const Totals& s : series) most = std::isfinite(s.value) && s.value > most ? s.value : most;
+    const std::size_t label_width = 24, number_width = 12;
+    const int room_left = columns - static_cast<int>(label_width + number_width + 3);
+    for (const Totals& s : series) {
+        std::size_t bar = 0;
+        if (room_left > 0 && most > 0 && std::isfinite(s.value) && s.value > 0) {
+            bar = static_cast<std::size_t>(
+                std::lround(static_cast<double>(s.value) / static_cast<double>(most) * room_left));
+        }
+        const std::string number = money(s.value);
+        os << left_cell(s.denomination + ' ' + s.series, label_width) << ' '
+           << std::string(number.size() < number_width ? number_width - number.size() : 0, ' ')
+           << number << ' ' << std::string(bar, '#') << '\n';
+    }
+}
+
 void write_table(std::ostream& os, const std::vector<const Totals*>& rows, const Totals& total,
                  const std::vector<Totals>& series, int columns) {
     enum { label, files, records, coins, cost, value, gain, percent, average };
@@ -237,45 +275,23 @@ void write_table(std::ostream& os, const std::vector<const Totals*>& rows, const
                           columns)
            << '\n';
     }
-    // The grade counts, as many to a line as the terminal holds.
-    std::string line = "COINS BY GRADE";
-    const std::size_t room = columns > 1 ? static_cast<std::size_t>(columns - 1) : 1;
-    os << '\n';
-    for (std::size_t b = 0; b < 9; ++b) {
-        const std::string item = std::string(b < 8 ? rules::grade_band_names[b] : "NONE") + ' ' +
-                                 std::to_string(total.bands[b]);
-        if (line.size() + 2 + item.size() > room) {
-            os << line << '\n';
-            line = item;
-        } else {
-            line += "  " + item;
-        }
-    }
-    os << line << "\n\nVALUE BY SERIES\n";
-    float most = 0;
-    for (const Totals& s : series) most = std::isfinite(s.value) && s.value > most ? s.value : most;
-    const std::size_t label_width = 24, number_width = 12;
-    const int room_left = columns - static_cast<int>(label_width + number_width + 3);
-    for (const Totals& s : series) {
-        std::size_t bar = 0;
-        if (room_left > 0 && most > 0 && std::isfinite(s.value) && s.value > 0) {
-            bar = static_cast<std::size_t>(
-                std::lround(static_cast<double>(s.value) / static_cast<double>(most) * room_left));
-        }
-        const std::string number = money(s.value);
-        os << left_cell(s.denomination + ' ' + s.series, label_width) << ' '
-           << std::string(number.size() < number_width ? number_width - number.size() : 0, ' ')
-           << number << ' ' << std::string(bar, '#') << '\n';
-    }
+    write_grade_counts(os, total, columns);
+    write_value_chart(os, series, columns);
+}
+
+// Every coin file's totals, by series and in all.
+SeriesTotals gather_totals(const Job& ctx) {
+    SeriesTotals totals;
+    for_each_coin_file(ctx, {}, nullptr, [&](const CoinFile& f) { totals.add(f); });
+    return totals;
 }
 
 }  // namespace
 
 int run_stats(const Job& ctx, const StatsOptions& o) {
-    return run_command(ctx, "stats", [&] {
+    return run_command(ctx, [&] {
         const auto lock = lock_collection(ctx);
-        SeriesTotals totals;
-        for_each_coin_file(ctx, {}, nullptr, [&](const CoinFile& f) { totals.add(f); });
+        const SeriesTotals totals = gather_totals(ctx);
         Output out(ctx, o.output);
         std::ostream& os = out.stream();
         std::vector<const Totals*> rows;

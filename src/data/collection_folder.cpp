@@ -12,7 +12,10 @@ namespace quarvel::data {
 namespace {
 
 [[noreturn]] void fail_with(const std::error_code& ec, const std::string& path) {
-    fail_with_errno(ec.category() == std::system_category() ? ec.value() : EIO, path);
+    // The library reports some errnos (ENOTDIR for a file on the way) in the generic category.
+    const bool is_errno =
+        ec.category() == std::system_category() || ec.category() == std::generic_category();
+    fail_with_errno(is_errno ? ec.value() : EIO, path);
 }
 
 }  // namespace
@@ -57,12 +60,14 @@ void create_collection(FileSystem& fs, const std::string& folder) {
             f.flush();
         }
         fs.rename(scratch, master);
-    } catch (const Failure&) {
+    } catch (Failure& f) {
         try {
             if (fs.exists(scratch)) fs.remove(scratch);
         } catch (const Failure&) {
             // The scratch file stays behind; the failure that matters is the first one.
         }
+        // The user named the folder; the scratch file is the program's business.
+        if (f.path == scratch) f.path = folder.empty() ? std::string(".") : folder;
         throw;
     }
 }

@@ -6,7 +6,24 @@
 #include <string>
 #include <utility>
 
+#include "rules/escaped_name.h"
+
 namespace quarvel::data {
+
+Error::Error(int number_, int errno_value_, std::string path_, std::string message_)
+    : number(number_),
+      errno_value(errno_value_),
+      path(std::move(path_)),
+      message(std::move(message_)) {}
+
+const char* Error::what() const noexcept {
+    try {
+        shown_ = describe(*this);
+        return shown_.c_str();
+    } catch (...) {
+        return "out of memory while describing a failure";
+    }
+}
 
 int error_number_for_errno(int e) {
     switch (e) {
@@ -58,14 +75,14 @@ void fail_with_errno(int e, std::string path) {
     throw Failure{error_number_for_errno(e), e, std::move(path)};
 }
 
-std::string describe(const Failure& f) {
-    std::string out;
-    if (!f.path.empty()) out = f.path + ": ";
-    if (f.errno_value != 0) out += std::string(std::strerror(f.errno_value)) + " ";
-    return out + "(error " + std::to_string(f.number) + ")";
+std::string describe(const Error& e) {
+    if (e.path.empty()) return reason(e);
+    // A name may hold control bytes: they are shown escaped, never sent to the terminal.
+    return rules::escaped_text(e.path) + ": " + reason(e);
 }
 
-std::string reason(const Failure& f) {
+std::string reason(const Error& f) {
+    if (!f.message.empty()) return f.message;
     if (f.errno_value != 0) return std::strerror(f.errno_value);
     switch (f.number) {
         case error::overflow:
@@ -92,6 +109,16 @@ std::string reason(const Failure& f) {
             return "the folder that stands for the drive is missing";
         case error::path_access:
             return "a link, or not a regular file";
+        case error::disk_full:
+            return "the disk is full";
+        case error::device_io:
+            return "an input/output error";
+        case error::file_exists:
+            return "it already exists";
+        case error::path_not_found:
+            return "a folder on the way is not a folder";
+        case 0:
+            return "failed";
         default:
             return "error " + std::to_string(f.number);
     }

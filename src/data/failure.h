@@ -1,17 +1,39 @@
-// The program's failure numbers and the one table that turns an errno into one.
+// The program's one error type, its failure numbers and the one table that turns an errno
+// into one.
 #pragma once
 
+#include <exception>
 #include <string>
 
 namespace quarvel::data {
 
-// Every failure after start-up, carrying the error number the error trap shows. Where the
-// system gave a reason, the errno and the file or folder it concerned come along, so a
-// failure that ends the program can say what went wrong and where.
-struct Failure {
-    int number;
+// What every error of the program carries: its error number (the one the error trap shows; 0
+// when none fits), the errno when the system gave the reason, the path the user gave (never
+// a scratch name standing in for it), and the reason in the program's own words where
+// neither the system nor the number says it. describe() is the one way it is shown.
+//
+// Every error the program throws is one, with two exceptions from the console, which knows
+// nothing of this layer: console::DeviceFailure, which the main menu turns into an Error for
+// the error trap, and console::Interrupted, the end by a signal. The one control exception,
+// shell::BackToMenu, is not a failure but the way a screen returns to the main menu.
+struct Error : std::exception {
+    int number = 0;
     int errno_value = 0;
-    std::string path = {};
+    std::string path;
+    std::string message;
+
+    explicit Error(int number = 0, int errno_value = 0, std::string path = {},
+                   std::string message = {});
+    const char* what() const noexcept override;
+
+  private:
+    mutable std::string shown_;
+};
+
+// A failure of a file, a folder or the program's own limits, thrown below the screens and
+// the subcommands: the error trap catches it, the command line reports it.
+struct Failure : Error {
+    using Error::Error;
 };
 
 namespace error {
@@ -41,10 +63,10 @@ constexpr int path_not_found = 76;
 // The same kind of failure always gives the same number.
 int error_number_for_errno(int errno_value);
 [[noreturn]] void fail_with_errno(int errno_value, std::string path = {});
-// "PATH: reason (error N)", or what of it is known; for messages that end the program.
-std::string describe(const Failure& f);
-// Why it failed, in words: the system's reason when there is an errno, else what the
-// program's number means.
-std::string reason(const Failure& f);
+// "PATH: REASON", or the reason alone when no path is known.
+std::string describe(const Error& e);
+// Why it failed, in words: the program's own message when it has one, else the system's
+// reason when there is an errno, else what the program's number means.
+std::string reason(const Error& e);
 
 }  // namespace quarvel::data

@@ -24,7 +24,9 @@ void replace_file(FileSystem& fs, const std::string& target, const std::string& 
         created = false;
         if (after_rename) after_rename();
         fs.flush_folder(folder_of(target));
-    } catch (const Failure&) {
+    } catch (Failure& f) {
+        // Messages name the file being replaced, never the scratch file standing in for it.
+        if (f.path == scratch) f.path = target;
         if (created) {
             try {
                 fs.remove(scratch);
@@ -38,16 +40,21 @@ void replace_file(FileSystem& fs, const std::string& target, const std::string& 
 }
 
 void put_scratch_in_place(FileSystem& fs, const std::string& scratch, const std::string& target) {
-    const int h = fs.open_read(scratch);
     try {
-        fs.flush(h);
-    } catch (...) {
+        const int h = fs.open_read(scratch);
+        try {
+            fs.flush(h);
+        } catch (...) {
+            fs.close(h);
+            throw;
+        }
         fs.close(h);
+        fs.rename(scratch, target);
+        fs.flush_folder(folder_of(target));
+    } catch (Failure& f) {
+        if (f.path == scratch) f.path = target;
         throw;
     }
-    fs.close(h);
-    fs.rename(scratch, target);
-    fs.flush_folder(folder_of(target));
 }
 
 void remove_durably(FileSystem& fs, const std::string& path) {

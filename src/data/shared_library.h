@@ -4,14 +4,17 @@
 // terminal program, which never uses them, and that cost more than the rest of its start-up.
 #pragma once
 
-#include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "data/failure.h"
 
 namespace quarvel::data {
 
-// The library or one of its symbols could not be had; what() names it and the reason.
-struct LibraryMissing : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// The library or one of its symbols could not be had; its message (and what()) names it and
+// the reason. Not a Failure: no file of the collection is concerned.
+struct LibraryMissing : Error {
+    explicit LibraryMissing(std::string why) : Error(0, 0, {}, std::move(why)) {}
 };
 
 class SharedLibrary {

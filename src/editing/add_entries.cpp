@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "collection/add_records.h"
+#include "collection/record_fields.h"
 #include "data/record_file.h"
-#include "rules/stored_fields.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
 #include "shell/texts.h"
@@ -22,7 +23,7 @@ namespace text = shell::text;
 constexpr int entry_row = 21;
 constexpr int date_col = 5, variety_col = 17, grade_col = 39, quantity_col = 47, cost_col = 62,
               value_col = 72;
-using rules::date_width, rules::variety_width;
+using collection::RecordField;
 constexpr std::string_view full_prompt = "FILE AT MAXIMUM SIZE OF 1000 RECORDS - PRESS ENTER";
 constexpr std::string_view new_item = "ENTER NEW ITEM";
 constexpr std::string_view seven_blanks = "       ";
@@ -85,19 +86,21 @@ enum class Entry { ok, leave, redraw };
 Entry ask_record(Session& s, data::CoinRecord& r) {
     const std::string date = read_at(s, date_col);
     if (shell::wants_menu(date)) return Entry::leave;
-    if (date.size() > date_width) {
+    if (!collection::fits(RecordField::date, date)) {
         shell::message_box(s, text::too_long);
         return Entry::redraw;
     }
     r.date.assign(date);
 
-    const auto variety = text_field(s, variety_col, text::too_long, 55,
-                                    [](const std::string& e) { return e.size() <= variety_width; });
+    const auto variety = text_field(s, variety_col, text::too_long, 55, [](const std::string& e) {
+        return collection::fits(RecordField::variety, e);
+    });
     if (!variety) return Entry::leave;
     r.variety.assign(*variety);
 
-    const auto grade = text_field(s, grade_col, text::two_characters, 35,
-                                  [](const std::string& e) { return rules::is_grade_entry(e); });
+    const auto grade = text_field(s, grade_col, text::two_characters, 35, [](const std::string& e) {
+        return collection::fits(RecordField::grade, e);
+    });
     if (!grade) return Entry::leave;
     r.grade.assign(*grade);
 
@@ -142,14 +145,8 @@ AddEnd add_entries(Session& s, shell::OpenCoinFile& f) {
         if (e == Entry::leave) return AddEnd::browser;
         if (e == Entry::redraw) continue;
 
-        // The record is on the disk before the count that covers it.
-        const int n = f.headings.count + 1;
-        data::write_coin(f.file(), n, r);
-        f.file().flush();
-        f.headings.count = static_cast<std::int16_t>(n);
-        f.fd.record_count = f.headings.count;
-        f.write_description();
-        s.master().flush();
+        f.headings.count = static_cast<std::int16_t>(collection::append_in_place(
+            f.file(), s.master(), f.selected, f.fd, f.headings.count, r));
     }
 }
 

@@ -4,8 +4,9 @@
 
 #include <string>
 
+#include "collection/copy_records.h"
+#include "collection/new_files.h"
 #include "data/failure.h"
-#include "data/file_names.h"
 #include "shell/control.h"
 #include "shell/numbers.h"
 #include "shell/screens.h"
@@ -230,24 +231,12 @@ void ask_description(Session& s, Plan& plan) {
     blank_rows(s, 11, 20);
 }
 
-// The records, then the new file's folder entry, then the description that counts them.
-void make_durable(Session& s, data::RecordFile& target) {
-    target.flush();
-    s.fs.flush_folder("");
-    s.master().flush();
-}
-
-void make_file(Session& s, const Plan& plan, const std::string& name) {
-    data::FileDescription fd;
-    fd.record_count = plan.count;
-    fd.denomination.assign(plan.denomination);
-    fd.variety.assign(plan.variety);
-    fd.face_value = plan.face_value;
-    fd.first_year.assign(plan.first_year);
-    fd.file_name.assign(name);
+void make_file(Session& s, const Plan& plan, const data::FixedText<8>& name) {
+    const data::FileDescription fd = collection::describe_new_file(
+        {plan.denomination, plan.variety, plan.face_value, plan.first_year}, name, plan.count);
     // A link of the new name, dangling or not, is never written through: refused before
     // the description is appended.
-    data::require_no_link(s.fs, data::path_in("", name));
+    data::require_no_link(s.fs, data::path_in("", name.str()));
     // The description goes first: a failure later leaves it pointing at a short file,
     // never a file no description knows.
     s.append_description(fd);
@@ -256,27 +245,15 @@ void make_file(Session& s, const Plan& plan, const std::string& name) {
     // lend its records to the new one.
     target.truncate_records(0);
     if (!plan.copy) {
-        data::CoinRecord first = data::CoinRecord::zero();
-        first.date.assign(plan.first_year);
-        data::write_coin(target, 1, first);
-        make_durable(s, target);
+        data::write_coin(target, 1, collection::first_record(plan.first_year));
+        collection::make_durable(target, s.fs, s.master());
         s.close(shell::Slot::coin);
         return;
     }
     auto& source = s.open_coin_file(shell::Slot::source, plan.source_name);
-    int to = 1;
-    for (int from = plan.first; from <= plan.last; ++from, ++to) {
-        data::CoinRecord r = data::read_coin(source, from);
-        if (!plan.holdings) {
-            r.grade.assign("");
-            r.quantity = 0;
-            r.value = 0.0f;
-            r.cost = 0.0f;
-        }
-        data::write_coin(target, to, r);
-        screen_record_line(s, r);
-    }
-    make_durable(s, target);
+    collection::copy_range(source, plan.first, plan.last, target, plan.holdings,
+                           [&](const data::CoinRecord& r) { screen_record_line(s, r); });
+    collection::make_durable(target, s.fs, s.master());
     s.close(shell::Slot::coin);
     s.close(shell::Slot::source);
 }
@@ -290,19 +267,18 @@ void create_new_file(shell::Session& s) {
     if (plan.copy) ask_source(s, plan);
     ask_description(s, plan);
 
-    const std::optional<std::string> name =
-        data::new_file_name(s.fs, s.master(), s.master_count, plan.face_value, plan.face_text);
+    // A name made from a hand-typed one need not be usable: refused before the append.
+    const std::optional<data::FixedText<8>> name = collection::choose_file_name(
+        s.fs, s.master(), s.master_count, plan.face_value, plan.face_text);
     if (!name) {
         message_box(s, text::too_many_files);
         return;
     }
-    // A name made from a hand-typed one need not be usable; refuse it before the append.
-    data::require_plain_name(data::FixedText<8>(*name).trimmed());
 
     prompt_colour(s);
     c.print_at(15, 20, "NEW FILENAME - ");
     c.fg(Colour::light_cyan);
-    c.print(*name);
+    c.print(name->view());
     prompt_colour(s);
     if (ask(s, 16, 20, "CREATE THIS FILE (Y/N) ") != "Y") return;
     make_file(s, plan, *name);

@@ -2,13 +2,12 @@
 // each on the screen or the printer.
 #include "reports/report_value.h"
 
-#include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "collection/totals.h"
 #include "console/keys.h"
 #include "data/record_file.h"
 #include "shell/coin_file.h"
@@ -34,25 +33,13 @@ constexpr std::string_view redo = "Redo from start";
 // Where a scope leaves to.
 enum class Next { value_menu, main_menu };
 
-struct Totals {
-    float cost = 0.0f;
-    float value = 0.0f;
-};
+using Totals = collection::Sums;
+constexpr auto overflow = collection::Overflow::fail;
 
-// Sums the first `count` records of an open coin file from one read, taking only the
-// quantity, value and cost of each record from the block.
+// Sums the first `count` records of an open coin file from one read.
 Totals totals_of(data::RecordFile& file, int count) {
-    Totals t;
-    if (count <= 0) return t;
-    const std::vector<std::uint8_t> block = file.read_block(1, count);
-    for (std::size_t off = 0; off < block.size(); off += data::coin_record_size) {
-        const data::CoinAmounts a =
-            data::coin_amounts(std::span<const std::uint8_t, data::coin_record_size>(
-                block.data() + off, data::coin_record_size));
-        t.cost = shell::add_product(t.cost, a.quantity, a.cost);
-        t.value = shell::add_product(t.value, a.quantity, a.value);
-    }
-    return t;
+    if (count <= 0) return {};
+    return collection::sum_record_bytes(file.read_block(1, count), overflow);
 }
 
 // Opens the coin file of `fd` as #2 and sums its records.
@@ -66,8 +53,7 @@ std::vector<data::FileDescription> all_descriptions(Session& s) {
 }
 
 void add_to(Totals& grand, const Totals& file) {
-    grand.cost = shell::add_product(grand.cost, 1, file.cost);
-    grand.value = shell::add_product(grand.value, 1, file.value);
+    collection::add_file(grand, file, overflow);
 }
 
 // Where the four fields of a report line start, the width of its money figures, and what

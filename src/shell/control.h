@@ -6,6 +6,8 @@
 
 namespace quarvel::shell {
 
+// The one control exception: not a failure but the way a screen returns straight to the main
+// menu (the user typed ? or left a question), so it is no data::Error and is never reported.
 struct BackToMenu {};
 
 using data::Failure;

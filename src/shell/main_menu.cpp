@@ -1,7 +1,6 @@
 // The main menu, start-up dialogue, quit box and error trap.
 #include "shell/main_menu.h"
 
-#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -16,10 +15,6 @@
 
 namespace quarvel::shell {
 namespace {
-
-int device_error_number(const console::DeviceFailure& d) {
-    return d.device_fault ? data::error::device_fault : data::error_number_for_errno(d.errno_value);
-}
 
 void frame(Session& s, int top, int left, int bottom, int right) {
     auto& scr = s.con.screen();
@@ -38,10 +33,38 @@ void frame(Session& s, int top, int left, int bottom, int right) {
     }
 }
 
+// What went wrong, as the error trap shows it and the log keeps it, whatever was thrown: a
+// data failure as it is; a printer or device failure with the printer as the user set it (a
+// file, or "|command"); the library's own failures (memory, a position past an end, a text
+// too long) under the numbers the program has for them. Anything else (the end by a signal)
+// is thrown on. Called only inside a catch clause.
+data::Error failure_in_flight(const Session& s) {
+    try {
+        throw;
+    } catch (const data::Error& e) {
+        return e;
+    } catch (const console::DeviceFailure& d) {
+        const std::string printer =
+            s.settings.printer.empty() ? std::string(default_printer_file) : s.settings.printer;
+        if (d.device_fault) {
+            return data::Error(data::error::device_fault, d.errno_value, printer,
+                               "the printer command failed (its messages are above)");
+        }
+        return data::Error(data::error_number_for_errno(d.errno_value), d.errno_value, printer);
+    } catch (const std::bad_alloc&) {
+        return data::Error(data::error::out_of_memory, 0, {}, "out of memory");
+    } catch (const std::out_of_range&) {
+        return data::Error(data::error::subscript_out_of_range, 0, {},
+                           "a position past the end of a list or a text");
+    } catch (const std::length_error&) {
+        return data::Error(data::error::out_of_string_space, 0, {}, "a text grew too long");
+    }
+}
+
 // The error the trap is about to show, in the log with its file and cause. For a drive
 // that is not ready the cause names the folder standing for it and what sets that folder,
 // since the screen only says 71.
-void log_failure(Session& s, const data::Failure& f) {
+void log_failure(Session& s, const data::Error& f) {
     std::string why = data::reason(f);
     if (f.number == data::error::disk_not_ready) {
         for (const auto& [letter, folder] :
@@ -54,19 +77,6 @@ void log_failure(Session& s, const data::Failure& f) {
         }
     }
     s.log.error(s.log.function(), f.number, f.path, why);
-}
-
-void log_device_failure(Session& s, const console::DeviceFailure& d) {
-    std::string why = d.device_fault ? "the printer command failed (its messages are above)"
-                                     : std::string(std::strerror(d.errno_value));
-    // The printer as the user set it: a file, or "|command".
-    const std::string printer =
-        s.settings.printer.empty() ? std::string(default_printer_file) : s.settings.printer;
-    s.log.error(s.log.function(), device_error_number(d), printer, why);
-}
-
-void log_library_failure(Session& s, int number, const char* why) {
-    s.log.error(s.log.function(), number, "", why);
 }
 
 std::string function_name(std::string_view label) {
@@ -231,6 +241,15 @@ void error_trap(Session& s, int number) {
     s.open_master();
 }
 
+namespace {
+
+void trap(Session& s, const data::Error& e) {
+    log_failure(s, e);
+    error_trap(s, e.number);
+}
+
+}  // namespace
+
 int run_program(Session& s, const MenuTable& menu) {
     if (!open_master_at_start(s)) {
         end_sequence(s);
@@ -253,40 +272,16 @@ int run_program(Session& s, const MenuTable& menu) {
             chosen.function(s);
         } catch (const BackToMenu&) {
             // The screen asked for the menu directly.
-        } catch (const data::Failure& f) {
-            log_failure(s, f);
-            error_trap(s, f.number);
-            continue;
-        } catch (const console::DeviceFailure& d) {
-            log_device_failure(s, d);
-            error_trap(s, device_error_number(d));
-            continue;
-        } catch (const std::bad_alloc&) {
-            // The library's own failures are failures like any other: the trap, not an end
-            // that leaves the terminal as it was.
-            log_library_failure(s, data::error::out_of_memory, "out of memory");
-            error_trap(s, data::error::out_of_memory);
-            continue;
-        } catch (const std::out_of_range&) {
-            log_library_failure(s, data::error::subscript_out_of_range,
-                                "a position past the end of a list or a text");
-            error_trap(s, data::error::subscript_out_of_range);
-            continue;
-        } catch (const std::length_error&) {
-            log_library_failure(s, data::error::out_of_string_space, "a text grew too long");
-            error_trap(s, data::error::out_of_string_space);
+        } catch (...) {
+            trap(s, failure_in_flight(s));
             continue;
         }
         try {
             s.printer.end_job();
-        } catch (const console::DeviceFailure& d) {
-            log_device_failure(s, d);
-            error_trap(s, device_error_number(d));
-            continue;
-        } catch (const data::Failure& f) {
-            // The printer file could not be opened for the job's first line.
-            log_failure(s, f);
-            error_trap(s, f.number);
+        } catch (...) {
+            // A printer that failed, or a printer file that could not be opened for the
+            // job's first line.
+            trap(s, failure_in_flight(s));
             continue;
         }
         // Every way back to the menu leaves only the master file open.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -199,13 +200,39 @@ TEST_F(CommandLineTest, AFolderInUseIsNamedAndNothingIsTouched) {
 
 TEST_F(CommandLineTest, AFolderThatCannotBeOpenedIsNamedWithTheReason) {
     EXPECT_EQ(run_cli({"--data", "missing"}), cli::status::io_error);
-    EXPECT_EQ(err.str(), "quarvel: cannot open the collection folder " +
-                             (dir / "missing").string() +
+    EXPECT_EQ(err.str(), "quarvel: " + (dir / "missing").string() +
                              ": No such file or directory (error 53)\n");
     write_bytes("plain", "x");
     EXPECT_EQ(run_cli({"init", "plain/sub"}), cli::status::io_error);
-    EXPECT_NE(err.str().find("quarvel init: cannot make the folder plain/sub"), std::string::npos)
-        << err.str();
+    EXPECT_EQ(err.str(), "quarvel init: plain/sub: Not a directory\n");
+}
+
+// Each subcommand's failure reads "quarvel COMMAND: PATH: REASON", COMMAND from the table and
+// PATH the name the user gave, never the scratch file made beside it.
+TEST_F(CommandLineTest, AFailureNamesTheCommandAndThePathTheUserGave) {
+    ASSERT_EQ(run_cli({"init", "c"}), 0) << err.str();
+    EXPECT_EQ(run_cli({"export", "--data", "c", "-o", "nowhere/coins.csv"}), cli::status::io_error);
+    EXPECT_EQ(err.str(), "quarvel export: nowhere/coins.csv: No such file or directory\n");
+    EXPECT_EQ(run_cli({"--data", "c", "stats", "-o", "nowhere/stats.txt"}), cli::status::io_error);
+    EXPECT_EQ(err.str(), "quarvel stats: nowhere/stats.txt: No such file or directory\n");
+}
+
+// The terminal program's end by a failure: the same description, then the number the error
+// trap would have shown.
+TEST(EndedByFailure, SaysThePathTheReasonAndTheNumber) {
+    struct Case {
+        data::Error error;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {data::Error(data::error::file_not_found, ENOENT, "COINMSTR"),
+         "quarvel: ended by a failure: COINMSTR: No such file or directory (error 53)"},
+        {data::Error(data::error::path_access, 0, "COINMSTR"),
+         "quarvel: ended by a failure: COINMSTR: a link, or not a regular file (error 75)"},
+        {data::Error(data::error::disk_not_ready, ENOENT),
+         "quarvel: ended by a failure: No such file or directory (error 71)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cli::ended_by_failure(c.error), c.want);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -327,6 +328,30 @@ TEST_F(ExportTest, OutputFilesAreFlushedBeforeTheyAreRenamedIntoPlace) {
         EXPECT_TRUE(std::filesystem::exists(path)) << c.what;
         EXPECT_FALSE(std::filesystem::exists(scratch)) << c.what;
     }
+}
+
+// A coin file that fails as it is opened: the one form, "quarvel export: PATH: REASON", with
+// the system's reason rather than the program's number.
+class FailsOpening : public data::ForwardingFileSystem {
+  public:
+    FailsOpening(data::FileSystem& inner, std::string name)
+        : ForwardingFileSystem(inner), name_(std::move(name)) {}
+    int open_read(const std::string& path) override {
+        if (path.ends_with("/" + name_)) data::fail_with_errno(ENOENT, path);
+        return ForwardingFileSystem::open_read(path);
+    }
+
+  private:
+    std::string name_;
+};
+
+TEST_F(ExportTest, AFailureReadsAsCommandPathAndTheSystemsReason) {
+    FailsOpening failing(*real_fs, "000001A1");
+    cli::Job job{dir.string(), failing, out, err, &in};
+    job.command = "export";
+    EXPECT_EQ(cli::run_export(job, {}), cli::status::io_error);
+    EXPECT_EQ(err.str(),
+              "quarvel export: " + (dir / "000001A1").string() + ": No such file or directory\n");
 }
 
 }  // namespace

@@ -40,7 +40,9 @@ class ImportTest : public CliTest {
         in.clear();
         in.str(csv);
         o.input = "-";
-        return cli::run_import(context(folder), o);
+        cli::Job job = context(folder);
+        job.command = "import";  // as the command line names it
+        return cli::run_import(job, o);
     }
 };
 
@@ -479,7 +481,7 @@ TEST_F(ImportTest, AFailureNamesItsFileWithoutItsControlBytes) {
     o.into = "E\x1B[2J";
     EXPECT_EQ(import_text("date,variety,grade,quantity,value,cost\n1701,,,1,1,1\n", o),
               cli::status::io_error);
-    EXPECT_NE(err.str().find("E\\x1B[2J: a path that cannot be used"), std::string::npos)
+    EXPECT_NE(err.str().find("E\\x1B[2J: a link, or not a regular file"), std::string::npos)
         << err.str();
     EXPECT_EQ(err.str().find('\x1B'), std::string::npos) << err.str();
 }
@@ -513,7 +515,7 @@ TEST_F(ImportTest, AFullDiskAtAnyCallLeavesEveryFileAsItWas) {
         }
         ++failures;
         EXPECT_EQ(status, cli::status::io_error) << "call " << n;
-        EXPECT_NE(err.str().find("disk is full"), std::string::npos) << "call " << n;
+        EXPECT_NE(err.str().find("No space left on device"), std::string::npos) << "call " << n;
         EXPECT_EQ(out.str(), "") << "call " << n;
         EXPECT_EQ(snapshot(), before) << "call " << n;
     }

@@ -119,7 +119,8 @@ TEST_F(OutputTest, TheScratchFileIsMadeFreshAndRemovedOnFailure) {
         err.str("");
         if (w.streams) {
             EXPECT_EQ(w.run(on_full, path), cli::status::io_error);
-            EXPECT_NE(err.str().find("cannot write " + path), std::string::npos) << err.str();
+            EXPECT_NE(err.str().find(path + ": No space left on device"), std::string::npos)
+                << err.str();
             EXPECT_EQ(err.str().find(".partial"), std::string::npos) << err.str();
             EXPECT_EQ(read_bytes(path), "the old output");
         }

@@ -277,7 +277,9 @@ TEST_F(SpreadsheetTest, BlankRecordsLeftOutAreCountedInEveryFormat) {
             o.with_blank = with_blank;
             o.force = true;
             o.output = (root / "out").string();
-            ASSERT_EQ(cli::run_export(context(), o), 0) << err.str();
+            cli::Job job = context();
+            job.command = "export";  // as the command line names it
+            ASSERT_EQ(cli::run_export(job, o), 0) << err.str();
             EXPECT_EQ(err.str(), with_blank ? ""
                                             : "quarvel export: 1 blank record left out; "
                                               "--with-blank keeps them\n");

@@ -36,8 +36,19 @@ done
 
 work=$scratch/cups
 rm -rf -- "$work"
-mkdir -p "$work"/{conf,spool,tmp,cache,state,log,out,listings}
+mkdir -p "$work"
 work=$(cd "$work" && pwd)
+made_outside=
+# The filters run as lp and must reach the spool: a checkout under a private folder (a home
+# of mode 0700, say) keeps them out, so the stage then works in a folder of its own in /tmp,
+# which it makes and removes.
+if ! setpriv --reuid=lp --regid=lp --clear-groups test -x "$work" 2>/dev/null; then
+    rm -rf -- "$work"
+    work=$(mktemp -d /tmp/quarvel-cups.XXXXXX)
+    chmod 755 "$work"
+    made_outside=$work
+fi
+mkdir -p "$work"/{conf,spool,tmp,cache,state,log,out,listings}
 socket=$work/cups.sock
 ((${#socket} < 100)) || skip "the scratch folder's path is too long for a socket: $socket"
 # The filters run as lp: they need to reach the scratch folder and write their own files.
@@ -98,6 +109,7 @@ on_exit() {
     local status=$?
     stop_cupsd
     ((status == 0)) || show_log
+    [[ -z $made_outside ]] || rm -rf -- "$made_outside"
     exit "$status"
 }
 trap on_exit EXIT

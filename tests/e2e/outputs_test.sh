@@ -21,7 +21,7 @@ expect_74() {
     shift
     local status=0
     "$@" >/dev/full 2>"$root/err" || status=$?
-    if ((status != 74)) || ! grep -q "cannot write" "$root/err"; then
+    if ((status != 74)) || ! grep -qE "cannot write standard output|: /dev/full: No space left on device" "$root/err"; then
         echo "FAIL: $what >/dev/full: status $status, $(cat "$root/err")"
         failures=$((failures + 1))
     fi

@@ -279,6 +279,21 @@ TEST_F(MainMenuTest, LibraryFailuresAlsoGoToTheTrap) {
     }
 }
 
+// The end by a signal is no failure: it passes the trap untouched, so the program ends at
+// once instead of waiting on the trap's screen.
+TEST_F(MainMenuTest, AnInterruptionPassesTheTrap) {
+    shell::MenuTable table = menu_with({});
+    function_of(table, 'P') = [](shell::Session&) { throw console::Interrupted{15}; };
+    keys.keys("p");
+    try {
+        run_program(table);
+        ADD_FAILURE() << "the interruption did not come out";
+    } catch (const console::Interrupted& i) {
+        EXPECT_EQ(i.signal_number, 15);
+    }
+    EXPECT_NE(at(12, 12, 34), "AN UNSPECIFIED ERROR HAS OCCURED. ");
+}
+
 TEST_F(MainMenuTest, ErrorTrapScreen) {
     open_master();
     keys.line("");
