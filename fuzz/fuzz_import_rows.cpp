@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cli::ImportOptions o;
     o.input = "-";
     o.dry_run = true;
-    const int status = cli::run_import(cli::Job{c.dir, *c.fs, out, err, &in}, o);
+    const int status = cli::run_import(cli::Context{c.dir, *c.fs, out, err, &in}, o);
     if (status != 0 && status != 65) std::abort();
     if (status == 65 && err.str().find("quarvel import: ") == std::string::npos) std::abort();
     return 0;

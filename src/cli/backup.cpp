@@ -592,7 +592,7 @@ Source measured(data::FileSystem& fs, const std::string& path, const std::string
 
 // The regular files with plain names of the drive folder `setting` stands for; the rule of
 // data/drive_folders.h decides whether a link is followed.
-void take_drive_folder(const Job& ctx, const std::string& setting, const std::string& label,
+void take_drive_folder(const Context& ctx, const std::string& setting, const std::string& label,
                        std::vector<Source>& sources) {
     const data::DriveFolder d = data::find_drive_folder(ctx.fs, ctx.data_dir, setting);
     switch (d.state) {
@@ -628,7 +628,7 @@ void take_drive_folder(const Job& ctx, const std::string& setting, const std::st
 }
 
 // Every file of the collection, measured, while the caller holds the lock.
-std::vector<Source> collect(const Job& ctx, const BackupOptions& o) {
+std::vector<Source> collect(const Context& ctx, const BackupOptions& o) {
     std::vector<Source> sources;
     const std::vector<data::FileDescription> master = read_master(ctx);
     const std::string master_name(data::master_file_name);
@@ -699,7 +699,7 @@ void write_entries(data::FileSystem& fs, int handle, const std::string& shown,
 // made so a failure removes exactly that.
 class Restoring : public Sink {
   public:
-    Restoring(const Job& ctx, const std::string& archive) : ctx_(ctx), archive_(archive) {}
+    Restoring(const Context& ctx, const std::string& archive) : ctx_(ctx), archive_(archive) {}
     // It owns the open file and the list of what it made.
     Restoring(const Restoring&) = delete;
     Restoring& operator=(const Restoring&) = delete;
@@ -808,7 +808,7 @@ class Restoring : public Sink {
         }
     }
 
-    const Job& ctx_;
+    const Context& ctx_;
     std::string archive_;
     int handle_ = -1;
     std::uint64_t offset_ = 0;
@@ -875,7 +875,7 @@ std::string default_backup_name(std::time_t now) {
     return buf;
 }
 
-std::size_t write_backup(const Job& ctx, const BackupOptions& o, const std::string& path,
+std::size_t write_backup(const Context& ctx, const BackupOptions& o, const std::string& path,
                          std::time_t now) {
     return without_abort("write the backup", [&] {
         refuse_collection_file(ctx, path);
@@ -957,7 +957,7 @@ std::size_t verify_backup(data::FileSystem& fs, const std::string& archive) {
     });
 }
 
-std::size_t restore_backup(const Job& ctx, const std::string& archive) {
+std::size_t restore_backup(const Context& ctx, const std::string& archive) {
     return without_abort("restore the backup", [&] {
         const std::string folder = ctx.data_dir.empty() ? "." : ctx.data_dir;
         try {
@@ -1021,7 +1021,7 @@ std::size_t restore_backup(const Job& ctx, const std::string& archive) {
     });
 }
 
-int run_backup(const Job& ctx, const BackupOptions& o) {
+int run_backup(const Context& ctx, const BackupOptions& o) {
     return run_command(ctx, [&] {
         const std::time_t now = std::time(nullptr);
         const std::string path = o.output.empty() ? default_backup_name(now) : o.output;
@@ -1031,7 +1031,7 @@ int run_backup(const Job& ctx, const BackupOptions& o) {
     });
 }
 
-int run_restore(const Job& ctx, const RestoreOptions& o) {
+int run_restore(const Context& ctx, const RestoreOptions& o) {
     return run_command(ctx, [&] {
         const std::size_t files = restore_backup(ctx, o.archive);
         ctx.out << "restored " << files << " files into " << ctx.data_dir << '\n';

@@ -20,14 +20,14 @@ struct BackupOptions {
     bool take_lock = true;      // false for a caller that holds the collection lock already
 };
 
-int run_backup(const Job& ctx, const BackupOptions& options);
+int run_backup(const Context& ctx, const BackupOptions& options);
 
 struct RestoreOptions {
     std::string archive;
 };
 
 // Restores into ctx.data_dir, which must be missing or empty.
-int run_restore(const Job& ctx, const RestoreOptions& options);
+int run_restore(const Context& ctx, const RestoreOptions& options);
 
 // Writes a backup of the collection in ctx.data_dir (its master file, the coin files it
 // names and the drive folders of `options`) to `path`, which must not exist: under a scratch
@@ -35,7 +35,7 @@ int run_restore(const Job& ctx, const RestoreOptions& options);
 // given the name `path`. Says on ctx.err which drive folders it took. Returns the number of
 // files in the backup. Throws CommandError: 73 when `path` exists, 74 when a file cannot be
 // read or written or is longer than 2147483647 bytes, 75 when the collection is in use.
-std::size_t write_backup(const Job& ctx, const BackupOptions& options, const std::string& path,
+std::size_t write_backup(const Context& ctx, const BackupOptions& options, const std::string& path,
                          std::time_t now);
 
 // Restores the backup `archive` into ctx.data_dir, made when missing and locked while it is
@@ -43,7 +43,7 @@ std::size_t write_backup(const Job& ctx, const BackupOptions& options, const std
 // short holds no collection; on a failure only what this restore made is removed. Returns the
 // number of files restored. Throws CommandError: 65 for a backup that does not check, 73 for
 // a folder that is not empty, 74 for a file that cannot be read or written, 75 in use.
-std::size_t restore_backup(const Job& ctx, const std::string& archive);
+std::size_t restore_backup(const Context& ctx, const std::string& archive);
 
 // Reads the backup `archive` through `fs` and checks every file against the lists, writing
 // nothing; returns its number of files. Throws CommandError 65 or 74 as restore would.

@@ -273,7 +273,7 @@ std::string QuitBackup::message(const std::string& shown_dir) const {
     return {};
 }
 
-QuitBackup make_quit_backup(const Job& job, const std::string& real_dir,
+QuitBackup make_quit_backup(const Context& job, const std::string& real_dir,
                             const BackupOptions& drives, const Environment& env, std::time_t now) {
     QuitBackup done;
     const KeepSetting keep = keep_setting(env);
@@ -289,7 +289,7 @@ QuitBackup make_quit_backup(const Job& job, const std::string& real_dir,
         held.take_lock = false;  // the terminal program holds the collection lock
         // Which drive folders it took is for `quarvel backup`; Quit says only how it went.
         std::ostringstream drive_notes;
-        const Job quiet{job.data_dir, job.fs, job.out, drive_notes, job.in};
+        const Context quiet{job.data_dir, job.fs, job.out, drive_notes, job.in};
         done.files = write_backup(quiet, held, path, now);
         done.path = path;
         done.result = QuitBackup::Result::made;

@@ -81,7 +81,7 @@ struct QuitBackup {
 // terminal program quits: with the collection lock held and the terminal put back. Tells
 // job.err "quarvel: backing up DIR ..." first, and the result after. An archive left half
 // written by an earlier backup that was cut short is removed.
-QuitBackup make_quit_backup(const Job& job, const std::string& real_dir,
+QuitBackup make_quit_backup(const Context& job, const std::string& real_dir,
                             const BackupOptions& drives, const Environment& env, std::time_t now);
 
 // Where `quarvel backup` writes when -o is not given: a manual backup in the collection's

@@ -10,7 +10,7 @@
 
 namespace quarvel::cli {
 
-int run_check(const Job& ctx, const CheckOptions& o) {
+int run_check(const Context& ctx, const CheckOptions& o) {
     return run_command(ctx, [&] {
         const auto lock = lock_collection(ctx);
         const std::vector<data::Finding> found =

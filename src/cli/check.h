@@ -13,6 +13,6 @@ struct CheckOptions {
 };
 
 // 0 when clean, 1 when something was found; changes nothing.
-int run_check(const Job& ctx, const CheckOptions& options);
+int run_check(const Context& ctx, const CheckOptions& options);
 
 }  // namespace quarvel::cli

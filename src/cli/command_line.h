@@ -74,8 +74,6 @@ struct Context {
     // The folder as messages name it: absolute, so "." says where it is.
     std::string folder_shown() const;
 };
-// The same type under the name many of the subcommands' functions and tests still use.
-using Job = Context;
 
 // The one place an error of a command is written, on ctx.err: "quarvel NAME: PATH: REASON",
 // or for the terminal program "quarvel: PATH: REASON (error N)". Returns the exit status: a

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t chunk_size = 1 << 20;
 
-void check_named_files(const Job& ctx, const std::vector<std::string>& files) {
+void check_named_files(const Context& ctx, const std::vector<std::string>& files) {
     if (files.empty()) return;
     const std::vector<data::FileDescription> master = read_master(ctx);
     for (const std::string& name : files) {
@@ -31,7 +31,7 @@ void check_named_files(const Job& ctx, const std::vector<std::string>& files) {
     }
 }
 
-int refused_status(const Job& ctx, const std::vector<std::string>& refused) {
+int refused_status(const Context& ctx, const std::vector<std::string>& refused) {
     for (const std::string& name : refused) {
         note(ctx) << "left out \"" << cp437_to_utf8(name)
                   << "\": a description names it, but it is not a plain coin-file name\n";
@@ -41,14 +41,14 @@ int refused_status(const Job& ctx, const std::vector<std::string>& refused) {
 
 // Blank records are removed records that the value report still counts: leaving them out
 // of an export is the default, but never a silent one.
-void report_blank_left_out(const Job& ctx, long left_out) {
+void report_blank_left_out(const Context& ctx, long left_out) {
     if (left_out == 0) return;
     note(ctx) << "" << left_out
               << (left_out == 1 ? " blank record left out" : " blank records left out")
               << "; --with-blank keeps them\n";
 }
 
-int export_text(const Job& ctx, const ExportOptions& o) {
+int export_text(const Context& ctx, const ExportOptions& o) {
     Output out(ctx, o.output);
     std::string buf;
     buf.reserve(chunk_size + 4096);
@@ -172,7 +172,7 @@ CREATE VIEW holdings AS
 // SQLite opens its file by name, so it is given a fresh scratch file the seam made beside
 // the output (never a link, never a file of the collection) and the seam puts the finished
 // database in place. An existing output stays unless --force.
-std::unique_ptr<ScratchFile> database_scratch(const Job& ctx, const ExportOptions& o) {
+std::unique_ptr<ScratchFile> database_scratch(const Context& ctx, const ExportOptions& o) {
     if (o.output.empty() || o.output == "-") {
         throw CommandError{status::usage, "--format sqlite needs -o FILE for the new database"};
     }
@@ -183,7 +183,7 @@ std::unique_ptr<ScratchFile> database_scratch(const Job& ctx, const ExportOption
     return std::make_unique<ScratchFile>(ctx, o.output);
 }
 
-int export_sqlite(const Job& ctx, const ExportOptions& o) {
+int export_sqlite(const Context& ctx, const ExportOptions& o) {
     const std::unique_ptr<ScratchFile> scratch = database_scratch(ctx, o);
     std::vector<std::string> refused;
     long left_out = 0;
@@ -247,7 +247,7 @@ int export_sqlite(const Job& ctx, const ExportOptions& o) {
 
 }  // namespace
 
-int run_export(const Job& ctx, const ExportOptions& options) {
+int run_export(const Context& ctx, const ExportOptions& options) {
     return run_command(ctx, [&] {
         // A spreadsheet is binary: never onto a terminal.
         if (options.format == ExportFormat::xlsx &&

@@ -20,6 +20,6 @@ struct ExportOptions {
     bool output_is_terminal = false;  // standard output, where xlsx without -o would go
 };
 
-int run_export(const Job& ctx, const ExportOptions& options);
+int run_export(const Context& ctx, const ExportOptions& options);
 
 }  // namespace quarvel::cli

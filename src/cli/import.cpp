@@ -46,7 +46,7 @@ std::string too_long(const std::string& name) {
 
 // True for a regular file, false for a missing one; a link (dangling or not), a folder or a
 // device is error 75: never followed, nor replaced by a file of the import's own.
-bool regular_or_missing(const Job& ctx, const std::string& path) {
+bool regular_or_missing(const Context& ctx, const std::string& path) {
     const data::FileKind kind = ctx.fs.kind(path);
     if (kind == data::FileKind::missing) return false;
     if (kind != data::FileKind::regular) throw data::Failure{data::error::path_access, 0, path};
@@ -55,7 +55,7 @@ bool regular_or_missing(const Job& ctx, const std::string& path) {
 
 // The length of a file of the collection, refused past what the program reads; 0 when it
 // is missing.
-std::uint64_t checked_length(const Job& ctx, const std::string& name) {
+std::uint64_t checked_length(const Context& ctx, const std::string& name) {
     const std::string path = data::path_in(ctx.data_dir, name);
     if (!regular_or_missing(ctx, path)) return 0;
     data::RecordFile f(ctx.fs, path, 1, data::Access::read_only);
@@ -65,7 +65,7 @@ std::uint64_t checked_length(const Job& ctx, const std::string& name) {
 }
 
 // The whole file, read with its 64-bit length; refused past what the program reads.
-std::vector<std::uint8_t> read_collection_file(const Job& ctx, const std::string& name) {
+std::vector<std::uint8_t> read_collection_file(const Context& ctx, const std::string& name) {
     const std::string path = data::path_in(ctx.data_dir, name);
     if (!regular_or_missing(ctx, path)) return {};
     data::RecordFile f(ctx.fs, path, 1, data::Access::read_only);
@@ -124,7 +124,7 @@ using RowFields = std::array<std::optional<std::string>, column_count>;
 
 class Importer {
   public:
-    Importer(const Job& ctx, const ImportOptions& o, std::string source)
+    Importer(const Context& ctx, const ImportOptions& o, std::string source)
         : ctx_(ctx), o_(o), source_(std::move(source)) {
         checked_length(ctx, data::master_file_name);
         master_ = read_master(ctx);
@@ -598,7 +598,7 @@ class Importer {
         replace_files(ctx_, writes);
     }
 
-    const Job& ctx_;
+    const Context& ctx_;
     const ImportOptions& o_;
     std::string source_;
     std::string into_;  // --into as code page 437
@@ -688,7 +688,7 @@ class CsvReader {
     bool row_unreadable_ = false;  // a line of the row is not UTF-8, and already reported
 };
 
-std::string read_input(const Job& ctx, const std::string& input) {
+std::string read_input(const Context& ctx, const std::string& input) {
     if (input == "-") {
         if (ctx.in == nullptr) throw CommandError{status::io_error, "no standard input"};
         return std::string(std::istreambuf_iterator<char>(*ctx.in), {});
@@ -718,7 +718,7 @@ std::string read_input(const Job& ctx, const std::string& input) {
 
 }  // namespace
 
-int run_import(const Job& ctx, const ImportOptions& options) {
+int run_import(const Context& ctx, const ImportOptions& options) {
     return run_command(ctx, [&] {
         const std::string text = read_input(ctx, options.input);
         const auto lock = lock_collection(ctx);

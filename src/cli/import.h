@@ -14,6 +14,6 @@ struct ImportOptions {
     bool dry_run = false;
 };
 
-int run_import(const Job& ctx, const ImportOptions& options);
+int run_import(const Context& ctx, const ImportOptions& options);
 
 }  // namespace quarvel::cli

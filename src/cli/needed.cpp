@@ -8,7 +8,7 @@
 
 namespace quarvel::cli {
 
-int run_needed(const Job& ctx, const NeededOptions& o) {
+int run_needed(const Context& ctx, const NeededOptions& o) {
     return run_command(ctx, [&] {
         Selection selection;
         selection.needed_below = grade_limit(o.below, "--below");

@@ -19,6 +19,6 @@ struct NeededOptions {
     int columns = 80;  // the terminal's width, for the table
 };
 
-int run_needed(const Job& ctx, const NeededOptions& options);
+int run_needed(const Context& ctx, const NeededOptions& options);
 
 }  // namespace quarvel::cli

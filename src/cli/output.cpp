@@ -56,7 +56,7 @@ std::optional<data::FileIdentity> folder_identity(data::FileSystem& fs, const st
 
 // A setting's path: an absolute one as it is, a relative one in the collection folder, where
 // the terminal program finds it.
-std::string in_collection(const Job& ctx, const std::string& path) {
+std::string in_collection(const Context& ctx, const std::string& path) {
     if (!path.empty() && path.front() == '/') return path;
     return data::path_in(ctx.data_dir, path);
 }
@@ -64,7 +64,7 @@ std::string in_collection(const Job& ctx, const std::string& path) {
 // What the collection uses, by identity and by folder and name.
 class CollectionFiles {
   public:
-    explicit CollectionFiles(const Job& ctx) : fs_(ctx.fs) {
+    explicit CollectionFiles(const Context& ctx) : fs_(ctx.fs) {
         const std::string data_dir = ctx.data_dir.empty() ? std::string(".") : ctx.data_dir;
         if (const auto id = fs_.identity(data::path_in(data_dir, "."))) {
             files_.emplace(*id, "the collection folder");
@@ -165,7 +165,7 @@ std::string unique_scratch_name(const std::string& path) {
 }
 
 // Makes a fresh scratch file beside `path` and returns its name and open handle.
-std::pair<std::string, int> create_scratch(const Job& ctx, const std::string& path) {
+std::pair<std::string, int> create_scratch(const Context& ctx, const std::string& path) {
     for (int attempt = 0;; ++attempt) {
         const std::string name = unique_scratch_name(path);
         try {
@@ -179,7 +179,7 @@ std::pair<std::string, int> create_scratch(const Job& ctx, const std::string& pa
 
 // The checks every output shares, before anything is made: the collection's own files (73),
 // then what kind of thing the name is. Returns the kind found.
-data::FileKind check_target(const Job& ctx, const std::string& path) {
+data::FileKind check_target(const Context& ctx, const std::string& path) {
     refuse_collection_file(ctx, path);
     const data::FileKind kind = ctx.fs.kind(path);
     if (kind == data::FileKind::directory) {
@@ -188,7 +188,7 @@ data::FileKind check_target(const Job& ctx, const std::string& path) {
     return kind;
 }
 
-void remove_quietly(const Job& ctx, const std::string& path) noexcept {
+void remove_quietly(const Context& ctx, const std::string& path) noexcept {
     try {
         ctx.fs.remove(path);
     } catch (...) {
@@ -198,7 +198,7 @@ void remove_quietly(const Job& ctx, const std::string& path) noexcept {
 
 }  // namespace
 
-void refuse_collection_file(const Job& ctx, const std::string& path) {
+void refuse_collection_file(const Context& ctx, const std::string& path) {
     try {
         const CollectionFiles files(ctx);
         if (const auto use = files.use_of(trimmed_path(path))) {
@@ -214,11 +214,11 @@ std::string partial_name(const std::string& path) {
     return unique_scratch_name(path);
 }
 
-std::pair<std::string, int> create_partial(const Job& ctx, const std::string& path) {
+std::pair<std::string, int> create_partial(const Context& ctx, const std::string& path) {
     return create_scratch(ctx, path);
 }
 
-void put_in_place(const Job& ctx, const std::string& partial, const std::string& path) {
+void put_in_place(const Context& ctx, const std::string& partial, const std::string& path) {
     try {
         const int h = ctx.fs.open_read(partial);
         try {
@@ -267,7 +267,7 @@ class Output::Buffer : public std::streambuf {
     std::array<char, size> block_{};
 };
 
-Output::Output(const Job& ctx, const std::string& path) : ctx_(ctx), path_(path) {
+Output::Output(const Context& ctx, const std::string& path) : ctx_(ctx), path_(path) {
     if (path_.empty() || path_ == "-") return;
     const data::FileKind kind = check_target(ctx_, path_);
     if (kind == data::FileKind::other) {
@@ -387,7 +387,7 @@ void Output::finish() {
     }
 }
 
-ScratchFile::ScratchFile(const Job& ctx, const std::string& path, Where where)
+ScratchFile::ScratchFile(const Context& ctx, const std::string& path, Where where)
     : ctx_(ctx), path_(path) {
     const data::FileKind kind = check_target(ctx_, path_);
     if (kind == data::FileKind::other) {

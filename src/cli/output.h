@@ -18,14 +18,14 @@ namespace quarvel::cli {
 // names of the data layer, the printer file and its log, the drive folders and what they
 // hold. Compared by identity, so another spelling or a second name of one of them is caught,
 // and for a name not made yet by its folder's identity and its name.
-void refuse_collection_file(const Job& ctx, const std::string& path);
+void refuse_collection_file(const Context& ctx, const std::string& path);
 
 class Output {
   public:
     // "" and "-" write to ctx.out. A character device or a FIFO is written straight through;
     // anything else gets a fresh scratch file beside `path` that finish() puts in place. A
     // folder, a FIFO nobody reads and a file of the collection are refused at once.
-    Output(const Job& ctx, const std::string& path);
+    Output(const Context& ctx, const std::string& path);
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -47,7 +47,7 @@ class Output {
     void fail(const std::string& reason);
     void discard() noexcept;
 
-    const Job& ctx_;
+    const Context& ctx_;
     std::string path_, scratch_;
     Mode mode_ = Mode::standard;
     int handle_ = -1;
@@ -74,7 +74,7 @@ class Output {
 class ScratchFile {
   public:
     enum class Where { beside, private_folder };
-    ScratchFile(const Job& ctx, const std::string& path, Where where = Where::beside);
+    ScratchFile(const Context& ctx, const std::string& path, Where where = Where::beside);
     ~ScratchFile();
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
@@ -87,7 +87,7 @@ class ScratchFile {
   private:
     void remove_folder() noexcept;
 
-    const Job& ctx_;
+    const Context& ctx_;
     std::string path_, folder_, scratch_;
     bool placed_ = false;
 };
@@ -95,7 +95,7 @@ class ScratchFile {
 // Moves the finished `partial` to `path` so that a crash or a power cut leaves the old output
 // or the whole new one, never a short one: flushed, renamed, its folder flushed. Throws
 // CommandError 74 naming `path` and the reason.
-void put_in_place(const Job& ctx, const std::string& partial, const std::string& path);
+void put_in_place(const Context& ctx, const std::string& partial, const std::string& path);
 
 // A name beside `path` for writing before the final rename; made fresh by the seam, so an
 // earlier file or a link of that name is never written through.
@@ -103,6 +103,6 @@ std::string partial_name(const std::string& path);
 // Creates such a scratch file fresh (never an existing file, never through a link), trying
 // another name when one is taken; returns its name and an open handle. Throws CommandError 74
 // naming `path`.
-std::pair<std::string, int> create_partial(const Job& ctx, const std::string& path);
+std::pair<std::string, int> create_partial(const Context& ctx, const std::string& path);
 
 }  // namespace quarvel::cli

@@ -8,14 +8,14 @@
 namespace quarvel::cli {
 namespace {
 
-std::string scratch_for(const Job& ctx, const std::string& name) {
+std::string scratch_for(const Context& ctx, const std::string& name) {
     return data::path_in(ctx.data_dir, name == data::master_file_name ? data::master_scratch_name
                                                                       : data::coin_scratch_name);
 }
 
 }  // namespace
 
-void replace_files(const Job& ctx, const std::vector<FileWrite>& writes) {
+void replace_files(const Context& ctx, const std::vector<FileWrite>& writes) {
     std::size_t replaced = 0;  // files that already hold their new bytes
     try {
         for (const FileWrite& w : writes) {

@@ -17,6 +17,6 @@ struct FileWrite {
     std::vector<std::uint8_t> old_bytes;  // what to put back, when it existed
 };
 
-void replace_files(const Job& ctx, const std::vector<FileWrite>& writes);
+void replace_files(const Context& ctx, const std::vector<FileWrite>& writes);
 
 }  // namespace quarvel::cli

@@ -59,7 +59,7 @@ float face_value_option(const std::string& text) {
     return static_cast<float>(rules::read_number(text));
 }
 
-void for_each_selected(const Job& ctx, const Selection& s,
+void for_each_selected(const Context& ctx, const Selection& s,
                        const std::function<void(const CoinFile&, const FileColumns&, int,
                                                 const data::CoinRecord&)>& visit) {
     for_each_coin_file(ctx, {}, nullptr, [&](const CoinFile& f) {
@@ -83,7 +83,7 @@ void for_each_selected(const Job& ctx, const Selection& s,
     });
 }
 
-int run_search(const Job& ctx, const SearchOptions& o) {
+int run_search(const Context& ctx, const SearchOptions& o) {
     return run_command(ctx, [&] {
         Selection selection;
         if (o.grade_below)
@@ -280,7 +280,7 @@ void write_table(std::ostream& os, const std::vector<const Totals*>& rows, const
 }
 
 // Every coin file's totals, by series and in all.
-SeriesTotals gather_totals(const Job& ctx) {
+SeriesTotals gather_totals(const Context& ctx) {
     SeriesTotals totals;
     for_each_coin_file(ctx, {}, nullptr, [&](const CoinFile& f) { totals.add(f); });
     return totals;
@@ -288,7 +288,7 @@ SeriesTotals gather_totals(const Job& ctx) {
 
 }  // namespace
 
-int run_stats(const Job& ctx, const StatsOptions& o) {
+int run_stats(const Context& ctx, const StatsOptions& o) {
     return run_command(ctx, [&] {
         const auto lock = lock_collection(ctx);
         const SeriesTotals totals = gather_totals(ctx);

@@ -24,7 +24,7 @@ struct SearchOptions {
     int columns = 80;  // the terminal's width, for the table
 };
 
-int run_search(const Job& ctx, const SearchOptions& options);
+int run_search(const Context& ctx, const SearchOptions& options);
 
 struct StatsOptions {
     TableFormat format = TableFormat::table;
@@ -32,7 +32,7 @@ struct StatsOptions {
     int columns = 80;  // the terminal's width, for the table and the bar chart
 };
 
-int run_stats(const Job& ctx, const StatsOptions& options);
+int run_stats(const Context& ctx, const StatsOptions& options);
 
 // Which records a search or a want list takes.
 struct Selection {
@@ -47,7 +47,7 @@ struct Selection {
 
 // Every record `selection` takes, file by file in master-file order. `visit` gets the file,
 // its columns, the record's number from 1 and the record.
-void for_each_selected(const Job& ctx, const Selection& selection,
+void for_each_selected(const Context& ctx, const Selection& selection,
                        const std::function<void(const CoinFile&, const FileColumns&, int,
                                                 const data::CoinRecord&)>& visit);
 

@@ -246,7 +246,7 @@ std::string scratch_parent(const ExportOptions& o) {
     return tmp != nullptr && tmp[0] == '/' ? std::string(tmp) : std::string("/tmp");
 }
 
-void copy_to(const Job& ctx, const std::string& path) {
+void copy_to(const Context& ctx, const std::string& path) {
     const int h = ctx.fs.open_read(path);
     try {
         std::vector<char> chunk(1 << 20);
@@ -266,7 +266,7 @@ void copy_to(const Job& ctx, const std::string& path) {
 
 // The finished file is renamed into place, which would replace a device or a FIFO with a
 // regular file: those take the workbook through standard output instead.
-void refuse_unplaceable(const Job& ctx, const std::string& output) {
+void refuse_unplaceable(const Context& ctx, const std::string& output) {
     const data::FileKind kind = ctx.fs.kind(output);
     if (kind == data::FileKind::directory)
         throw CommandError{status::io_error, output + " is a folder"};
@@ -299,7 +299,7 @@ void coin_row(Sheet& coins, lxw_row_t at, const FileColumns& columns, int number
 
 }  // namespace
 
-long export_spreadsheet(const Job& ctx, const ExportOptions& options,
+long export_spreadsheet(const Context& ctx, const ExportOptions& options,
                         std::vector<std::string>& refused) {
     ExportOptions o = options;
     if (o.output == "-") o.output.clear();  // -o - is standard output

@@ -223,7 +223,7 @@ TEST_F(BackupRestoreTest, ABackupIsReadBackBeforeItTakesItsName) {
     std::ostringstream o, e;
     cli::BackupOptions b;
     b.output = backup_path();
-    EXPECT_EQ(cli::run_backup(cli::Job{dir.string(), flipping, o, e, nullptr}, b),
+    EXPECT_EQ(cli::run_backup(cli::Context{dir.string(), flipping, o, e, nullptr}, b),
               cli::status::io_error);
     EXPECT_NE(e.str().find(backup_path()), std::string::npos) << e.str();
     EXPECT_EQ(e.str().find(".partial"), std::string::npos) << "a scratch name shown: " << e.str();
@@ -456,7 +456,7 @@ TEST_F(BackupRestoreTest, CaseTwinsAreRefusedWhereTheFolderIgnoresCase) {
 
     data::CaseFoldingFileSystem folding(*real_fs, (root / "folds").string());
     std::ostringstream o, e;
-    const cli::Job job{(root / "folds").string(), folding, o, e, nullptr};
+    const cli::Context job{(root / "folds").string(), folding, o, e, nullptr};
     EXPECT_EQ(cli::run_restore(job, {backup_path()}), cli::status::data_error);
     EXPECT_NE(e.str().find("abc and ABC differ only by case"), std::string::npos) << e.str();
     EXPECT_FALSE(fs::exists(root / "folds")) << "the folder restore made is gone again";

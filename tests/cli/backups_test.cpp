@@ -274,7 +274,7 @@ class BackupsFolderTest : public CliTest {
     cli::Environment env() const { return env_of(vars); }
     std::string folder() { return cli::backups_folder(env(), dir.string()); }
     cli::QuitBackup quit(std::time_t when) {
-        const cli::Job job = context();
+        const cli::Context job = context();
         return cli::make_quit_backup(job, dir.string(), {}, env(), when);
     }
     std::vector<std::string> names() {

@@ -21,10 +21,10 @@ CliTest::~CliTest() {
     std::filesystem::remove_all(root, ec);
 }
 
-cli::Job CliTest::context(const std::filesystem::path& folder) {
+cli::Context CliTest::context(const std::filesystem::path& folder) {
     out.str("");
     err.str("");
-    return cli::Job{(folder.empty() ? dir : folder).string(), fs, out, err, &in};
+    return cli::Context{(folder.empty() ? dir : folder).string(), fs, out, err, &in};
 }
 
 void CliTest::write_bytes(const std::filesystem::path& path, const std::string& bytes) {

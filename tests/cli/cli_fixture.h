@@ -24,7 +24,7 @@ class CliTest : public ::testing::Test {
     ~CliTest() override;
 
     // A context on `folder` (the test's collection unless named), with fresh streams.
-    cli::Job context(const std::filesystem::path& folder = {});
+    cli::Context context(const std::filesystem::path& folder = {});
     void write_master(const std::vector<data::FileDescription>& descriptions,
                       const std::filesystem::path& folder = {});
     void write_coins(const std::string& name, const std::vector<data::CoinRecord>& records,

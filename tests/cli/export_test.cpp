@@ -277,30 +277,30 @@ TEST_F(ExportTest, OutputFilesAreFlushedBeforeTheyAreRenamedIntoPlace) {
     struct Case {
         const char* what;
         std::string name;
-        std::function<int(const cli::Job&, const std::string&)> run;
+        std::function<int(const cli::Context&, const std::string&)> run;
     };
     const std::vector<Case> cases = {
         {"export csv", "out.csv",
-         [](const cli::Job& job, const std::string& path) {
+         [](const cli::Context& job, const std::string& path) {
              cli::ExportOptions o;
              o.output = path;
              return cli::run_export(job, o);
          }},
         {"export sqlite", "out.db",
-         [](const cli::Job& job, const std::string& path) {
+         [](const cli::Context& job, const std::string& path) {
              cli::ExportOptions o;
              o.format = cli::ExportFormat::sqlite;
              o.output = path;
              return cli::run_export(job, o);
          }},
         {"stats", "stats.txt",
-         [](const cli::Job& job, const std::string& path) {
+         [](const cli::Context& job, const std::string& path) {
              cli::StatsOptions o;
              o.output = path;
              return cli::run_stats(job, o);
          }},
         {"backup", "coins.tar.gz",
-         [](const cli::Job& job, const std::string& path) {
+         [](const cli::Context& job, const std::string& path) {
              cli::BackupOptions o;
              o.output = path;
              return cli::run_backup(job, o);
@@ -309,7 +309,7 @@ TEST_F(ExportTest, OutputFilesAreFlushedBeforeTheyAreRenamedIntoPlace) {
     for (const Case& c : cases) {
         const std::string path = (root / c.name).string();
         CallLog log(*real_fs);
-        const cli::Job job{dir.string(), log, out, err, &in};
+        const cli::Context job{dir.string(), log, out, err, &in};
         ASSERT_EQ(c.run(job, path), 0) << c.what << ": " << err.str();
         // The scratch name is fresh each time; the rename into place says which it was.
         std::string scratch;
@@ -347,7 +347,7 @@ class FailsOpening : public data::ForwardingFileSystem {
 
 TEST_F(ExportTest, AFailureReadsAsCommandPathAndTheSystemsReason) {
     FailsOpening failing(*real_fs, "000001A1");
-    cli::Job job{dir.string(), failing, out, err, &in};
+    cli::Context job{dir.string(), failing, out, err, &in};
     job.command = "export";
     EXPECT_EQ(cli::run_export(job, {}), cli::status::io_error);
     EXPECT_EQ(err.str(),

@@ -40,7 +40,7 @@ class ImportTest : public CliTest {
         in.clear();
         in.str(csv);
         o.input = "-";
-        cli::Job job = context(folder);
+        cli::Context job = context(folder);
         job.command = "import";  // as the command line names it
         return cli::run_import(job, o);
     }
@@ -397,7 +397,7 @@ TEST_F(ImportTest, OnAFolderThatIgnoresCaseNoFileTakesAnothersRecords) {
         cli::ImportOptions o;
         o.input = "-";
         out.str(""), err.str("");
-        return cli::run_import(cli::Job{dir.string(), folding, out, err, &in}, o);
+        return cli::run_import(cli::Context{dir.string(), folding, out, err, &in}, o);
     };
     const auto before = snapshot();
     EXPECT_EQ(run("New,DIME,ROOSEVELT,10,1946,,1946,,,,1,1,1\n"

@@ -50,7 +50,7 @@ class OutputTest : public CliTest {
     // What the writer gives on standard output, to compare a file or a FIFO with.
     std::string expected(const OutputWriter& w) {
         if (!w.streams) return {};
-        const cli::Job job = context();
+        const cli::Context job = context();
         EXPECT_EQ(w.run(job, "-"), 0) << w.name << ": " << err.str();
         return out.str();
     }
@@ -104,7 +104,7 @@ TEST_F(OutputTest, TheScratchFileIsMadeFreshAndRemovedOnFailure) {
 
         // A link planted at the fresh name itself: that name is given up, another is made.
         PlantsALink racer(*real_fs, outside);
-        const cli::Job job{dir.string(), racer, out, err, &in};
+        const cli::Context job{dir.string(), racer, out, err, &in};
         fs::remove(path);
         EXPECT_EQ(w.run(job, path), 0) << err.str();
         EXPECT_TRUE(racer.planted) << "the scratch file was not made through the seam";
@@ -115,7 +115,7 @@ TEST_F(OutputTest, TheScratchFileIsMadeFreshAndRemovedOnFailure) {
         // A full disk: the old output stays as it was and no scratch file is left.
         write_bytes(path, "the old output");
         FullDisk full(*real_fs);
-        const cli::Job on_full{dir.string(), full, out, err, &in};
+        const cli::Context on_full{dir.string(), full, out, err, &in};
         err.str("");
         if (w.streams) {
             EXPECT_EQ(w.run(on_full, path), cli::status::io_error);
@@ -238,7 +238,7 @@ TEST_F(OutputTest, DevicesAndFifosAreWrittenStraightThroughAndFoldersRefused) {
 TEST_F(OutputTest, DashIsStandardOutput) {
     for (const OutputWriter& w : output_writers()) {
         if (!w.streams) continue;
-        const cli::Job job = context();
+        const cli::Context job = context();
         EXPECT_EQ(w.run(job, "-"), 0) << w.name << ": " << err.str();
         EXPECT_FALSE(out.str().empty()) << w.name;
         EXPECT_FALSE(fs::exists(dir / "-")) << w.name;
@@ -300,7 +300,7 @@ TEST_F(OutputTest, TheCollectionsOwnFilesAreRefusedUnderAnyName) {
             int status = 0;
             {
                 InFolder here(dir);
-                const cli::Job job = context();
+                const cli::Context job = context();
                 status = w.run(job, c.path);
             }
             if (c.refused) {
@@ -383,7 +383,7 @@ TEST_F(OutputTest, AScratchFileForALibraryIsPutInPlaceOrLeavesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_bytes(path, "the old workbook");
-        const cli::Job job = context();
+        const cli::Context job = context();
         try {
             cli::ScratchFile scratch(job, path.string(), c.where);
             ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(scratch.name())));
@@ -413,7 +413,7 @@ TEST_F(OutputTest, AScratchFileForALibraryIsPutInPlaceOrLeavesNothing) {
         EXPECT_TRUE(left.empty()) << left.front();
     }
     // The same refusals as any output.
-    const cli::Job job = context();
+    const cli::Context job = context();
     EXPECT_THROW(cli::ScratchFile(job, (dir / "COINMSTR").string(), Where::private_folder),
                  cli::CommandError);
     EXPECT_THROW(cli::ScratchFile(job, "/dev/null", Where::private_folder), cli::CommandError);

@@ -15,12 +15,12 @@ namespace quarvel::testing {
 struct OutputWriter {
     const char* name;
     bool streams;  // can write to a device or a FIFO (SQLite needs a file of its own)
-    std::function<int(const cli::Job&, const std::string& path)> run;
+    std::function<int(const cli::Context&, const std::string& path)> run;
 };
 
 inline std::vector<OutputWriter> output_writers() {
     auto export_as = [](cli::ExportFormat format) {
-        return [format](const cli::Job& job, const std::string& path) {
+        return [format](const cli::Context& job, const std::string& path) {
             cli::ExportOptions o;
             o.format = format;
             o.output = path;
@@ -33,13 +33,13 @@ inline std::vector<OutputWriter> output_writers() {
         {"export json", true, export_as(cli::ExportFormat::json)},
         {"export sqlite", false, export_as(cli::ExportFormat::sqlite)},
         {"stats", true,
-         [](const cli::Job& job, const std::string& path) {
+         [](const cli::Context& job, const std::string& path) {
              cli::StatsOptions o;
              o.output = path;
              return cli::run_stats(job, o);
          }},
         {"search", true,
-         [](const cli::Job& job, const std::string& path) {
+         [](const cli::Context& job, const std::string& path) {
              cli::SearchOptions o;
              o.text = "1";
              o.format = cli::TableFormat::csv;

@@ -292,7 +292,7 @@ TEST_F(PlantedFaultsTest, RestoreMakesEveryFolderDurableBeforeTheMasterFile) {
 
     const auto target = (root / "restored").string();
     CallLog log(*real_fs);
-    cli::Job job{target, log, out, err, &in};
+    cli::Context job{target, log, out, err, &in};
     cli::RestoreOptions o;
     o.archive = archive_path.string();
     ASSERT_EQ(cli::run_restore(job, o), 0) << err.str();

@@ -277,7 +277,7 @@ TEST_F(SpreadsheetTest, BlankRecordsLeftOutAreCountedInEveryFormat) {
             o.with_blank = with_blank;
             o.force = true;
             o.output = (root / "out").string();
-            cli::Job job = context();
+            cli::Context job = context();
             job.command = "export";  // as the command line names it
             ASSERT_EQ(cli::run_export(job, o), 0) << err.str();
             EXPECT_EQ(err.str(), with_blank ? ""
@@ -367,7 +367,7 @@ TEST_F(SpreadsheetTest, WritesOnlyInAFreshPrivateFolderAndCleansUpOnEveryFailure
         std::vector<std::string> folders;
     };
     Watch watch(*real_fs);
-    const cli::Job job{dir.string(), watch, out, err, &in};
+    const cli::Context job{dir.string(), watch, out, err, &in};
     ASSERT_EQ(cli::run_export(job, options()), 0) << err.str();
     ASSERT_EQ(watch.modes, std::vector<unsigned>{0700});
     EXPECT_EQ(data::folder_of(watch.folders[0]), root.string());
@@ -406,7 +406,7 @@ TEST_F(SpreadsheetTest, WritesOnlyInAFreshPrivateFolderAndCleansUpOnEveryFailure
 // folder, renamed into place, and the output's folder flushed, in that order.
 TEST_F(SpreadsheetTest, TheWorkbookIsFlushedBeforeItIsRenamedIntoPlace) {
     CallLog log(*real_fs);
-    const cli::Job job{dir.string(), log, out, err, &in};
+    const cli::Context job{dir.string(), log, out, err, &in};
     const std::string path = options().output;
     ASSERT_EQ(cli::run_export(job, options()), 0) << err.str();
     long flushed = -1, renamed = -1;

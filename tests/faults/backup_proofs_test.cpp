@@ -164,7 +164,7 @@ TEST_F(BackupProofs, PowerCutAtEveryChangeLosesNothing) {
         cli::BackupOptions b;
         b.output = "out.tar.gz";
         try {
-            cli::write_backup(cli::Job{"", dead, o, e, nullptr}, b, b.output, 0);
+            cli::write_backup(cli::Context{"", dead, o, e, nullptr}, b, b.output, 0);
         } catch (const PowerCut&) {
             cut = true;
         }
@@ -204,7 +204,7 @@ TEST_F(BackupProofs, PowerCutAtEveryChangeLosesNothing) {
         DeadAfterTheCut dead(power, n);
         std::ostringstream o, e;
         try {
-            cli::restore_backup(cli::Job{"", dead, o, e, nullptr}, archive);
+            cli::restore_backup(cli::Context{"", dead, o, e, nullptr}, archive);
         } catch (const PowerCut&) {
             cut = true;
         }
@@ -238,10 +238,11 @@ TEST_F(BackupProofs, KilledBeforeEveryCallLosesNothing) {
             const bool killed = killed_at_call(*real_fs, n, [&](data::FileSystem& killer) {
                 std::ostringstream o, e;
                 if (restoring) {
-                    cli::restore_backup(cli::Job{target.string(), killer, o, e, nullptr}, archive);
+                    cli::restore_backup(cli::Context{target.string(), killer, o, e, nullptr},
+                                        archive);
                 } else {
                     cli::BackupOptions b;
-                    cli::write_backup(cli::Job{dir.string(), killer, o, e, nullptr}, b,
+                    cli::write_backup(cli::Context{dir.string(), killer, o, e, nullptr}, b,
                                       output.string(), 0);
                 }
             });

@@ -61,7 +61,7 @@ class CliProofs : public CliProofsBase {
         cli::ImportOptions o;
         // Read through the file system too: a failed read must leave everything as it was.
         o.input = "IMPORT.CSV";
-        return cli::run_import(cli::Job{"", on, out, err, &in}, o);
+        return cli::run_import(cli::Context{"", on, out, err, &in}, o);
     }
 
     std::vector<Writer> writers() {

@@ -59,7 +59,9 @@ class OutputProofs : public CliTest {
         fs::create_directory(root / folder);
         write_bytes(root / path, old_bytes);
     }
-    cli::Job job_on(data::FileSystem& on) { return cli::Job{"collection", on, out, err, &in}; }
+    cli::Context job_on(data::FileSystem& on) {
+        return cli::Context{"collection", on, out, err, &in};
+    }
     // What a run that nothing disturbs writes.
     std::string new_bytes(const OutputWriter& w) {
         reset();
@@ -190,7 +192,7 @@ TEST_F(OutputProofs, KilledBeforeEveryCall) {
             reset();
             const bool killed = killed_at_call(*real_fs, n, [&](data::FileSystem& killer) {
                 std::ostringstream child_out, child_err;
-                const cli::Job job{"collection", killer, child_out, child_err, &in};
+                const cli::Context job{"collection", killer, child_out, child_err, &in};
                 if (w.run(job, path) != 0) throw std::runtime_error(child_err.str());
             });
             if (!killed) break;
