@@ -183,64 +183,72 @@ std::unique_ptr<ScratchFile> database_scratch(const Context& ctx, const ExportOp
     return std::make_unique<ScratchFile>(ctx, o.output);
 }
 
+// One row of coin_files: the file's description and the value report's totals of it.
+void insert_coin_file(Database& db, sqlite3_stmt* add_file, const CoinFile& f,
+                      const FileColumns& columns) {
+    sqlite3_bind_int(add_file, 1, f.master_record);
+    bind_text(add_file, 2, columns.file);
+    bind_text(add_file, 3, columns.denomination);
+    bind_text(add_file, 4, columns.series);
+    bind_real(add_file, 5, columns.face_value);
+    bind_text(add_file, 6, columns.first_year);
+    sqlite3_bind_int(add_file, 7, f.description.record_count);
+    // The value report's totals, blank records and all, as the screens show them.
+    const FileSums sums = file_sums(f.records);
+    bind_real(add_file, 8, sums.cost);
+    bind_real(add_file, 9, sums.value);
+    db.step(add_file);
+}
+
+// One row of coins: record `number` of the file whose coin_files id is `file_id`.
+void insert_coin(Database& db, sqlite3_stmt* add_coin, int file_id, int number,
+                 const data::CoinRecord& r) {
+    sqlite3_bind_int(add_coin, 1, file_id);
+    sqlite3_bind_int(add_coin, 2, number);
+    bind_text(add_coin, 3, field_text(r.date.view()));
+    bind_text(add_coin, 4, field_text(r.variety.view()));
+    bind_text(add_coin, 5, grade_text(r.grade));
+    const std::string_view band = rules::grade_band_name(rules::grade_value(r.grade.view()));
+    sqlite3_bind_text(add_coin, 6, band.empty() ? "" : band.data(), static_cast<int>(band.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_int(add_coin, 7, r.quantity);
+    bind_real(add_coin, 8, r.value);
+    bind_real(add_coin, 9, r.cost);
+    db.step(add_coin);
+}
+
 int export_sqlite(const Context& ctx, const ExportOptions& o) {
     const std::unique_ptr<ScratchFile> scratch = database_scratch(ctx, o);
     std::vector<std::string> refused;
     long left_out = 0;
     {
-        {
-            Database db(scratch->name(), o.output);
-            // A new file nobody else sees until it is flushed and renamed into place: no
-            // journal needed.
-            db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=65536;");
-            db.exec(schema);
-            db.exec("BEGIN");
-            sqlite3_stmt* add_file = db.prepare(
-                "INSERT INTO coin_files (id, file, denomination, series, face_value, first_year, "
-                "record_count, total_cost, total_value) VALUES (?,?,?,?,?,?,?,?,?)");
-            sqlite3_stmt* add_coin = db.prepare(
-                "INSERT INTO coins (file_id, record, date, variety, grade, grade_name, quantity, "
-                "value, cost) VALUES (?,?,?,?,?,?,?,?,?)");
-            for_each_coin_file(ctx, o.files, &refused, [&](const CoinFile& f) {
-                const FileColumns columns(f);
-                sqlite3_bind_int(add_file, 1, f.master_record);
-                bind_text(add_file, 2, columns.file);
-                bind_text(add_file, 3, columns.denomination);
-                bind_text(add_file, 4, columns.series);
-                bind_real(add_file, 5, columns.face_value);
-                bind_text(add_file, 6, columns.first_year);
-                sqlite3_bind_int(add_file, 7, f.description.record_count);
-                // The value report's totals, blank records and all, as the screens show them.
-                const FileSums sums = file_sums(f.records);
-                bind_real(add_file, 8, sums.cost);
-                bind_real(add_file, 9, sums.value);
-                db.step(add_file);
-                int number = 0;
-                for (const data::CoinRecord& r : f.records) {
-                    ++number;
-                    if (!o.with_blank && r.is_blank()) {
-                        ++left_out;
-                        continue;
-                    }
-                    sqlite3_bind_int(add_coin, 1, f.master_record);
-                    sqlite3_bind_int(add_coin, 2, number);
-                    bind_text(add_coin, 3, field_text(r.date.view()));
-                    bind_text(add_coin, 4, field_text(r.variety.view()));
-                    bind_text(add_coin, 5, grade_text(r.grade));
-                    const std::string_view band =
-                        rules::grade_band_name(rules::grade_value(r.grade.view()));
-                    sqlite3_bind_text(add_coin, 6, band.empty() ? "" : band.data(),
-                                      static_cast<int>(band.size()), SQLITE_STATIC);
-                    sqlite3_bind_int(add_coin, 7, r.quantity);
-                    bind_real(add_coin, 8, r.value);
-                    bind_real(add_coin, 9, r.cost);
-                    db.step(add_coin);
+        Database db(scratch->name(), o.output);
+        // A new file nobody else sees until it is flushed and renamed into place: no
+        // journal needed.
+        db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=65536;");
+        db.exec(schema);
+        db.exec("BEGIN");
+        sqlite3_stmt* add_file = db.prepare(
+            "INSERT INTO coin_files (id, file, denomination, series, face_value, first_year, "
+            "record_count, total_cost, total_value) VALUES (?,?,?,?,?,?,?,?,?)");
+        sqlite3_stmt* add_coin = db.prepare(
+            "INSERT INTO coins (file_id, record, date, variety, grade, grade_name, quantity, "
+            "value, cost) VALUES (?,?,?,?,?,?,?,?,?)");
+        for_each_coin_file(ctx, o.files, &refused, [&](const CoinFile& f) {
+            insert_coin_file(db, add_file, f, FileColumns(f));
+            int number = 0;
+            for (const data::CoinRecord& r : f.records) {
+                ++number;
+                if (!o.with_blank && r.is_blank()) {
+                    ++left_out;
+                    continue;
                 }
-            });
-            db.exec("COMMIT");
-        }
-        scratch->put_in_place();
-    }
+                insert_coin(db, add_coin, f.master_record, number, r);
+            }
+        });
+        db.exec("COMMIT");
+    }  // closed before it is put in place
+    scratch->put_in_place();
     report_blank_left_out(ctx, left_out);
     return refused_status(ctx, refused);
 }
