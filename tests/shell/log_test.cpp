@@ -113,7 +113,9 @@ TEST_F(LogTest, ADriveNotReadyNamesItsFolderAndItsVariable) {
 
 TEST_F(LogTest, ThePrinterCommandsMessagesAreLoggedUnderTheFunction) {
     shell::Settings settings;
-    settings.printer = "|echo paper jam >&2; exit 2";
+    // It reads the whole job first: one that quits at once may or may not be written to
+    // before it is gone, which adds a line of its own.
+    settings.printer = "|cat >/dev/null; echo paper jam >&2; exit 2";
     shell::Log log(fs, clock, log_file(), "/home/c/coins");
     console::Printer piped(shell::printer_sinks(fs, settings, log));
     shell::Session logged(con, piped, clock, fs, settings, &log);
@@ -128,13 +130,15 @@ TEST_F(LogTest, ThePrinterCommandsMessagesAreLoggedUnderTheFunction) {
     EXPECT_EQ(shell::run_program(logged, table), 0);
     logged.close_all();
     const std::vector<std::string> lines = log_lines();
-    ASSERT_EQ(lines.size(), 5u);
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    ASSERT_EQ(lines.size(), 5u) << all;
     const std::string t = stamp;
     EXPECT_EQ(lines[1], t + "Print File List\tprinter: paper jam");
-    EXPECT_EQ(lines[2], t + "Print File List\tprinter: quarvel: printer command 'echo paper jam "
-                            ">&2; exit 2' ended with status 2");
-    EXPECT_EQ(lines[3], t + "Print File List\terror shown\terror 25\t|echo paper jam >&2; "
-                            "exit 2\tthe printer command failed (its messages are above)");
+    EXPECT_EQ(lines[2], t + "Print File List\tprinter: quarvel: printer command 'cat >/dev/null; "
+                            "echo paper jam >&2; exit 2' ended with status 2");
+    EXPECT_EQ(lines[3], t + "Print File List\terror shown\terror 25\t|cat >/dev/null; echo paper "
+                            "jam >&2; exit 2\tthe printer command failed (its messages are above)");
     // No log beside the collection any more.
     EXPECT_FALSE(exists("PRINTER.LOG"));
 }
