@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cli::ImportOptions o;
     o.input = "-";
     o.dry_run = true;
-    const int status = cli::run_import(cli::Context{c.dir, *c.fs, out, err, &in}, o);
+    cli::Context ctx{c.dir, *c.fs, out, err, &in};
+    ctx.command = "import";  // what the command line's table names it
+    const int status = cli::run_import(ctx, o);
     if (status != 0 && status != 65) std::abort();
     if (status == 65 && err.str().find("quarvel import: ") == std::string::npos) std::abort();
     return 0;
