@@ -18,12 +18,15 @@ if [[ ! -f $build/compile_commands.json ]]; then
     exit 1
 fi
 
+# The build's flags are GCC's; clang does not know some of them (-Wno-restrict), which under
+# -Werror would stop every file.
 mapfile -d '' sources < <(find src -type f -name '*.cpp' -print0 | sort -z)
 out=$(mktemp)
 trap 'rm -f -- "$out"' EXIT
 status=0
 printf '%s\0' "${sources[@]}" |
-    xargs -0 -P "$jobs" -n 4 "$tidy" -p "$build" --quiet >"$out" 2>&1 || status=$?
+    xargs -0 -P "$jobs" -n 4 "$tidy" -p "$build" --quiet \
+        --extra-arg=-Wno-unknown-warning-option >"$out" 2>&1 || status=$?
 # A header's finding is reported once for every file that includes it.
 findings=$(grep -E '^[^ ].*:[0-9]+:[0-9]+: (warning|error): ' "$out" | sort -u || true)
 if [[ -n $findings ]] || ((status != 0)); then
