@@ -247,7 +247,7 @@ std::string zsh_action(const Item& item) {
     }
 }
 
-// One _arguments spec per option: -o and --output exclude each other, and --help the rest.
+// One _arguments entry per option name: -o and --output exclude each other, and --help the rest.
 std::string zsh_option(const Item& o, const std::string& indent) {
     std::string value;
     if (o.value != Value::none) {
@@ -256,15 +256,15 @@ std::string zsh_option(const Item& o, const std::string& indent) {
     std::string exclude = "(" + joined(o.names) + ")";
     const bool ends = o.names.size() == 2 && (o.names[1] == "--help" || o.names[1] == "--version");
     if (ends || (o.names.size() == 1 && o.names[0] == "--version")) exclude = "(- *)";
-    std::string spec;
+    std::string entries;
     for (const std::string& n : o.names) {
         std::string name = n;
         if (o.value != Value::none) name += n.size() > 2 ? "=" : "+";
         std::string item = exclude;
         item.append(name).append("[").append(zsh_bracketed(o.help)).append("]").append(value);
-        spec.append(indent).append(single_quoted(item)).append(" \\\n");
+        entries.append(indent).append(single_quoted(item)).append(" \\\n");
     }
-    return spec;
+    return entries;
 }
 
 std::string zsh_positional(const Item& p, int number, const std::string& indent) {

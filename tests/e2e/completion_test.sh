@@ -45,8 +45,8 @@ bash_offers() {
         [[ -f /usr/share/bash-completion/bash_completion ]] &&
             source /usr/share/bash-completion/bash_completion
         source "$1"
-        spec=$(complete -p quarvel) || exit 1
-        [[ $spec =~ -F\ ([^ ]+) ]] || exit 1
+        registered=$(complete -p quarvel) || exit 1
+        [[ $registered =~ -F\ ([^ ]+) ]] || exit 1
         line=${2//=/ = }
         read -ra COMP_WORDS <<<"$line"
         [[ $line == *" " ]] && COMP_WORDS+=("")
