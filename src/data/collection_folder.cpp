@@ -36,13 +36,16 @@ std::vector<std::string> make_missing_folders(FileSystem& fs, const std::string&
         from = slash + 1;
         if (prefix.empty() || prefix == "/" || fs.folder_state(prefix) != FolderState::missing)
             continue;
-        if (fs.kind(prefix) != FileKind::missing)
-            throw Failure{error::path_not_found, ENOTDIR, prefix};
+        // Made first and asked after: another command making the same folder at the same
+        // moment is no failure, and only a folder that still is not there is one.
         try {
             fs.create_folder(prefix);
             made.push_back(prefix);
         } catch (const Failure&) {
-            if (fs.folder_state(prefix) == FolderState::missing) throw;
+            if (fs.folder_state(prefix) != FolderState::missing) continue;
+            if (fs.kind(prefix) != FileKind::missing)
+                throw Failure{error::path_not_found, ENOTDIR, prefix};
+            throw;
         }
     }
     return made;

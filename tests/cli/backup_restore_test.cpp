@@ -442,6 +442,36 @@ TEST_F(BackupRestoreTest, ARefusedRestoreLeavesTheOtherRestoresFiles) {
     }
 }
 
+// The moment the race above hits now and then, made certain: another restore makes the new
+// folder between this one's look and its own attempt to make it.
+class FolderMadeMeanwhile : public data::ForwardingFileSystem {
+  public:
+    FolderMadeMeanwhile(data::FileSystem& real, std::string folder)
+        : ForwardingFileSystem(real), folder_(std::move(folder)) {}
+    data::FolderState folder_state(const std::string& p) override {
+        const data::FolderState state = ForwardingFileSystem::folder_state(p);
+        if (p == folder_ && !made_) {
+            made_ = true;
+            fs::create_directory(p);
+        }
+        return state;
+    }
+
+  private:
+    std::string folder_;
+    bool made_ = false;
+};
+
+TEST_F(BackupRestoreTest, AFolderAnotherMadeMeanwhileIsTakenAsMadeNotRefused) {
+    ASSERT_EQ(backup(), 0) << err.str();
+    const fs::path target = root / "target";
+    FolderMadeMeanwhile racing(*real_fs, target.string());
+    std::ostringstream o, e;
+    const cli::Context job{target.string(), racing, o, e, nullptr};
+    EXPECT_EQ(cli::run_restore(job, {backup_path()}), 0) << e.str();
+    EXPECT_EQ(snapshot(target), snapshot());
+}
+
 TEST_F(BackupRestoreTest, CaseTwinsAreRefusedWhereTheFolderIgnoresCase) {
     write_master({description(1, "CENT", "A", 1, "1900", "abc"),
                   description(1, "CENT", "B", 1, "1900", "ABC")});
