@@ -707,10 +707,7 @@ std::string read_input(const Context& ctx, const std::string& input) {
         }
     } catch (const data::Failure& f) {
         if (handle >= 0) ctx.fs.close(handle);
-        throw CommandError{status::io_error,
-                           "cannot read " + rules::escaped_text(input) + ": " +
-                               (f.errno_value != 0 ? std::string(std::strerror(f.errno_value))
-                                                   : failure_text(f.number))};
+        throw CommandError{status::io_error, f, rules::escaped_text(input)};
     }
     ctx.fs.close(handle);
     return text;

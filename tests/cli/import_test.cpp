@@ -231,8 +231,7 @@ TEST_F(ImportTest, RefusedWithNothingTouched) {
     cli::ImportOptions o;
     o.input = (root / "missing.csv").string();
     EXPECT_EQ(cli::run_import(context(), o), cli::status::io_error);
-    EXPECT_NE(err.str().find("cannot read " + o.input + ": No such file or directory"),
-              std::string::npos)
+    EXPECT_NE(err.str().find(": " + o.input + ": No such file or directory"), std::string::npos)
         << err.str();
     o.input = "-";
     o.into = "NOSUCH";
@@ -272,8 +271,7 @@ TEST_F(ImportTest, ReadsTheNamedFileThroughALinkAndNamesWhatItCannotRead) {
     EXPECT_EQ(read_bytes(dir / "000001A1").size(), 3u * 40);
     o.input = root.string();
     EXPECT_EQ(cli::run_import(context(), o), cli::status::io_error);
-    EXPECT_NE(err.str().find("cannot read " + o.input + ": Is a directory"), std::string::npos)
-        << err.str();
+    EXPECT_NE(err.str().find(": " + o.input + ": Is a directory"), std::string::npos) << err.str();
 }
 
 TEST_F(ImportTest, ReadsAPipeAsItComes) {

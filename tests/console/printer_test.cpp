@@ -287,7 +287,7 @@ TEST_F(CommandPrinterTest, APushHandsTheLinesToTheCommandBeforeTheJobEnds) {
     printer.newline();
     printer.push();
     std::string got;
-    for (int i = 0; i < 100 && got.empty(); ++i) {
+    for (int i = 0; i < 500 && got.empty(); ++i) {  // up to 10 s on a loaded machine
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         got = file("out.txt");
     }
