@@ -50,33 +50,11 @@ std::optional<std::string> utf8_to_cp437(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        char32_t c = 0;
-        std::size_t len = 0;
-        if (b < 0x80) {
-            c = b, len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F, len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F, len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07, len = 4;
-        } else {
-            return std::nullopt;
-        }
-        if (i + len > text.size()) return std::nullopt;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cont = static_cast<unsigned char>(text[i + k]);
-            if ((cont & 0xC0) != 0x80) return std::nullopt;
-            c = (c << 6) | (cont & 0x3F);
-        }
-        // Overlong forms would let one character hide behind another.
-        constexpr char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < least[len]) return std::nullopt;
-        const std::optional<std::uint8_t> byte = rules::unicode_to_cp437(c);
+        const std::optional<char32_t> c = rules::next_utf8(text, i);
+        if (!c) return std::nullopt;
+        const std::optional<std::uint8_t> byte = rules::unicode_to_cp437(*c);
         if (!byte) return std::nullopt;
         out.push_back(static_cast<char>(*byte));
-        i += len;
     }
     return out;
 }

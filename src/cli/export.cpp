@@ -31,24 +31,23 @@ void check_named_files(const Context& ctx, const std::vector<std::string>& files
     }
 }
 
-int refused_status(const Context& ctx, const std::vector<std::string>& refused) {
-    for (const std::string& name : refused) {
+// Blank records are removed records that the value report still counts: leaving them out
+// of an export is the default, but never a silent one.
+int summary_status(const Context& ctx, const ExportWalk& walk) {
+    if (walk.blank_left_out != 0) {
+        note(ctx) << "" << walk.blank_left_out
+                  << (walk.blank_left_out == 1 ? " blank record left out"
+                                               : " blank records left out")
+                  << "; --with-blank keeps them\n";
+    }
+    for (const std::string& name : walk.refused) {
         note(ctx) << "left out \"" << cp437_to_utf8(name)
                   << "\": a description names it, but it is not a plain coin-file name\n";
     }
-    return refused.empty() ? status::ok : status::data_error;
+    return walk.refused.empty() ? status::ok : status::data_error;
 }
 
-// Blank records are removed records that the value report still counts: leaving them out
-// of an export is the default, but never a silent one.
-void report_blank_left_out(const Context& ctx, long left_out) {
-    if (left_out == 0) return;
-    note(ctx) << "" << left_out
-              << (left_out == 1 ? " blank record left out" : " blank records left out")
-              << "; --with-blank keeps them\n";
-}
-
-int export_text(const Context& ctx, const ExportOptions& o) {
+void export_text(const Context& ctx, const ExportOptions& o, ExportWalk& walk) {
     Output out(ctx, o.output);
     std::string buf;
     buf.reserve(chunk_size + 4096);
@@ -56,17 +55,9 @@ int export_text(const Context& ctx, const ExportOptions& o) {
         buf += csv_header;
         buf += "\r\n";
     }
-    std::vector<std::string> refused;
-    long left_out = 0;
-    for_each_coin_file(ctx, o.files, &refused, [&](const CoinFile& f) {
-        const FileColumns columns(f);
-        int number = 0;
-        for (const data::CoinRecord& r : f.records) {
-            ++number;
-            if (!o.with_blank && r.is_blank()) {
-                ++left_out;
-                continue;
-            }
+    for_each_exported_record(
+        ctx, o, walk, [](const CoinFile&, const FileColumns&) {},
+        [&](const CoinFile&, const FileColumns& columns, int number, const data::CoinRecord& r) {
             if (o.format == ExportFormat::csv) {
                 append_csv_row(buf, columns, number, r);
             } else {
@@ -76,12 +67,9 @@ int export_text(const Context& ctx, const ExportOptions& o) {
                 out.write(buf);
                 buf.clear();
             }
-        }
-    });
+        });
     out.write(buf);
     out.finish();
-    report_blank_left_out(ctx, left_out);
-    return refused_status(ctx, refused);
 }
 
 // Owns the database handle and the statements, finalised on every way out.
@@ -217,10 +205,8 @@ void insert_coin(Database& db, sqlite3_stmt* add_coin, int file_id, int number,
     db.step(add_coin);
 }
 
-int export_sqlite(const Context& ctx, const ExportOptions& o) {
+void export_sqlite(const Context& ctx, const ExportOptions& o, ExportWalk& walk) {
     const std::unique_ptr<ScratchFile> scratch = database_scratch(ctx, o);
-    std::vector<std::string> refused;
-    long left_out = 0;
     {
         Database db(scratch->name(), o.output);
         // A new file nobody else sees until it is flushed and renamed into place: no
@@ -234,23 +220,17 @@ int export_sqlite(const Context& ctx, const ExportOptions& o) {
         sqlite3_stmt* add_coin = db.prepare(
             "INSERT INTO coins (file_id, record, date, variety, grade, grade_name, quantity, "
             "value, cost) VALUES (?,?,?,?,?,?,?,?,?)");
-        for_each_coin_file(ctx, o.files, &refused, [&](const CoinFile& f) {
-            insert_coin_file(db, add_file, f, FileColumns(f));
-            int number = 0;
-            for (const data::CoinRecord& r : f.records) {
-                ++number;
-                if (!o.with_blank && r.is_blank()) {
-                    ++left_out;
-                    continue;
-                }
+        for_each_exported_record(
+            ctx, o, walk,
+            [&](const CoinFile& f, const FileColumns& columns) {
+                insert_coin_file(db, add_file, f, columns);
+            },
+            [&](const CoinFile& f, const FileColumns&, int number, const data::CoinRecord& r) {
                 insert_coin(db, add_coin, f.master_record, number, r);
-            }
-        });
+            });
         db.exec("COMMIT");
     }  // closed before it is put in place
     scratch->put_in_place();
-    report_blank_left_out(ctx, left_out);
-    return refused_status(ctx, refused);
 }
 
 }  // namespace
@@ -266,14 +246,35 @@ int run_export(const Context& ctx, const ExportOptions& options) {
         }
         const auto lock = lock_collection(ctx);
         check_named_files(ctx, options.files);
-        if (options.format == ExportFormat::sqlite) return export_sqlite(ctx, options);
-        if (options.format == ExportFormat::xlsx) {
-            std::vector<std::string> refused;
-            const long left_out = export_spreadsheet(ctx, options, refused);
-            report_blank_left_out(ctx, left_out);
-            return refused_status(ctx, refused);
+        ExportWalk walk;
+        if (options.format == ExportFormat::sqlite) {
+            export_sqlite(ctx, options, walk);
+        } else if (options.format == ExportFormat::xlsx) {
+            export_spreadsheet(ctx, options, walk);
+        } else {
+            export_text(ctx, options, walk);
         }
-        return export_text(ctx, options);
+        return summary_status(ctx, walk);
+    });
+}
+
+void for_each_exported_record(
+    const Context& ctx, const ExportOptions& o, ExportWalk& walk,
+    const std::function<void(const CoinFile&, const FileColumns&)>& on_file,
+    const std::function<void(const CoinFile&, const FileColumns&, int number,
+                             const data::CoinRecord&)>& on_record) {
+    for_each_coin_file(ctx, o.files, &walk.refused, [&](const CoinFile& f) {
+        const FileColumns columns(f);
+        on_file(f, columns);
+        int number = 0;
+        for (const data::CoinRecord& r : f.records) {
+            ++number;
+            if (!o.with_blank && r.is_blank()) {
+                ++walk.blank_left_out;
+                continue;
+            }
+            on_record(f, columns, number, r);
+        }
     });
 }
 

@@ -299,14 +299,12 @@ void coin_row(Sheet& coins, lxw_row_t at, const FileColumns& columns, int number
 
 }  // namespace
 
-long export_spreadsheet(const Context& ctx, const ExportOptions& options,
-                        std::vector<std::string>& refused) {
+void export_spreadsheet(const Context& ctx, const ExportOptions& options, ExportWalk& walk) {
     ExportOptions o = options;
     if (o.output == "-") o.output.clear();  // -o - is standard output
     if (!o.output.empty()) refuse_unplaceable(ctx, o.output);
     const ScratchFolder scratch(ctx.fs, scratch_parent(o));
     const std::string file = data::path_in(scratch.path(), "export.xlsx");
-    long left_out = 0;
     {
         Workbook book(file, scratch.path(), o.output.empty() ? "the output" : o.output);
         lxw_format* bold = book.format(nullptr, true);
@@ -321,16 +319,10 @@ long export_spreadsheet(const Context& ctx, const ExportOptions& options,
             coins.text(0, static_cast<lxw_col_t>(c), std::string(headings[c]), bold);
         SeriesTotals totals;
         long row = 0;
-        for_each_coin_file(ctx, o.files, &refused, [&](const CoinFile& f) {
-            totals.add(f);
-            const FileColumns columns(f);
-            int number = 0;
-            for (const data::CoinRecord& r : f.records) {
-                ++number;
-                if (!o.with_blank && r.is_blank()) {
-                    ++left_out;
-                    continue;
-                }
+        for_each_exported_record(
+            ctx, o, walk, [&](const CoinFile& f, const FileColumns&) { totals.add(f); },
+            [&](const CoinFile&, const FileColumns& columns, int number,
+                const data::CoinRecord& r) {
                 if (++row > most_rows) {
                     throw CommandError{status::data_error,
                                        "a sheet holds at most " + std::to_string(most_rows) +
@@ -338,8 +330,7 @@ long export_spreadsheet(const Context& ctx, const ExportOptions& options,
                                            "sqlite"};
                 }
                 coin_row(coins, static_cast<lxw_row_t>(row), columns, number, r, cents);
-            }
-        });
+            });
         book.x().freeze_panes(coins.get(), 1, 0);
         coins.check(book.x().autofilter(coins.get(), 0, 0, static_cast<lxw_row_t>(row),
                                         static_cast<lxw_col_t>(headings.size() - 1)));
@@ -353,7 +344,6 @@ long export_spreadsheet(const Context& ctx, const ExportOptions& options,
     } else {
         put_in_place(ctx, file, o.output);
     }
-    return left_out;
 }
 
 }  // namespace quarvel::cli

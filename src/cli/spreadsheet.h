@@ -9,10 +9,8 @@
 
 namespace quarvel::cli {
 
-// Writes the spreadsheet of `options` to its -o file or to standard output; returns how
-// many blank records it left out. Names of descriptions that are not plain coin-file names
-// are skipped and listed in `refused`.
-long export_spreadsheet(const Context& ctx, const ExportOptions& options,
-                        std::vector<std::string>& refused);
+// Writes the spreadsheet of `options` to its -o file or to standard output; what it passed
+// over is kept in `walk`.
+void export_spreadsheet(const Context& ctx, const ExportOptions& options, ExportWalk& walk);
 
 }  // namespace quarvel::cli

@@ -165,18 +165,7 @@ class PosixFileSystem : public FileSystem {
         paths_[fd] = path;
         return fd;
     }
-    void append(int h, const void* buf, std::size_t n) override {
-        std::size_t done = 0;
-        const auto* p = static_cast<const char*>(buf);
-        while (done < n) {
-            const ssize_t r = ::write(h, p + done, n - done);
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                fail_with_errno(errno, path_of(h));
-            }
-            done += static_cast<std::size_t>(r);
-        }
-    }
+    void append(int h, const void* buf, std::size_t n) override { write_all(h, buf, n); }
     void make_folder(const std::string& path, unsigned mode) override {
         if (path.empty()) throw Failure{error::bad_file_name};
         if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return;
@@ -227,18 +216,7 @@ class PosixFileSystem : public FileSystem {
         }
         return fd;
     }
-    void write_stream(int h, const void* buf, std::size_t n) override {
-        std::size_t done = 0;
-        const auto* p = static_cast<const char*>(buf);
-        while (done < n) {
-            const ssize_t r = ::write(h, p + done, n - done);
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                fail_with_errno(errno, path_of(h));
-            }
-            done += static_cast<std::size_t>(r);
-        }
-    }
+    void write_stream(int h, const void* buf, std::size_t n) override { write_all(h, buf, n); }
     void close_checked(int h) override {
         read_only_.erase(h);
         // The descriptor is gone whatever close says; EINTR does not mean data was lost.
@@ -268,6 +246,20 @@ class PosixFileSystem : public FileSystem {
     std::string path_of(int h) const {
         const auto at = paths_.find(h);
         return at == paths_.end() ? std::string() : at->second;
+    }
+    // Where the descriptor has no offsets to write at (a file opened to append, a device, a
+    // pipe): the whole buffer, in order, however the system splits it.
+    void write_all(int h, const void* buf, std::size_t n) {
+        std::size_t done = 0;
+        const auto* p = static_cast<const char*>(buf);
+        while (done < n) {
+            const ssize_t r = ::write(h, p + done, n - done);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                fail_with_errno(errno, path_of(h));
+            }
+            done += static_cast<std::size_t>(r);
+        }
     }
     int checked_regular(int fd, const std::string& path) {
         struct stat st {};

@@ -4,6 +4,19 @@
 #include "data/failure.h"
 
 namespace quarvel::data {
+namespace {
+
+void flush_then_close(FileSystem& fs, int h) {
+    try {
+        fs.flush(h);
+    } catch (...) {
+        fs.close(h);
+        throw;
+    }
+    fs.close(h);
+}
+
+}  // namespace
 
 void replace_file(FileSystem& fs, const std::string& target, const std::string& scratch,
                   std::span<const std::uint8_t> bytes, const std::function<void()>& after_rename) {
@@ -14,12 +27,11 @@ void replace_file(FileSystem& fs, const std::string& target, const std::string& 
         created = true;
         try {
             if (!bytes.empty()) fs.write_at(h, 0, bytes.data(), bytes.size());
-            fs.flush(h);
         } catch (...) {
             fs.close(h);
             throw;
         }
-        fs.close(h);
+        flush_then_close(fs, h);
         fs.rename(scratch, target);
         created = false;
         if (after_rename) after_rename();
@@ -41,14 +53,7 @@ void replace_file(FileSystem& fs, const std::string& target, const std::string& 
 
 void put_scratch_in_place(FileSystem& fs, const std::string& scratch, const std::string& target) {
     try {
-        const int h = fs.open_read(scratch);
-        try {
-            fs.flush(h);
-        } catch (...) {
-            fs.close(h);
-            throw;
-        }
-        fs.close(h);
+        flush_then_close(fs, fs.open_read(scratch));
         fs.rename(scratch, target);
         fs.flush_folder(folder_of(target));
     } catch (Failure& f) {

@@ -73,4 +73,32 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+std::optional<char32_t> next_utf8(std::string_view text, std::size_t& at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    char32_t c = 0;
+    std::size_t len = 0;
+    if (b < 0x80) {
+        c = b, len = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+        c = b & 0x1F, len = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+        c = b & 0x0F, len = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+        c = b & 0x07, len = 4;
+    } else {
+        return std::nullopt;
+    }
+    if (at + len > text.size()) return std::nullopt;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto cont = static_cast<unsigned char>(text[at + k]);
+        if ((cont & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (cont & 0x3F);
+    }
+    // Overlong forms would let one character hide behind another.
+    constexpr char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    at += len;
+    return c;
+}
+
 }  // namespace quarvel::rules

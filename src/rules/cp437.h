@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quarvel::rules {
 
@@ -14,6 +15,10 @@ char32_t cp437_to_unicode(std::uint8_t byte);
 
 // Appends the UTF-8 of a code point of the first plane (all code page 437 holds).
 void append_utf8(std::string& out, char32_t code_point);
+
+// Reads the code point at `at` and moves `at` past it; nothing (and `at` unmoved) for bytes
+// that are not well-formed UTF-8: cut short, overlong, a surrogate or past U+10FFFF.
+std::optional<char32_t> next_utf8(std::string_view text, std::size_t& at);
 
 // The byte for a typed character, when code page 437 has it. Plain ASCII maps to itself.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);

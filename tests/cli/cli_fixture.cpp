@@ -75,4 +75,19 @@ std::filesystem::path CliTest::empty_collection(const std::string& name) {
     return p;
 }
 
+std::vector<std::string> CliTest::rows_found(const std::string& csv) {
+    std::istringstream lines(csv);
+    std::string line;
+    std::vector<std::string> hits;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::vector<std::string> f;
+        std::stringstream s(line);
+        std::string field;
+        while (std::getline(s, field, ',')) f.push_back(field);
+        hits.push_back(f[0] + "#" + f[5]);
+    }
+    return hits;
+}
+
 }  // namespace quarvel::testing

@@ -35,6 +35,9 @@ class CliTest : public ::testing::Test {
     std::map<std::string, std::string> snapshot(const std::filesystem::path& folder = {}) const;
     // A second collection folder, new as quarvel init makes it.
     std::filesystem::path empty_collection(const std::string& name);
+    // FILE#RECORD of each row of a listing's CSV form (the export's columns), its header
+    // line apart.
+    static std::vector<std::string> rows_found(const std::string& csv);
 
     std::filesystem::path root;  // removed at the end
     std::filesystem::path dir;   // the collection

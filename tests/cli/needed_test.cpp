@@ -33,18 +33,7 @@ class NeededTest : public CliTest {
     // FILE#RECORD of each row of the CSV form.
     std::vector<std::string> found(cli::NeededOptions o) {
         o.format = cli::TableFormat::csv;
-        std::istringstream lines(needed(o));
-        std::string line;
-        std::vector<std::string> hits;
-        std::getline(lines, line);
-        while (std::getline(lines, line)) {
-            std::vector<std::string> f;
-            std::stringstream s(line);
-            std::string field;
-            while (std::getline(s, field, ',')) f.push_back(field);
-            hits.push_back(f[0] + "#" + f[5]);
-        }
-        return hits;
+        return rows_found(needed(o));
     }
 };
 

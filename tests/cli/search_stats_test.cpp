@@ -33,18 +33,7 @@ class SearchStatsTest : public CliTest {
     // The files and record numbers a search finds, from its CSV form.
     std::vector<std::string> found(cli::SearchOptions o) {
         o.format = cli::TableFormat::csv;
-        std::istringstream lines(search(o));
-        std::string line;
-        std::vector<std::string> hits;
-        std::getline(lines, line);
-        while (std::getline(lines, line)) {
-            std::vector<std::string> f;
-            std::stringstream s(line);
-            std::string field;
-            while (std::getline(s, field, ',')) f.push_back(field);
-            hits.push_back(f[0] + "#" + f[5]);
-        }
-        return hits;
+        return rows_found(search(o));
     }
 };
 
