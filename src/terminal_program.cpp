@@ -11,7 +11,6 @@
 
 #include "cli/backups.h"
 #include "cli/command.h"
-#include "cli/places.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/printer.h"
@@ -21,6 +20,7 @@
 #include "data/collection_folder.h"
 #include "data/failure.h"
 #include "data/file_system.h"
+#include "data/places.h"
 #include "data/private_folder.h"
 #include "program.h"
 #include "shell/log.h"
@@ -38,7 +38,7 @@ std::string setting(const char* name, const char* fallback) {
 // Where the terminal program works when --data does not say.
 std::string collection_folder(const cli::Context& ctx, data::FileSystem& fs) {
     if (ctx.data_dir_given) return ctx.data_dir;
-    return cli::terminal_folder(cli::process_environment(), [&](const std::string& folder) {
+    return data::terminal_folder(data::process_environment(), [&](const std::string& folder) {
         const std::string master =
             data::path_in(folder == "." ? "" : folder, data::master_file_name);
         // The current folder is the collection whatever COINMSTR is there, as it has always
@@ -128,7 +128,7 @@ int run_terminal_program(cli::Context& ctx) {
             cli::Context job{".", *posix, ctx.out, ctx.err};
             const cli::BackupOptions drives{"", settings.drive_a, settings.drive_b};
             note_quit_backup(cli::make_quit_backup(job, real_dir, drives,
-                                                   cli::process_environment(), std::time(nullptr)),
+                                                   data::process_environment(), std::time(nullptr)),
                              log);
         }
         return end();

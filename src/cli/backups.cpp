@@ -122,8 +122,8 @@ std::string backups_folder_name(const std::string& real_collection_path) {
     return base + "-" + sha256_hex(real_collection_path).substr(0, 8);
 }
 
-std::string backups_folder(const Environment& env, const std::string& collection) {
-    const std::string root = backups_root(env);
+std::string backups_folder(const data::Environment& env, const std::string& collection) {
+    const std::string root = data::backups_root(env);
     try {
         return root + "/" + backups_folder_name(data::real_path(collection));
     } catch (const data::Failure& f) {
@@ -251,7 +251,7 @@ std::string listing_line(const ListedBackup& b) {
     return line;
 }
 
-KeepSetting keep_setting(const Environment& env) {
+KeepSetting keep_setting(const data::Environment& env) {
     const auto value = env("QUARVEL_BACKUPS");
     if (!value) return {};
     std::size_t n = 0;
@@ -274,7 +274,8 @@ std::string QuitBackup::message(const std::string& shown_dir) const {
 }
 
 QuitBackup make_quit_backup(const Context& job, const std::string& real_dir,
-                            const BackupOptions& drives, const Environment& env, std::time_t now) {
+                            const BackupOptions& drives, const data::Environment& env,
+                            std::time_t now) {
     QuitBackup done;
     const KeepSetting keep = keep_setting(env);
     if (keep.valid && keep.keep == 0) return done;
@@ -322,14 +323,14 @@ QuitBackup make_quit_backup(const Context& job, const std::string& real_dir,
 }
 
 std::string manual_backup_path(const std::string& collection) {
-    const std::string folder = backups_folder(process_environment(), collection);
+    const std::string folder = backups_folder(data::process_environment(), collection);
     make_backups_folder(folder, collection);
     auto fs = data::make_posix_file_system();
     return data::path_in(
         folder, free_backup_name(BackupKind::manual, std::time(nullptr), names_in(*fs, folder)));
 }
 
-std::string latest_backup(const Environment& env, const std::string& collection) {
+std::string latest_backup(const data::Environment& env, const std::string& collection) {
     const std::string folder = backups_folder(env, collection);
     auto fs = data::make_posix_file_system();
     for (const auto& [parsed, name] : backups_among(names_in(*fs, folder))) {
@@ -348,7 +349,7 @@ Run setup_backups(CLI::App& sub) {
         "and checked.\nExample: quarvel backups --from ~/coins\nSee quarvel(1).");
     return [from](Context& ctx) {
         const std::string collection = from->empty() ? ctx.data_dir : *from;
-        const std::string folder = backups_folder(process_environment(), collection);
+        const std::string folder = backups_folder(data::process_environment(), collection);
         auto fs = data::make_posix_file_system();
         const std::vector<ListedBackup> found = list_backups(*fs, folder);
         if (found.empty()) {

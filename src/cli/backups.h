@@ -12,7 +12,7 @@
 
 #include "cli/backup.h"
 #include "cli/command.h"
-#include "cli/places.h"
+#include "data/places.h"
 
 namespace quarvel::cli {
 
@@ -20,7 +20,7 @@ namespace quarvel::cli {
 // 8 hex digits of the SHA-256 of that path, so two folders called coins never share one.
 std::string backups_folder_name(const std::string& real_collection_path);
 // backups_root()/NAME for the collection folder `collection`, whichever way it is named.
-std::string backups_folder(const Environment& env, const std::string& collection);
+std::string backups_folder(const data::Environment& env, const std::string& collection);
 // Makes the folder (0700, as is the root) and refuses one inside the collection folder.
 // Throws CommandError naming it.
 void make_backups_folder(const std::string& folder, const std::string& collection);
@@ -62,7 +62,7 @@ struct KeepSetting {
     std::size_t keep = 10;
     bool valid = true;  // false: a backup is made and nothing is removed
 };
-KeepSetting keep_setting(const Environment& env);
+KeepSetting keep_setting(const data::Environment& env);
 
 // What the backup at Quit did, for the terminal and for the log.
 struct QuitBackup {
@@ -82,7 +82,8 @@ struct QuitBackup {
 // job.err "quarvel: backing up DIR ..." first, and the result after. An archive left half
 // written by an earlier backup that was cut short is removed.
 QuitBackup make_quit_backup(const Context& job, const std::string& real_dir,
-                            const BackupOptions& drives, const Environment& env, std::time_t now);
+                            const BackupOptions& drives, const data::Environment& env,
+                            std::time_t now);
 
 // Where `quarvel backup` writes when -o is not given: a manual backup in the collection's
 // backups folder, which is made when missing.
@@ -91,6 +92,6 @@ std::string manual_backup_path(const std::string& collection);
 // quarvel backups [--from DIR]
 Run setup_backups(CLI::App& sub);
 // The newest backup of the collection in `collection`; throws CommandError when it has none.
-std::string latest_backup(const Environment& env, const std::string& collection);
+std::string latest_backup(const data::Environment& env, const std::string& collection);
 
 }  // namespace quarvel::cli

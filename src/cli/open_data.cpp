@@ -149,7 +149,8 @@ Run setup_restore(CLI::App& sub) {
             throw CommandError{status::usage, "name the new folder with --data DIR"};
         RestoreOptions chosen = *o;
         if (*latest)
-            chosen.archive = latest_backup(process_environment(), from->empty() ? "." : *from);
+            chosen.archive =
+                latest_backup(data::process_environment(), from->empty() ? "." : *from);
         return run_restore(ctx, chosen);
     };
 }

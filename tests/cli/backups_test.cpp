@@ -9,14 +9,14 @@
 #include <map>
 
 #include "cli/cli_fixture.h"
-#include "cli/places.h"
+#include "data/places.h"
 #include "support/harness.h"
 
 namespace quarvel::testing {
 namespace {
 
 // An environment of exactly these variables.
-cli::Environment env_of(std::map<std::string, std::string> vars) {
+data::Environment env_of(std::map<std::string, std::string> vars) {
     return [vars](std::string_view name) -> std::optional<std::string> {
         auto it = vars.find(std::string(name));
         if (it == vars.end() || it->second.empty()) return std::nullopt;
@@ -221,12 +221,12 @@ TEST(Places, TheEnvironmentNamesTheFolders) {
         SCOPED_TRACE(c.data_home);
         const auto env = env_of(c.vars);
         if (*c.data_home == '\0') {
-            EXPECT_THROW(cli::data_home(env), cli::CommandError);
+            EXPECT_THROW(data::data_home(env), data::Failure);
             continue;
         }
-        EXPECT_EQ(cli::data_home(env), c.data_home);
-        EXPECT_EQ(cli::data_folder(env), std::string(c.data_home) + "/quarvel");
-        EXPECT_EQ(cli::backups_root(env), std::string(c.data_home) + "/quarvel-backups");
+        EXPECT_EQ(data::data_home(env), c.data_home);
+        EXPECT_EQ(data::data_folder(env), std::string(c.data_home) + "/quarvel");
+        EXPECT_EQ(data::backups_root(env), std::string(c.data_home) + "/quarvel-backups");
     }
 }
 
@@ -253,7 +253,7 @@ TEST(Places, TheTerminalProgramLooksHereThenWhereItIsToldThenInTheDataFolder) {
         if (c.named) vars["QUARVEL_DATA"] = *c.named;
         std::vector<std::string> asked;
         const std::string chosen =
-            cli::terminal_folder(env_of(vars), [&](const std::string& folder) {
+            data::terminal_folder(env_of(vars), [&](const std::string& folder) {
                 asked.push_back(folder);
                 return folder == "." ? c.here : folder == data && c.in_data_folder;
             });
@@ -261,7 +261,7 @@ TEST(Places, TheTerminalProgramLooksHereThenWhereItIsToldThenInTheDataFolder) {
         EXPECT_EQ(asked.front(), ".");
     }
     // No home folder: the current folder, with no failure.
-    EXPECT_EQ(cli::terminal_folder(env_of({}), [](const std::string&) { return false; }), ".");
+    EXPECT_EQ(data::terminal_folder(env_of({}), [](const std::string&) { return false; }), ".");
 }
 
 class BackupsFolderTest : public CliTest {
@@ -271,7 +271,7 @@ class BackupsFolderTest : public CliTest {
         write_coins("000001A1", {coin("1859", "", "12", 1, 2, 1)});
         vars["XDG_DATA_HOME"] = (root / "xdg").string();
     }
-    cli::Environment env() const { return env_of(vars); }
+    data::Environment env() const { return env_of(vars); }
     std::string folder() { return cli::backups_folder(env(), dir.string()); }
     cli::QuitBackup quit(std::time_t when) {
         const cli::Context job = context();

@@ -1,11 +1,11 @@
 // The folders named by the environment, read once per question so a test can give its own.
-#include "cli/places.h"
+#include "data/places.h"
 
 #include <cstdlib>
 
-#include "cli/command_line.h"
+#include "data/failure.h"
 
-namespace quarvel::cli {
+namespace quarvel::data {
 
 Environment process_environment() {
     return [](std::string_view name) -> std::optional<std::string> {
@@ -30,9 +30,11 @@ std::string data_home(const Environment& env) {
         return without_trailing_slashes(*xdg);
     if (const auto home = env("HOME"); home && home->front() == '/')
         return without_trailing_slashes(*home) + "/.local/share";
-    throw CommandError{status::io_error,
-                       "no folder for the program's own files: set XDG_DATA_HOME or HOME to an "
-                       "absolute folder"};
+    throw Failure{0,
+                  0,
+                  {},
+                  "no folder for the program's own files: set XDG_DATA_HOME or HOME to an "
+                  "absolute folder"};
 }
 
 std::string data_folder(const Environment& env) {
@@ -50,10 +52,10 @@ std::string terminal_folder(const Environment& env,
     try {
         std::string usual = data_folder(env);
         if (holds_master(usual)) return usual;
-    } catch (const CommandError&) {
+    } catch (const Failure&) {
         // No home folder: nowhere else to look.
     }
     return ".";
 }
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::data

@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-namespace quarvel::cli {
+namespace quarvel::data {
 
 // A variable of the environment; unset and empty read alike, as nothing.
 using Environment = std::function<std::optional<std::string>(std::string_view name)>;
 Environment process_environment();
 
-// $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute. Throws CommandError
+// $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute. Throws data::Error
 // when neither it nor HOME gives an absolute folder.
 std::string data_home(const Environment& env);
 // The collection ./run.sh keeps: data_home()/quarvel.
@@ -28,4 +28,4 @@ std::string backups_root(const Environment& env);
 std::string terminal_folder(const Environment& env,
                             const std::function<bool(const std::string& folder)>& holds_master);
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::data
