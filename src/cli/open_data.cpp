@@ -91,7 +91,10 @@ Run setup_import(CLI::App& sub) {
     sub.footer(
         "All or nothing: one bad row and nothing is written; each is reported as FILE:LINE: column "
         "NAME: reason.\n"
-        "Without --into the header names a file column, even when every row leaves it empty.\n"
+        "Without --into the header names a file column, even when every row leaves it empty;\n"
+        "a row with an empty file goes into the coin file its description matches.\n"
+        "A row equal to a record already there stops the import (65) unless "
+        "--allow-duplicates.\n"
         "Example: quarvel import --dry-run coins.csv\n"
         "Into a new collection: quarvel export | quarvel import --data NEW -\nSee quarvel(1).");
     return [o](Context& ctx) {

@@ -103,68 +103,71 @@ std::string ImportPlan::group_key(const RowDescription& d) {
            std::to_string(std::bit_cast<std::uint32_t>(*d.face_value));
 }
 
+// The rows of a description not met before: the coin files it matches, and the one with
+// room that takes them; a refused group says so once, for its first row.
+ImportPlan::Group& ImportPlan::open_group(long line, const std::string& key,
+                                          const RowDescription& d) {
+    auto& g = *groups_.emplace(key, std::make_unique<Group>()).first->second;
+    const auto trimmed = [](std::string_view s) {
+        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+        return std::string(s);
+    };
+    std::vector<std::string> with_room;
+    for (const auto& fd : c_.master) {
+        if (fd.names_no_file() || fd.denomination.trimmed() != trimmed(*d.denomination) ||
+            fd.variety.trimmed() != trimmed(*d.series) ||
+            fd.first_year.trimmed() != trimmed(*d.first_year) ||
+            !(fd.face_value == *d.face_value)) {
+            continue;
+        }
+        const std::string name = fd.file_name.trimmed();
+        if (std::find(g.matched.begin(), g.matched.end(), name) != g.matched.end()) continue;
+        if (g.matched.empty()) g.description = fd;
+        g.matched.push_back(name);
+        if (fd.record_count < data::max_coin_records) with_room.push_back(name);
+    }
+    if (with_room.size() > 1) {
+        std::string names;
+        for (std::size_t i = 0; i < with_room.size(); ++i) {
+            names += (i == 0                      ? ""
+                      : i + 1 == with_room.size() ? " and "
+                                                  : ", ") +
+                     rules::escaped_name(with_room[i]);
+        }
+        problems_.add(line, "file",
+                      "empty, and " + names +
+                          " have this description and room for more: use the file column to "
+                          "choose");
+        g.refused = true;
+        return g;
+    }
+    if (with_room.size() == 1) {
+        g.current = named_target(line, d, with_room.front());
+        g.refused = g.current == nullptr;
+        if (g.refused) return g;
+        g.current->by_description = true;
+    }
+    // Every file of the description is read now: rows that go on to its next file are
+    // compared with all of them.
+    for (const std::string& name : g.matched) {
+        const int place = first_.at(name);
+        held(name, c_.master[static_cast<std::size_t>(place)].record_count);
+    }
+    return g;
+}
+
 ImportTarget* ImportPlan::group_target(long line, const std::string& key, const RowDescription& d) {
     auto found = groups_.find(key);
-    if (found == groups_.end()) {
-        auto g = std::make_unique<Group>();
-        const auto trimmed = [](std::string_view s) {
-            while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-            return std::string(s);
-        };
-        std::vector<std::string> with_room;
-        for (const auto& fd : c_.master) {
-            if (fd.names_no_file() || fd.denomination.trimmed() != trimmed(*d.denomination) ||
-                fd.variety.trimmed() != trimmed(*d.series) ||
-                fd.first_year.trimmed() != trimmed(*d.first_year) ||
-                !(fd.face_value == *d.face_value)) {
-                continue;
-            }
-            const std::string name = fd.file_name.trimmed();
-            if (std::find(g->matched.begin(), g->matched.end(), name) != g->matched.end()) continue;
-            g->matched.push_back(name);
-            if (fd.record_count < data::max_coin_records) with_room.push_back(name);
-            if (g->matched.size() == 1) g->description = fd;
-        }
-        found = groups_.emplace(key, std::move(g)).first;
-        Group& group = *found->second;
-        if (with_room.size() > 1) {
-            std::string names;
-            for (std::size_t i = 0; i < with_room.size(); ++i) {
-                names += (i == 0                      ? ""
-                          : i + 1 == with_room.size() ? " and "
-                                                      : ", ") +
-                         rules::escaped_name(with_room[i]);
-            }
-            problems_.add(line, "file",
-                          "empty, and " + names + " have this description and room for more: " +
-                              "use the file column to choose");
-            group.refused = true;
-            return nullptr;
-        }
-        if (with_room.size() == 1) {
-            group.current = named_target(line, d, with_room.front());
-            if (group.current == nullptr) {
-                group.refused = true;
-                return nullptr;
-            }
-            group.current->by_description = true;
-        }
-        // Every file of this description read now: rows that go to its next file are
-        // compared with all of them.
-        for (const std::string& name : group.matched) {
-            const auto at = first_.find(name);
-            if (at != first_.end())
-                held(name, c_.master[static_cast<std::size_t>(at->second)].record_count);
-        }
-    }
-    Group& g = *found->second;
+    Group& g = found == groups_.end() ? open_group(line, key, d) : *found->second;
     if (g.refused) return nullptr;
     if (g.current != nullptr) {
         if (has_room(line, *g.current, false)) return g.current;
-        if (!g.current->is_new &&
+        const bool damaged =
+            !g.current->is_new &&
             !usable_count(
-                c_.master[static_cast<std::size_t>(g.current->master_index)].record_count)) {
-            has_room(line, *g.current, true);  // damaged: said once, left to check
+                c_.master[static_cast<std::size_t>(g.current->master_index)].record_count);
+        if (damaged) {
+            has_room(line, *g.current, true);  // said once, and left to check
             return nullptr;
         }
     }
@@ -291,8 +294,8 @@ bool ImportPlan::drive_folder_name(long line, const std::string& name) {
             continue;
         }
         problems_.add(line, "file",
-                      rules::escaped_name(name) + " is the folder of drive " + drives[i] +
-                          " in the collection folder; give the coin file another name");
+                      rules::escaped_name(name) + " is the name of drive " + drives[i] +
+                          "'s folder in the collection folder; give the coin file another name");
         return true;
     }
     return false;

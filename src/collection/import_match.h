@@ -111,6 +111,7 @@ class ImportPlan {
 
     ImportTarget* named_target(long line, const RowDescription& d, const std::string& name);
     static std::string group_key(const RowDescription& d);
+    Group& open_group(long line, const std::string& key, const RowDescription& d);
     ImportTarget* group_target(long line, const std::string& key, const RowDescription& d);
     ImportTarget* new_group_file(long line, Group& g, const RowDescription& d);
     bool agrees(long line, const RowDescription& d, const ImportTarget& t);
