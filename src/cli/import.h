@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/command.h"
 
@@ -12,6 +13,9 @@ struct ImportOptions {
     std::string input;  // a CSV file, or "-" for ctx.in
     std::string into;   // --into: every row goes to this described coin file
     bool dry_run = false;
+    bool allow_duplicates = false;  // rows equal to records already there are added again
+    // The drive-folder settings: a new coin file never takes one of these names.
+    std::vector<std::string> drive_folders = {"A", "B"};
 };
 
 int run_import(const Context& ctx, const ImportOptions& options);

@@ -86,13 +86,21 @@ Run setup_import(CLI::App& sub) {
         ->type_name("FILENAME");
     sub.add_flag("--dry-run", o->dry_run,
                  "check every row and say what would be written; write nothing");
+    sub.add_flag("--allow-duplicates", o->allow_duplicates,
+                 "add rows equal to records their coin file holds already");
     sub.footer(
         "All or nothing: one bad row and nothing is written; each is reported as FILE:LINE: column "
         "NAME: reason.\n"
-        "Without --into the header names a file column, even when every row leaves it empty.\n"
+        "Without --into the header names a file column, even when every row leaves it empty;\n"
+        "a row with an empty file goes into the coin file its description matches.\n"
+        "A row equal to a record already there stops the import (65) unless "
+        "--allow-duplicates.\n"
         "Example: quarvel import --dry-run coins.csv\n"
         "Into a new collection: quarvel export | quarvel import --data NEW -\nSee quarvel(1).");
-    return [o](Context& ctx) { return run_import(ctx, *o); };
+    return [o](Context& ctx) {
+        o->drive_folders = {setting("QUARVEL_DRIVE_A", "A"), setting("QUARVEL_DRIVE_B", "B")};
+        return run_import(ctx, *o);
+    };
 }
 
 Run setup_check(CLI::App& sub) {

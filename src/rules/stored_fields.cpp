@@ -5,12 +5,6 @@
 
 namespace quarvel::rules {
 
-std::optional<std::string> imported_grade(std::string_view entry) {
-    if (entry.size() == 1 && entry[0] >= '1' && entry[0] <= '9') return "0" + std::string(entry);
-    if (!is_grade_entry(entry)) return std::nullopt;
-    return std::string(entry);
-}
-
 bool is_usual_grade(std::string_view g) {
     auto none = [](char c) { return c == ' ' || c == '\0'; };
     if (g.size() != grade_width) return false;

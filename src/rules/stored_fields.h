@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace quarvel::rules {
@@ -22,11 +20,6 @@ inline constexpr int top_grade = 70;
 constexpr bool is_grade_entry(std::string_view entry) {
     return entry.empty() || entry.size() == grade_width;
 }
-
-// A grade from an import, in code page 437 bytes: what Add Entries takes, and one digit 1
-// to 9 read as "0" and that digit (a spreadsheet drops the leading zero of "06"); nullopt
-// for anything else, such as "0" alone or another single character.
-std::optional<std::string> imported_grade(std::string_view entry);
 
 // A stored grade the screens' own number rule gives: no grade (two blanks, or the zero
 // bytes of a record read past its file's end) or "01" to "70". Anything else can be stored

@@ -116,21 +116,28 @@ TEST_F(ImportTest, EveryBadRowIsReportedAndNothingIsWritten) {
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,123456789012345678901,,,1,1,1\n",
          "-:2: column variety: longer than 20 characters"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,0,,1,1,1\n",
-         "-:2: column grade: must be 2 characters, one digit 1 to 9, or empty"},
-        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,A,,1,1,1\n",
-         "-:2: column grade: must be 2 characters, one digit 1 to 9, or empty"},
+         "-:2: column grade: \"0\": two digits 01 to 70, or a grade such as MS65"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,MINT,,1,1,1\n",
+         "-:2: column grade: \"MINT\": two digits 01 to 70, or a grade such as MS65"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,123,,1,1,1\n",
-         "-:2: column grade: must be 2 characters, one digit 1 to 9, or empty"},
+         "-:2: column grade: \"123\": two digits 01 to 70, or a grade such as MS65"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,MS20,,1,1,1\n",
+         "-:2: column grade: \"MS20\": 20 is in the VF band (20 to 39), not MS (60 to 70)"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1.5,1,1\n",
-         "-:2: column quantity: not a whole number: \"1.5\""},
+         "-:2: column quantity: \"1.5\": a whole number from -32768 to 32767"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,32768,1,1\n",
-         "-:2: column quantity: 32768 does not fit -32768 to 32767"},
+         "-:2: column quantity: \"32768\": a whole number from -32768 to 32767"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1e39,1\n",
-         "-:2: column value: 1e39 does not fit single precision"},
+         "-:2: column value: \"1e39\": beyond 3.4e38, the largest number single precision "
+         "holds"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,nan\n",
-         "-:2: column cost: not a number: \"nan\""},
+         "-:2: column cost: \"nan\": a number such as 12.50"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,,1\n",
-         "-:2: column value: not a number: \"\""},
+         "-:2: column value: \"\": a number such as 12.50"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,\"12,50\",1\n",
+         "-:2: column value: \"12,50\": use a point for decimals"},
+        {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,$3.00\n",
+         "-:2: column cost: \"$3.00\": write the number without a currency sign"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,\u4E2D,12,,1,1,1\n",
          "-:2: column variety: text that code page 437 cannot hold"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1900,\xC3,12,,1,1,1\n",
@@ -259,6 +266,87 @@ TEST_F(ImportTest, AOneDigitGradeIsReadAsTheScreensStoreIt) {
     EXPECT_EQ(bytes.substr(2 * 40 + 28, 2), "06");
     EXPECT_EQ(bytes.substr(3 * 40 + 28, 2), "99");
     EXPECT_EQ(bytes.substr(4 * 40 + 28, 2), "G+");
+}
+
+TEST_F(ImportTest, AnImportRunTwiceIsCaughtAndWritesNothing) {
+    const std::string csv = header +
+                            "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1861,,VF-20,,1,3,2\n"
+                            ",QUARTER,WASHINGTON,25,1932,,1932,,MS 60,,1,5,4\n"
+                            ",QUARTER,WASHINGTON,25,1932,,1932,,MS 60,,1,5,4\n";
+    ASSERT_EQ(import_text(csv), 0) << err.str();
+    EXPECT_EQ(read_bytes(dir / "000001A1").substr(2 * 40 + 28, 2), "20");
+    const auto once = snapshot();
+    for (bool dry_run : {false, true}) {
+        cli::ImportOptions o;
+        o.dry_run = dry_run;
+        EXPECT_EQ(import_text(csv, o), cli::status::data_error);
+        // The rows without a file now find the file the first run made.
+        EXPECT_EQ(err.str(),
+                  "-:2: already in 000001A1 as record 3\n"
+                  "-:3: already in 000025A1 as record 1\n"
+                  "-:4: already in 000025A1 as record 1\n"
+                  "quarvel import: 3 rows are already in the collection; --allow-duplicates adds "
+                  "them again\n");
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(snapshot(), once);
+    }
+    cli::ImportOptions o;
+    o.allow_duplicates = true;
+    ASSERT_EQ(import_text(csv, o), 0) << err.str();
+    EXPECT_EQ(out.str(),
+              "added 1 record to 000001A1\n"
+              "added 2 records to 000025A1 (by its description: QUARTER, WASHINGTON)\n"
+              "3 records imported\n");
+    EXPECT_EQ(read_bytes(dir / "000025A1").size(), 4u * 40);
+}
+
+TEST_F(ImportTest, RowsWithoutAFileGoWhereTheirDescriptionIs) {
+    const std::string rows = header + ",SMALL CENT,INDIAN HEAD,1,1859,,1862,,,,1,3,2\n" +
+                             ",SMALL CENT,INDIAN HEAD,1.0,1859,,1863,,,,1,3,2\n" +
+                             ",DIME,MERCURY,10,1916,,1916,,,,1,2,1\n";
+    cli::ImportOptions o;
+    o.dry_run = true;
+    ASSERT_EQ(import_text(rows, o), 0) << err.str();
+    EXPECT_EQ(out.str(),
+              "would add 2 records to 000001A1 (by its description: SMALL CENT, INDIAN HEAD)\n"
+              "would add 1 record to 000010A1 (new: DIME, MERCURY)\n"
+              "3 records checked; nothing written (--dry-run)\n");
+    // A second file of the description: the rows cannot tell which one they belong to.
+    write_master({description(2, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
+                  description(1, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A2")});
+    write_coins("000001A2", {coin("1900", "", "", 1, 1, 1)});
+    const auto before = snapshot();
+    EXPECT_EQ(import_text(rows), cli::status::data_error);
+    EXPECT_NE(err.str().find("-:2: column file: empty, and 000001A1 and 000001A2 have this "
+                             "description and room for more: use the file column to choose\n"
+                             "quarvel import: 1 problem; nothing written\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(snapshot(), before);
+    // Named, the rows go where they are told.
+    ASSERT_EQ(import_text(header + "000001A2,SMALL CENT,INDIAN HEAD,1,1859,,1862,,,,1,3,2\n"), 0)
+        << err.str();
+    EXPECT_EQ(read_bytes(dir / "000001A2").size(), 2u * 40);
+}
+
+TEST_F(ImportTest, ANewCoinFileNeverTakesADriveFoldersName) {
+    struct Case {
+        std::vector<std::string> drives;
+        std::string name;
+    };
+    for (const Case& c :
+         {Case{{"A", "B"}, "A"}, Case{{"A", "B"}, "b"}, Case{{"/media/stick", "COINS"}, "Coins"}}) {
+        const auto before = snapshot();
+        cli::ImportOptions o;
+        o.drive_folders = c.drives;
+        EXPECT_EQ(import_text(header + c.name + ",DIME,MERCURY,10,1916,,1916,,,,1,2,1\n", o),
+                  cli::status::data_error)
+            << c.name;
+        EXPECT_NE(err.str().find("-:2: column file: " + c.name + " is the name of drive "),
+                  std::string::npos)
+            << err.str();
+        EXPECT_EQ(snapshot(), before);
+    }
 }
 
 TEST_F(ImportTest, ReadsTheNamedFileThroughALinkAndNamesWhatItCannotRead) {

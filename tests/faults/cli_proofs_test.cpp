@@ -26,6 +26,7 @@ const std::string csv =
     "quantity,value,cost\n"
     "000025A1,QUARTER,WASHINGTON,25,1932,,1950,ADDED,20,,1,3,2\n"
     "000025A1,QUARTER,WASHINGTON,25,1932,,1951,ADDED,20,,1,3,2\n"
+    ",QUARTER,WASHINGTON,25,1932,,1952,BY DESCRIPTION,AU 50,,1,3,2\n"
     ",HALF CENT,DRAPED,.5,1800,,1800,NEW FILE,,,1,20,10\n";
 
 class CliProofsBase : public ProofCollectionTest {
@@ -97,7 +98,7 @@ class CliProofs : public CliProofsBase {
         if (std::string(w.name) == "init") {
             EXPECT_EQ(e.master_after.size(), data::description_size);
         } else {
-            EXPECT_EQ(e.after.size(), e.before.size() + 3) << w.name;
+            EXPECT_EQ(e.after.size(), e.before.size() + 4) << w.name;
         }
         return e;
     }

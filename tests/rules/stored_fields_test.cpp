@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "rules/escaped_name.h"
+#include "rules/imported_fields.h"
 
 namespace quarvel::testing {
 namespace {
@@ -38,7 +39,7 @@ TEST(StoredFields, GradesAsImportReadsThem) {
          false},
     };
     for (const Case& c : cases) {
-        const auto got = rules::imported_grade(c.entry);
+        const auto got = rules::read_imported_grade(c.entry).value;
         if (c.stored == nullptr) {
             EXPECT_FALSE(got.has_value()) << '"' << c.entry << '"';
             continue;
