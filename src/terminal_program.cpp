@@ -23,6 +23,7 @@
 #include "data/places.h"
 #include "data/private_folder.h"
 #include "program.h"
+#include "rules/escaped_name.h"
 #include "shell/log.h"
 #include "shell/printer_setup.h"
 #include "shell/session.h"
@@ -73,7 +74,7 @@ void note_quit_backup(const cli::QuitBackup& backup, shell::Log& log) {
 int run_terminal_program(cli::Context& ctx) {
     // Before any file is touched: escape codes sent to a pipe or a dumb terminal are noise.
     if (const std::string why = console::terminal_refusal(); !why.empty()) {
-        ctx.err << "quarvel: " << why
+        ctx.err << "quarvel: " << rules::escaped_controls(why)
                 << "; the coin inventory needs a terminal of at least "
                    "80x25 (quarvel --help lists the commands that do not)\n";
         return cli::status::failed;
@@ -143,7 +144,7 @@ int run_terminal_program(cli::Context& ctx) {
     } catch (const std::exception& e) {
         // A terminal that cannot be set up, or a failure before the error trap takes over.
         console::restore_terminal_now();
-        ctx.err << "quarvel: " << e.what() << '\n';
+        ctx.err << "quarvel: " << rules::escaped_controls(e.what()) << '\n';
         return cli::status::failed;
     }
 }

@@ -12,6 +12,7 @@
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/private_folder.h"
+#include "rules/escaped_name.h"
 
 namespace quarvel::cli {
 namespace {
@@ -279,7 +280,8 @@ QuitBackup make_quit_backup(const Context& job, const std::string& real_dir,
     QuitBackup done;
     const KeepSetting keep = keep_setting(env);
     if (keep.valid && keep.keep == 0) return done;
-    job.err << "quarvel: backing up " << real_dir << " ...\n" << std::flush;
+    job.err << "quarvel: backing up " << rules::escaped_controls(real_dir) << " ...\n"
+            << std::flush;
     try {
         const std::string folder = backups_folder(env, real_dir);
         make_backups_folder(folder, real_dir);
@@ -317,8 +319,9 @@ QuitBackup make_quit_backup(const Context& job, const std::string& real_dir,
         done.result = QuitBackup::Result::not_made;
         done.reason = failure_reason(f);
     }
-    job.err << done.message(real_dir) << '\n';
-    for (const std::string& note : done.notes) job.err << note << '\n';
+    // The folder's name may hold anything a terminal acts on; the log escapes it its own way.
+    job.err << rules::escaped_controls(done.message(real_dir)) << '\n';
+    for (const std::string& note : done.notes) job.err << rules::escaped_controls(note) << '\n';
     return done;
 }
 

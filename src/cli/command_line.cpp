@@ -10,6 +10,7 @@
 
 #include "data/failure.h"
 #include "data/file_system.h"
+#include "rules/escaped_name.h"
 
 namespace quarvel::cli {
 namespace {
@@ -61,24 +62,30 @@ CommandError::CommandError(int exit_status_, const data::Error& failure, std::st
     : data::Error(failure.number, failure.errno_value, std::move(path_), failure.message),
       exit_status(exit_status_) {}
 
-std::ostream& note(const Context& ctx) {
-    return ctx.err << (ctx.command.empty() ? std::string("quarvel: ")
-                                           : "quarvel " + ctx.command + ": ");
+NoteLine& NoteLine::operator<<(std::string_view text) {
+    err_ << rules::escaped_controls(text);
+    return *this;
+}
+
+NoteLine note(const Context& ctx) {
+    ctx.err << (ctx.command.empty() ? std::string("quarvel: ") : "quarvel " + ctx.command + ": ");
+    return NoteLine(ctx.err);
 }
 
 int report(const Context& ctx, const data::Error& e) {
     const auto* command_error = dynamic_cast<const CommandError*>(&e);
-    note(ctx) << data::describe(e);
+    NoteLine line = note(ctx);
+    line << data::describe(e);
     // The terminal program's failures are the error trap's: its number is the one a user of
     // the screens knows.
-    if (ctx.command.empty() && e.number != 0) ctx.err << " (error " << e.number << ')';
-    ctx.err << '\n';
+    if (ctx.command.empty() && e.number != 0) line << " (error " << e.number << ')';
+    line << '\n';
     return command_error ? command_error->exit_status : status::io_error;
 }
 
 std::string ended_by_failure(const data::Error& e) {
-    return "quarvel: ended by a failure: " + data::describe(e) + " (error " +
-           std::to_string(e.number) + ")";
+    return "quarvel: ended by a failure: " + rules::escaped_controls(data::describe(e)) +
+           " (error " + std::to_string(e.number) + ")";
 }
 
 std::string Context::folder_shown() const {
@@ -133,7 +140,8 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
             app.exit(e, out, err);
             return status::ok;
         }
-        err << "quarvel: " << e.what() << '\n' << usage_line() << '\n';
+        // CLI11 quotes what was typed, which a script may have taken from a file name.
+        err << "quarvel: " << rules::escaped_controls(e.what()) << '\n' << usage_line() << '\n';
         return status::usage;
     }
     ctx.data_dir_given = app.count("--data") > 0;

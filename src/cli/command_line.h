@@ -20,8 +20,10 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "data/directory_lock.h"
 #include "data/failure.h"
@@ -79,9 +81,32 @@ struct Context {
 // or for the terminal program "quarvel: PATH: REASON (error N)". Returns the exit status: a
 // CommandError's own, else status::io_error.
 int report(const Context& ctx, const data::Error& e);
+// A line a command writes on ctx.err. The program's own words (string literals, numbers)
+// go as they are; every std::string or string_view (a path, a name, a reason built from
+// them) has its control bytes escaped, so a folder name holding ESC or a newline can neither
+// act on the terminal nor forge a line of its own.
+class NoteLine {
+  public:
+    explicit NoteLine(std::ostream& err) : err_(err) {}
+    NoteLine& operator<<(std::string_view text);
+    NoteLine& operator<<(const std::string& text) { return *this << std::string_view(text); }
+    NoteLine& operator<<(std::ostream& (*manipulator)(std::ostream&)) {
+        err_ << manipulator;
+        return *this;
+    }
+    template <typename T>
+    NoteLine& operator<<(const T& value) {
+        err_ << value;
+        return *this;
+    }
+
+  private:
+    std::ostream& err_;
+};
+
 // Starts a line of what a command says beside its result (a count, a file left out) on
 // ctx.err: "quarvel NAME: ", NAME from the table, or "quarvel: " for the terminal program.
-std::ostream& note(const Context& ctx);
+NoteLine note(const Context& ctx);
 // The terminal program's last line when a failure ends it (the error trap could not go on):
 // "quarvel: ended by a failure: PATH: REASON (error N)".
 std::string ended_by_failure(const data::Error& e);

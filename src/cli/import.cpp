@@ -486,7 +486,7 @@ std::string read_input(const Context& ctx, const std::string& input) {
         }
     } catch (const data::Failure& f) {
         if (handle >= 0) ctx.fs.close(handle);
-        throw CommandError{status::io_error, f, rules::escaped_text(input)};
+        throw CommandError{status::io_error, f, input};
     }
     ctx.fs.close(handle);
     return text;

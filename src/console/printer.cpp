@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -233,9 +234,11 @@ class CommandSink : public PrinterSink {
         if (buffer_.size() >= 1 << 16) send();
     }
     void push() override { send(); }
-    // The end of the job: everything is sent, the command's input closed and its status read.
+    // The end of the job: everything is sent and read, the command's input closed and its
+    // status read.
     void flush() override {
         send();
+        wait_until_read();
         finish();
     }
 
@@ -295,6 +298,31 @@ class CommandSink : public PrinterSink {
             rest.remove_prefix(static_cast<std::size_t>(n));
         }
         buffer_.clear();
+    }
+    // Lines still in the pipe when nothing reads it any more were never printed: a command
+    // that ends, or closes its input, without reading them all stopped reading, whatever
+    // its status. Everything has been written when this is called, so an empty pipe means
+    // the whole job was read.
+    void wait_until_read() {
+        const auto unread = [this] {
+            int n = 0;
+            // A pipe that cannot say leaves the command's status to decide.
+            return ::ioctl(write_fd_, FIONREAD, &n) == 0 ? n : 0;
+        };
+        while (write_fd_ >= 0 && unread() > 0) {
+            // No events asked of the pipe: its error (no reader left) is reported anyway.
+            pollfd fds[2] = {{write_fd_, 0, 0}, {err_fd_, POLLIN, 0}};
+            const int ready = ::poll(fds, err_fd_ >= 0 ? 2 : 1, 10);
+            if (ready < 0 && errno != EINTR) return;
+            if (ready <= 0) continue;
+            if (err_fd_ >= 0 && fds[1].revents != 0) read_messages();
+            if ((fds[0].revents & (POLLERR | POLLHUP)) != 0 && unread() > 0) {
+                // Its messages and status first, so the line saying why follows them.
+                finish();
+                say("stopped reading before the end of the job");
+                fault(EPIPE);
+            }
+        }
     }
     [[noreturn]] void drop_and_throw(int e, bool stopped_reading) {
         buffer_.clear();

@@ -67,6 +67,10 @@ class FileSystem {
         bool regular_only = true;  // anything but a regular file is error 75; else a
                                    // device or a FIFO with a reader is taken as it is
         unsigned mode = 0644;
+        // The file and the folder it lies in must be this user's own and writable by nobody
+        // else, or it is error 75: a file another user could have put there or could change
+        // is left alone.
+        bool own_only = false;
     };
     virtual int open_append(const std::string& path, const AppendOptions& options) = 0;
     virtual void append(int handle, const void* buffer, std::size_t size) = 0;
@@ -80,6 +84,8 @@ class FileSystem {
     // The identity of the name itself, a link not followed (`folder/.` gives the folder a
     // link leads to); nothing when the name is missing.
     virtual std::optional<FileIdentity> identity(const std::string& path);
+    // The identity of the file an open handle reaches, whatever its name is now.
+    virtual FileIdentity open_identity(int handle);
     // Opens a character device or a FIFO to write to it in order, as a shell redirection
     // does; a link is never followed, and anything else is error 75. A FIFO no process reads
     // is error 68 with ENXIO, and never blocks.

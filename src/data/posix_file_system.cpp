@@ -146,11 +146,13 @@ class PosixFileSystem : public FileSystem {
         // ENXIO, and is dropped once the file is open.
         const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK |
                           (options.follow_link ? 0 : O_NOFOLLOW);
-        int fd = ::open(path.c_str(), flags, static_cast<mode_t>(options.mode));
+        int fd = options.own_only ? open_own(path, flags, options.mode)
+                                  : ::open(path.c_str(), flags, static_cast<mode_t>(options.mode));
         // ENXIO is a FIFO without a reader, or a device: not a regular file either way.
         if (fd < 0 && errno == ENXIO && options.regular_only)
             throw Failure{error::path_access, ENXIO, path};
         if (fd < 0) fail_with_errno(errno, path);
+        if (options.own_only) fd = checked_own(fd, path);
         if (options.regular_only) {
             fd = checked_regular(fd, path);
         } else {
@@ -193,6 +195,12 @@ class PosixFileSystem : public FileSystem {
             if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
             fail_with_errno(errno, path);
         }
+        return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                            static_cast<std::uint64_t>(st.st_ino)};
+    }
+    FileIdentity open_identity(int h) override {
+        struct stat st {};
+        if (::fstat(h, &st) != 0) fail_with_errno(errno, path_of(h));
         return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
                             static_cast<std::uint64_t>(st.st_ino)};
     }
@@ -260,6 +268,38 @@ class PosixFileSystem : public FileSystem {
             }
             done += static_cast<std::size_t>(r);
         }
+    }
+    // Whose a file is and who may write it, for a file that must be the user's alone.
+    static bool owned_privately(int fd) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+    }
+    // Opens `path` in its folder once the folder is known to be the user's alone, so nobody
+    // else can have put the name there or swap it afterwards. -1 with errno set when the
+    // open fails; a folder that is not the user's alone is error 75.
+    static int open_own(const std::string& path, int flags, unsigned mode) {
+        const std::string folder = folder_of(path);
+        const int dir =
+            ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return -1;
+        if (!owned_privately(dir)) {
+            ::close(dir);
+            throw Failure{error::path_access, EPERM, folder};
+        }
+        const std::size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        const int fd = ::openat(dir, name.c_str(), flags, static_cast<mode_t>(mode));
+        const int e = errno;
+        ::close(dir);
+        errno = e;
+        return fd;
+    }
+    int checked_own(int fd, const std::string& path) {
+        if (!owned_privately(fd)) {
+            ::close(fd);
+            throw Failure{error::path_access, EPERM, path};
+        }
+        return fd;
     }
     int checked_regular(int fd, const std::string& path) {
         struct stat st {};

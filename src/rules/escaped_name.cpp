@@ -41,6 +41,15 @@ std::string escaped_text(std::string_view text) {
     return out;
 }
 
+std::string escaped_controls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        if (ch == '\\' || !append_escape(out, static_cast<unsigned char>(ch))) out.push_back(ch);
+    }
+    return out;
+}
+
 bool is_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         if (!next_utf8(text, i)) return false;

@@ -51,6 +51,8 @@ Log::~Log() {
 void Log::open_file() {
     data::FileSystem::AppendOptions options;
     options.mode = 0600;
+    // A log another user could read through their folder or change is no log of ours.
+    options.own_only = true;
     handle_ = fs_->open_append(path_, options);
 }
 
@@ -94,9 +96,19 @@ void Log::write(std::string_view function, std::string_view rest) noexcept {
         line.append(rest);
         line.push_back('\n');
         if (fs_->length(handle_) + line.size() > rotate_at) {
-            close_file();
-            fs_->rename(path_, path_ + ".1");
-            open_file();
+            // Another program on the same log may have rotated it already, leaving this one
+            // writing to what is now NAME.1: renaming the fresh log over that would lose the
+            // megabyte before. Only the file still at the path is rotated; else the path is
+            // opened again, and rotated only when that file is full too.
+            if (fs_->identity(path_) != fs_->open_identity(handle_)) {
+                close_file();
+                open_file();
+            }
+            if (fs_->length(handle_) + line.size() > rotate_at) {
+                close_file();
+                fs_->rename(path_, path_ + ".1");
+                open_file();
+            }
         }
         fs_->append(handle_, line.data(), line.size());
     } catch (...) {

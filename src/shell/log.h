@@ -17,13 +17,15 @@ namespace quarvel::shell {
 // without a word: it never changes what the program does.
 class Log {
   public:
-    // Past this the log is renamed to NAME.1 (replacing the one before) and begun afresh.
+    // Past this the log is renamed to NAME.1 (replacing the one before) and begun afresh; a
+    // log another program rotated meanwhile is followed to its new file instead.
     static constexpr std::uint64_t rotate_at = 1 << 20;
 
     // A log that writes nowhere.
     Log() = default;
     // Appends to `path` through `fs`; its folder is made (mode 0700) when missing and the
-    // file is 0600. `dir` is the collection folder every line names.
+    // file is 0600. A folder or a file that is not the user's own, or that group or others
+    // may write, leaves the log out. `dir` is the collection folder every line names.
     Log(data::FileSystem& fs, const console::Clock& clock, std::string path, std::string dir);
     ~Log();
     Log(const Log&) = delete;

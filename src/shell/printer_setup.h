@@ -18,7 +18,9 @@ inline constexpr const char* default_printer_file = "PRINTER.TXT";
 // stands: a link is followed, a device or a FIFO with a reader is written to. The default
 // PRINTER.TXT in the collection folder is only ever a regular file of its own: a link or
 // anything else of that name is error 75, so printing never writes where a planted link
-// points.
+// points. Either way a file of the collection (the master file, a coin file, a drive
+// folder's archives, under any name or link that reaches one) is error 75 and is left as
+// it was.
 console::Printer::SinkFactory printer_sinks(data::FileSystem& fs, const Settings& settings,
                                             Log& log);
 

@@ -170,6 +170,13 @@ TEST_F(CommandPrinterTest, ACommandThatFailsIsADeviceFaultAndSaysWhy) {
         // Stops reading with most of a long job unsent: without SIGPIPE ignored this would
         // end the test program.
         {"head -c 10 >/dev/null", 5000, false, "stopped reading"},
+        // Stops reading a job the pipe holds whole and still ends with 0: the lines left in
+        // the pipe were never printed.
+        {"true", 3, false, "stopped reading"},
+        {"exec sleep 0.3", 3, false, "stopped reading"},
+        {"exec 0<&-; sleep 0.2", 3, false, "stopped reading"},
+        // The shell ends at once but leaves a reader behind that takes the whole job later.
+        {"exec 3<&0; { sleep 0.2; cat <&3 >/dev/null; } &", 3, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

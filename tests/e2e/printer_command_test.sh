@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # A printer command: what it writes stays off the screen and its messages go to the log;
-# one that fails, dies or does not exist ends the listing as device fault 25 and the program
-# carries on. (One that stops reading is in the unit tests: a listing this short fits in
-# the pipe.) Each command runs in a fresh terminal.
+# one that fails, dies, does not exist or ends with 0 without reading the listing ends it as
+# device fault 25 and the program carries on. Each command runs in a fresh terminal.
 binary=$(realpath "$1")
 if [[ -z ${2:-} ]]; then
-    for case in talkative false exit3 missing dies; do
+    for case in talkative false exit3 missing dies unread; do
         bash "$0" "$binary" "$case" || exit 1
     done
     echo "printer command: ok"
@@ -23,6 +22,7 @@ case $case in
     exit3) QUARVEL_PRINTER='|exit 3' ;;
     missing) QUARVEL_PRINTER='|quarvel-no-such-lp' ;;
     dies) QUARVEL_PRINTER='|kill -9 $$' ;;
+    unread) QUARVEL_PRINTER='|exec sleep 0.3' ;;
 esac
 export QUARVEL_PRINTER
 
@@ -47,6 +47,9 @@ else
     grep -qF $'\terror shown\terror 25\t'"$QUARVEL_PRINTER"$'\t' "$E2E_LOG" ||
         fail "the log lacks error 25: $(cat "$E2E_LOG")"
     if [[ $case == missing ]] && ! grep -q $'\tprinter: .*not found' "$E2E_LOG"; then
+        fail "the log: $(cat "$E2E_LOG")"
+    fi
+    if [[ $case == unread ]] && ! grep -q $'\tprinter: .*stopped reading' "$E2E_LOG"; then
         fail "the log: $(cat "$E2E_LOG")"
     fi
 fi

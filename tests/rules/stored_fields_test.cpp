@@ -79,6 +79,8 @@ TEST(StoredFields, ControlBytesAndTheirEscapes) {
     }
     // UTF-8 text from outside keeps its characters and escapes the same bytes.
     EXPECT_EQ(rules::escaped_text("\u00C9\x1B\\"), "\u00C9\\x1B\\\\");
+    // A message line holding a name escaped already keeps its escapes as they are.
+    EXPECT_EQ(rules::escaped_controls("\u00C9\\x1B\x1B\n"), "\u00C9\\x1B\\x1B\\x0A");
 }
 
 TEST(StoredFields, WellFormedUtf8) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -174,6 +175,86 @@ TEST_F(LogTest, PastOneMegabyteTheLogIsRenamedAndBegunAfresh) {
     EXPECT_EQ(got.str(), old);
     const std::string t = "2026-12-22T13:05:09+01:00\t/c\t";
     EXPECT_EQ(log_lines(), (std::vector<std::string>{t + "-\tstart", t + "-\tend, status 0"}));
+}
+
+// Two programs at once on one log: the first rotates it, and the second, still writing the
+// file now named quarvel.log.1, must follow it to the fresh log, not rotate once more and so
+// rename the fresh log over the megabyte before.
+TEST_F(LogTest, AnotherProgramsRotationKeepsTheMegabyteBefore) {
+    std::filesystem::create_directories(dir / "state" / "quarvel");
+    const std::string old(shell::Log::rotate_at - 10, 'x');
+    std::ofstream(log_file(), std::ios::binary) << old;
+    {
+        shell::Log first(fs, clock, log_file(), "/first");
+        shell::Log second(fs, clock, log_file(), "/second");
+        first.event("", "start");
+        second.event("", "start");
+        first.event("", "end, status 0");
+        second.event("", "end, status 0");
+        EXPECT_TRUE(second.writing());
+    }
+    std::ifstream rotated(log_file() + ".1", std::ios::binary);
+    std::stringstream got;
+    got << rotated.rdbuf();
+    EXPECT_EQ(got.str(), old);
+    const std::string t = "2026-12-22T13:05:09+01:00\t";
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{
+                               t + "/first\t-\tstart", t + "/second\t-\tstart",
+                               t + "/first\t-\tend, status 0", t + "/second\t-\tend, status 0"}));
+}
+
+// A log whose folder or file another user owns, or that others may write, could be read or
+// changed by them: it is left out, as a link is, and nothing is written to it.
+TEST_F(LogTest, ALogThatIsNotTheUsersAloneIsLeftOut) {
+    const std::filesystem::path folder = dir / "state" / "quarvel";
+    struct Case {
+        const char* what;
+        unsigned folder_mode, file_mode;
+        bool others_own_folder, others_own_file;  // only as root, who can give them away
+    };
+    std::vector<Case> cases = {
+        {"a folder anyone may write", 0777, 0600, false, false},
+        {"a folder its group may write", 0770, 0600, false, false},
+        {"a file anyone may write", 0700, 0666, false, false},
+        {"a file its group may write", 0700, 0620, false, false},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({"another user's folder", 0700, 0600, true, false});
+        cases.push_back({"another user's file", 0700, 0600, false, true});
+    }
+    constexpr uid_t nobody = 65534;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(folder);
+        std::ofstream(log_file(), std::ios::binary) << "theirs\n";
+        ASSERT_EQ(::chmod(log_file().c_str(), c.file_mode), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+        if (c.others_own_file) {
+            ASSERT_EQ(::chown(log_file().c_str(), nobody, nobody), 0);
+        }
+        if (c.others_own_folder) {
+            ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+        }
+        {
+            shell::Log log(fs, clock, log_file(), "/c");
+            EXPECT_FALSE(log.writing());
+            log.event("", "start");
+        }
+        EXPECT_EQ(read_bytes(log_file()), "theirs\n");
+        std::filesystem::remove_all(dir / "state");
+    }
+    // The same folder and file of the user's own, readable by others but writable by the user
+    // alone, are written.
+    std::filesystem::create_directories(folder);
+    std::ofstream(log_file(), std::ios::binary) << "mine\n";
+    ASSERT_EQ(::chmod(log_file().c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    {
+        shell::Log log(fs, clock, log_file(), "/c");
+        EXPECT_TRUE(log.writing());
+        log.event("", "start");
+    }
+    EXPECT_EQ(log_lines().size(), 2u);
 }
 
 // Whatever happens to the log, the program does what it would have done without one.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -99,32 +100,84 @@ TEST_F(PrinterSetupTest, APathTheUserSetIsTakenAsItStands) {
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2));
 }
 
-// Through the menu: the planted link is error 75 in the trap, which the log records with
-// the file's name, and the file list is printed nowhere.
-TEST_F(PrinterSetupTest, APlantedLinkIsError75InTheTrap) {
+// Printed lines appended to the master file or a coin file would damage the collection, and
+// no backup would know it changed: whatever name, link or second name reaches one of its
+// files, printing is error 75 and every file stays as it was; nothing is made either.
+TEST_F(PrinterSetupTest, AFileOfTheCollectionIsNeverPrintedTo) {
+    write_master({description(3, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
+                  description(0, "LARGE CENT", "BRAIDED HAIR", 1, "1840", "000002A1")});
+    write_coins("000001A1", numbered_coins(3));
+    std::filesystem::create_directory(dir / "A");
+    write_bytes("A/COINMSTR.NDX", "index");
+    write_bytes("A/000009A1.NDX", "copy");
+    std::filesystem::create_directory(dir / "elsewhere");
+    std::filesystem::create_symlink(dir / "COINMSTR", dir / "elsewhere" / "to-master");
+    std::filesystem::create_hard_link(dir / "000001A1", dir / "elsewhere" / "twin");
+    std::filesystem::create_hard_link(dir / "A" / "COINMSTR.NDX", dir / "elsewhere" / "index");
+    const auto files = [this] {
+        std::vector<std::string> all;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+            all.push_back(e.path().string());
+            if (e.is_regular_file()) all.push_back(read_bytes(e.path().string()));
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const std::vector<std::string> before = files();
+    for (const std::string& setting : std::vector<std::string>{
+             "COINMSTR", "./COINMSTR", (dir / "COINMSTR").string(), "coinmstr", "000001A1",
+             "elsewhere/../000001A1", "elsewhere/to-master", "elsewhere/twin", "elsewhere/index",
+             // Names the collection has not made yet are its own all the same.
+             "000002A1", "COINSORT.NEW", "COINMSTR.BAK", "A/COINMSTR.NDX", "A/000001A1.NDX",
+             "A/ANYTHING"}) {
+        SCOPED_TRACE(setting);
+        EXPECT_EQ(print_line(printing_to(setting)), data::error::path_access);
+        EXPECT_EQ(files(), before);
+    }
+    // The default printer file as a second name of the master file.
+    std::filesystem::create_hard_link(dir / "COINMSTR", dir / "PRINTER.TXT");
+    EXPECT_EQ(print_line({}), data::error::path_access);
+    std::filesystem::remove(dir / "PRINTER.TXT");
+    EXPECT_EQ(files(), before);
+    // Beside them, a file of its own is printed to.
+    EXPECT_EQ(print_line(printing_to("elsewhere/paper.txt")), 0);
+    EXPECT_EQ(read_bytes("elsewhere/paper.txt"), "COIN É\n");
+}
+
+// Through the menu: a planted link, or a printer file that is the master file, is error 75
+// in the trap, which the log records with the file's name, and the file list is printed
+// nowhere.
+TEST_F(PrinterSetupTest, ARefusedPrinterFileIsError75InTheTrapAndTheLog) {
     write_master({description(3, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1")});
     write_coins("000001A1", numbered_coins(3));
     write_bytes("bashrc", "export PATH\n");
     std::filesystem::create_symlink(dir / "bashrc", dir / "PRINTER.TXT");
+    const std::string master = read_bytes("COINMSTR");
     const std::string log_file = (dir / "quarvel.log").string();
-    std::string logged;
-    {
-        shell::Log log(fs, clock, log_file, "/c");
-        console::Printer paper(shell::printer_sinks(fs, {}, log));
-        shell::Session printing(con, paper, clock, fs, {}, &log);
-        keys.keys("f");
-        keys.keys("\t\r");  // PRINTER
-        keys.line("");      // the trap
-        keys.keys("q\t\r");
-        EXPECT_EQ(shell::run_program(printing, menu_with({{'F', menu_function('F')}})), 0);
-        EXPECT_EQ(keys.pending(), 0u);
-        printing.close_all();
+    for (const std::string& setting : {std::string(), std::string("COINMSTR")}) {
+        SCOPED_TRACE(setting);
+        std::filesystem::remove(log_file);
+        const shell::Settings settings = printing_to(setting);
+        {
+            shell::Log log(fs, clock, log_file, "/c");
+            console::Printer paper(shell::printer_sinks(fs, settings, log));
+            shell::Session printing(con, paper, clock, fs, settings, &log);
+            keys.keys("f");
+            keys.keys("\t\r");  // PRINTER
+            keys.line("");      // the trap
+            keys.keys("q\t\r");
+            EXPECT_EQ(shell::run_program(printing, menu_with({{'F', menu_function('F')}})), 0);
+            EXPECT_EQ(keys.pending(), 0u);
+            printing.close_all();
+        }
+        const std::string shown = setting.empty() ? "PRINTER.TXT" : setting;
+        EXPECT_NE(read_bytes("quarvel.log")
+                      .find("\tPrint File List\terror shown\terror 75\t" + shown + "\t"),
+                  std::string::npos)
+            << read_bytes("quarvel.log");
+        EXPECT_EQ(read_bytes("bashrc"), "export PATH\n");
+        EXPECT_EQ(read_bytes("COINMSTR"), master);
     }
-    EXPECT_NE(
-        read_bytes("quarvel.log").find("\tPrint File List\terror shown\terror 75\tPRINTER.TXT\t"),
-        std::string::npos)
-        << read_bytes("quarvel.log");
-    EXPECT_EQ(read_bytes("bashrc"), "export PATH\n");
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// The files a collection is made of, so that a file named for other work (the printer file)
+// is never one of them.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/file_system.h"
+
+namespace quarvel::data {
+
+// The master file, the scratch and backup names beside it, every coin file a description
+// names, and the drive folders with what they hold, as they are when this is made. Compared
+// by identity, so another spelling, a link or a second name of one of them is caught, and
+// for a name not made yet by its folder's identity and its name (capitals and small letters
+// alike).
+class CollectionFiles {
+  public:
+    // `dir` is the collection folder ("" for the current one); `drive_folders` the folders
+    // that stand for the drives, as the program opens them. A master file that cannot be
+    // read throws its Failure: without it nobody can say which names are coin files.
+    CollectionFiles(FileSystem& fs, const std::string& dir,
+                    const std::vector<std::string>& drive_folders);
+
+    // What the name `path` is, or would be once made, to the collection; nothing when it is
+    // none of its files.
+    std::optional<std::string> use_of(const std::string& path) const;
+    // What the file of identity `id` is to the collection.
+    std::optional<std::string> use_of(const FileIdentity& id) const;
+
+  private:
+    void add(const std::string& path, const std::string& use);
+    void add_drive(const std::string& drive);
+
+    FileSystem& fs_;
+    std::map<FileIdentity, std::string> files_;
+    std::map<std::pair<FileIdentity, std::string>, std::string> names_;
+    std::map<FileIdentity, std::string> drives_;
+};
+
+}  // namespace quarvel::data
