@@ -127,7 +127,7 @@ TEST_F(HostileNameTest, EveryMessageNamingTheFolderShowsItEscaped) {
 TEST_F(HostileNameTest, TheQuitBackupsMessagesShowTheFolderEscaped) {
     std::filesystem::create_directory(folder);
     write_master({description(1, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1")}, folder);
-    const cli::Environment env = [this](std::string_view name) -> std::optional<std::string> {
+    const data::Environment env = [this](std::string_view name) -> std::optional<std::string> {
         if (name == "XDG_DATA_HOME") return (root / "xdg").string();
         return std::nullopt;
     };
