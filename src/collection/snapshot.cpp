@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "collection/totals.h"
+#include "data/failure.h"
 #include "data/record_file.h"
 
 namespace quarvel::collection {
@@ -167,7 +168,14 @@ Snapshot snapshot_from_folder(data::FileSystem& fs, const std::string& dir) {
     const CoinFileReader read =
         [&](const std::string& name, std::size_t most) -> std::optional<std::vector<std::uint8_t>> {
         const std::string path = data::path_in(dir, name);
-        if (fs.kind(path) == data::FileKind::missing) return std::nullopt;
+        data::FileKind kind;
+        try {
+            kind = fs.kind(path);
+        } catch (data::Failure& f) {
+            if (f.path.empty()) f.path = path;  // so the message names the file
+            throw;
+        }
+        if (kind == data::FileKind::missing) return std::nullopt;
         data::RecordFile file(fs, path, 1, data::Access::read_only);
         const std::uint64_t held = std::min<std::uint64_t>(file.length(), most);
         if (held == 0) return std::vector<std::uint8_t>{};
