@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <tuple>
@@ -148,32 +149,53 @@ struct Matching {
     std::vector<std::size_t> blanked, removed, added;
 };
 
+// `newer_count` counts the newer records past the end of its file too, which are blank.
 Matching match_records(const std::vector<data::CoinRecord>& older,
-                       const std::vector<data::CoinRecord>& newer) {
+                       const std::vector<data::CoinRecord>& newer, std::size_t newer_count) {
     Matching m;
-    // 1. Equal in every byte, first with first.
-    std::map<Key, std::deque<std::size_t>> by_bytes;
-    for (std::size_t i = 0; i < older.size(); ++i)
-        if (!older[i].is_blank()) by_bytes[older[i].encode()].push_back(i);
-    std::vector<std::size_t> new_left;
-    for (std::size_t j = 0; j < newer.size(); ++j) {
-        if (newer[j].is_blank()) continue;
-        const auto it = by_bytes.find(newer[j].encode());
-        if (it == by_bytes.end() || it->second.empty()) {
-            new_left.push_back(j);
-            continue;
-        }
-        m.same.emplace_back(it->second.front(), j);
-        it->second.pop_front();
+    // 1. Equal in every byte, first with first. Where both files begin alike the records
+    // pair place by place, which is what first with first gives there; the rest are sorted
+    // by their bytes and their place, and paired along the two sorted lists.
+    std::size_t common = 0;
+    while (common < older.size() && common < newer.size() &&
+           older[common].encode() == newer[common].encode()) {
+        if (!older[common].is_blank()) m.same.emplace_back(common, common);
+        ++common;
     }
-    std::vector<std::size_t> old_left;
-    for (const auto& [key, places] : by_bytes) old_left.insert(old_left.end(), places.begin(), places.end());
+    const auto keyed = [common](const std::vector<data::CoinRecord>& records) {
+        std::vector<std::pair<Key, std::size_t>> out;
+        out.reserve(records.size() - common);
+        for (std::size_t i = common; i < records.size(); ++i)
+            if (!records[i].is_blank()) out.emplace_back(records[i].encode(), i);
+        std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) {
+            const int c = std::memcmp(x.first.data(), y.first.data(), x.first.size());
+            return c != 0 ? c < 0 : x.second < y.second;
+        });
+        return out;
+    };
+    const auto old_keys = keyed(older), new_keys = keyed(newer);
+    std::vector<std::size_t> old_left, new_left;
+    const auto before = [](const Key& x, const Key& y) {
+        return std::memcmp(x.data(), y.data(), x.size()) < 0;
+    };
+    std::size_t a = 0, b = 0;
+    while (a < old_keys.size() || b < new_keys.size()) {
+        if (b == new_keys.size() ||
+            (a < old_keys.size() && before(old_keys[a].first, new_keys[b].first))) {
+            old_left.push_back(old_keys[a++].second);
+        } else if (a == old_keys.size() || before(new_keys[b].first, old_keys[a].first)) {
+            new_left.push_back(new_keys[b++].second);
+        } else {
+            m.same.emplace_back(old_keys[a++].second, new_keys[b++].second);
+        }
+    }
     std::sort(old_left.begin(), old_left.end());
+    std::sort(new_left.begin(), new_left.end());
 
     // 2. Blanked where it stood.
     std::vector<std::size_t> still;
     for (std::size_t i : old_left) {
-        if (i < newer.size() && newer[i].is_blank()) {
+        if (i < newer.size() ? newer[i].is_blank() : i < newer_count) {
             m.blanked.push_back(i);
         } else {
             still.push_back(i);
@@ -222,10 +244,11 @@ void diff_file(std::vector<DiffRow>& rows, const SnapshotFile& o, const Snapshot
     const std::string description = describe(n.described);
     description_fields(rows, row_of(DiffKind::description_changed, file, description), o.described,
                        n.described);
-    if (same_records(o.records, n.records)) return;
-    const Matching m = match_records(o.records, n.records);
+    if (o.record_count == n.record_count && same_records(o.records, n.records)) return;
+    const Matching m =
+        match_records(o.records, n.records, static_cast<std::size_t>(n.record_count));
     if (m.changed.empty() && m.blanked.empty() && m.removed.empty() && m.added.empty()) {
-        bool moved = o.records.size() != n.records.size();
+        bool moved = o.record_count != n.record_count;
         for (const auto& [i, j] : m.same) moved = moved || i != j;
         if (moved) rows.push_back(row_of(DiffKind::file_sorted, file, description));
         return;
@@ -243,12 +266,14 @@ void diff_file(std::vector<DiffRow>& rows, const SnapshotFile& o, const Snapshot
         records.emplace_back(place, order, std::move(r));
     };
     for (std::size_t i : m.removed) {
-        add(i, 0, {record_row(DiffKind::record_removed, file, description, static_cast<int>(i) + 1,
-                              o.records[i])});
+        add(i, 0,
+            {record_row(DiffKind::record_removed, file, description, static_cast<int>(i) + 1,
+                        o.records[i])});
     }
     for (std::size_t i : m.blanked) {
-        add(i, 1, {record_row(DiffKind::record_blanked, file, description, static_cast<int>(i) + 1,
-                              o.records[i])});
+        add(i, 1,
+            {record_row(DiffKind::record_blanked, file, description, static_cast<int>(i) + 1,
+                        o.records[i])});
     }
     for (const auto& [i, j] : m.changed) {
         std::vector<DiffRow> fields;
@@ -259,8 +284,9 @@ void diff_file(std::vector<DiffRow>& rows, const SnapshotFile& o, const Snapshot
         add(j, 1, std::move(fields));
     }
     for (std::size_t j : m.added) {
-        add(j, 1, {record_row(DiffKind::record_added, file, description, static_cast<int>(j) + 1,
-                              n.records[j])});
+        add(j, 1,
+            {record_row(DiffKind::record_added, file, description, static_cast<int>(j) + 1,
+                        n.records[j])});
     }
     std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
         return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
@@ -271,7 +297,7 @@ void diff_file(std::vector<DiffRow>& rows, const SnapshotFile& o, const Snapshot
 
 DiffRow whole_file(DiffKind kind, const SnapshotFile& f) {
     DiffRow row = row_of(kind, text_of(f.name), describe(f.described));
-    row.records = static_cast<int>(f.records.size());
+    row.records = f.record_count;
     return row;
 }
 
@@ -346,7 +372,8 @@ bool is_file_row(DiffKind kind) {
 
 std::vector<DiffRow> diff_snapshots(const Snapshot& older, const Snapshot& newer) {
     // Each name with its files in master-file order, on both sides.
-    std::map<std::string, std::pair<std::vector<const SnapshotFile*>, std::vector<const SnapshotFile*>>>
+    std::map<std::string,
+             std::pair<std::vector<const SnapshotFile*>, std::vector<const SnapshotFile*>>>
         by_name;
     for (const SnapshotFile& f : older.files) by_name[f.name].first.push_back(&f);
     for (const SnapshotFile& f : newer.files) by_name[f.name].second.push_back(&f);
@@ -379,9 +406,10 @@ std::vector<std::string> diff_lines(const std::vector<DiffRow>& rows) {
                 break;
             case DiffKind::file_changed: {
                 std::string counts;
-                const std::pair<int, std::string_view> parts[] = {
-                    {r.added, "added"}, {r.removed, "removed"}, {r.changed, "changed"},
-                    {r.blanked, "blanked"}};
+                const std::pair<int, std::string_view> parts[] = {{r.added, "added"},
+                                                                  {r.removed, "removed"},
+                                                                  {r.changed, "changed"},
+                                                                  {r.blanked, "blanked"}};
                 for (const auto& [n, what] : parts) {
                     if (n == 0) continue;
                     if (!counts.empty()) counts += ", ";
@@ -393,8 +421,8 @@ std::vector<std::string> diff_lines(const std::vector<DiffRow>& rows) {
             case DiffKind::description_changed:
             case DiffKind::record_changed: {
                 // The fields of one description or record make one line.
-                std::string line = r.kind == DiffKind::description_changed ? file_head('~', r)
-                                                                           : record_head(r);
+                std::string line =
+                    r.kind == DiffKind::description_changed ? file_head('~', r) : record_head(r);
                 line += change_text(r);
                 while (i + 1 < rows.size() && rows[i + 1].kind == r.kind &&
                        rows[i + 1].file == r.file && rows[i + 1].record == r.record) {

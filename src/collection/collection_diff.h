@@ -57,7 +57,7 @@ struct DiffRow {
     std::string date, variety, grade, quantity, cost, value;
     // description_changed and record_changed: which field, and its text before and after.
     std::string field, before, after;
-    int records = 0;                                  // file_added and file_removed
+    int records = 0;                                       // file_added and file_removed
     int added = 0, removed = 0, changed = 0, blanked = 0;  // file_changed
 };
 

@@ -86,8 +86,8 @@ std::vector<std::string> history_lines(const std::vector<HistoryDay>& days, int 
     };
     std::vector<std::string> lines;
     lines.push_back(fitted(std::string("DATE") + std::string(date_width - 4, ' ') + ' ' +
-                           right("RECORDS", count_width) + ' ' + right("COINS", count_width) +
-                           ' ' + right("COST", money_width) + ' ' + right("VALUE", money_width)));
+                           right("RECORDS", count_width) + ' ' + right("COINS", count_width) + ' ' +
+                           right("COST", money_width) + ' ' + right("VALUE", money_width)));
     for (const HistoryDay& d : days) {
         std::string line = d.date + ' ' + right(std::to_string(d.totals.records), count_width) +
                            ' ' + right(std::to_string(d.totals.coins), count_width) + ' ' +

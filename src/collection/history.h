@@ -22,10 +22,10 @@ struct BackupTotals {
 using UtcOffset = std::function<std::int64_t(std::int64_t utc_seconds)>;
 
 struct HistoryDay {
-    std::string date;            // the local calendar day, "YYYY-MM-DD"
-    std::int64_t recorded = 0;   // the newest backup of the day, by the time recorded inside
-    SnapshotTotals totals;       // what that backup holds
-    int backups = 0;             // how many backups fall on the day
+    std::string date;           // the local calendar day, "YYYY-MM-DD"
+    std::int64_t recorded = 0;  // the newest backup of the day, by the time recorded inside
+    SnapshotTotals totals;      // what that backup holds
+    int backups = 0;            // how many backups fall on the day
 };
 
 // One day per local calendar day that has a backup, oldest first. The day of a backup and

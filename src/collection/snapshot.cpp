@@ -15,8 +15,8 @@ namespace {
 // The most descriptions a master file's 16-bit count reaches, and the longest master file
 // that rounds to it.
 constexpr std::size_t most_descriptions = 32767;
-constexpr std::uint64_t longest_master = most_descriptions * data::description_size +
-                                         data::description_size / 2;
+constexpr std::uint64_t longest_master =
+    most_descriptions * data::description_size + data::description_size / 2;
 
 std::string real_text(float v) {
     if (std::isnan(v)) return "not a number";
@@ -70,10 +70,13 @@ class Builder {
                        "description " + std::to_string(n) + " names no plain coin-file name");
                 continue;
             }
+            // Read once: a master file of descriptions all naming one full file must not
+            // hold that file thousands of times over.
             if (auto [it, fresh] = first_named.emplace(name, n); !fresh) {
                 damage(DamageKind::named_twice, name, n, 0,
                        "description " + std::to_string(n) + " names the file description " +
-                           std::to_string(it->second) + " names");
+                           std::to_string(it->second) + " names; it is left out");
+                continue;
             }
             s_.files.push_back(coin_file(d, n, name));
         }
@@ -106,12 +109,17 @@ class Builder {
                    "record count " + std::to_string(count) + " but the file holds " +
                        std::to_string(bytes->size() / data::coin_record_size) + " records");
         }
-        bytes->resize(wanted, 0);  // a reader may give more than asked; past the end is zero
-        f.records.reserve(static_cast<std::size_t>(count));
-        for (std::size_t at = 0; at < wanted; at += data::coin_record_size) {
-            f.records.push_back(data::CoinRecord::decode(
-                std::span<const std::uint8_t, data::coin_record_size>(bytes->data() + at,
-                                                                      data::coin_record_size)));
+        f.record_count = count;
+        // A reader may give more than asked. A partial last record is read on as zero
+        // bytes; past it nothing is held, each record there being all zero.
+        const std::size_t held =
+            (std::min(bytes->size(), wanted) + data::coin_record_size - 1) / data::coin_record_size;
+        bytes->resize(held * data::coin_record_size, 0);
+        f.records.reserve(held);
+        for (std::size_t at = 0; at < bytes->size(); at += data::coin_record_size) {
+            f.records.push_back(
+                data::CoinRecord::decode(std::span<const std::uint8_t, data::coin_record_size>(
+                    bytes->data() + at, data::coin_record_size)));
             const data::CoinRecord& r = f.records.back();
             const int number = static_cast<int>(f.records.size());
             if (!std::isfinite(r.value)) {
@@ -149,8 +157,7 @@ Snapshot snapshot_from_bytes(std::span<const std::uint8_t> master,
                              const std::map<std::string, std::vector<std::uint8_t>>& coin_files) {
     return snapshot_from_bytes(
         master,
-        [&](const std::string& name,
-            std::size_t most) -> std::optional<std::vector<std::uint8_t>> {
+        [&](const std::string& name, std::size_t most) -> std::optional<std::vector<std::uint8_t>> {
             const auto it = coin_files.find(name);
             if (it == coin_files.end()) return std::nullopt;
             const std::size_t n = std::min(most, it->second.size());
@@ -164,9 +171,10 @@ Snapshot snapshot_from_folder(data::FileSystem& fs, const std::string& dir) {
                             data::Access::read_only);
     const std::uint64_t length = master.length();
     std::vector<std::uint8_t> bytes;
-    if (length > 0 && length <= longest_master) bytes = master.read_block(1, static_cast<int>(length));
-    const CoinFileReader read =
-        [&](const std::string& name, std::size_t most) -> std::optional<std::vector<std::uint8_t>> {
+    if (length > 0 && length <= longest_master)
+        bytes = master.read_block(1, static_cast<int>(length));
+    const CoinFileReader read = [&](const std::string& name,
+                                    std::size_t most) -> std::optional<std::vector<std::uint8_t>> {
         const std::string path = data::path_in(dir, name);
         data::FileKind kind;
         try {
@@ -191,9 +199,15 @@ Snapshot snapshot_from_folder(data::FileSystem& fs, const std::string& dir) {
 SnapshotTotals totals_of(const Snapshot& snapshot) {
     // The value report's rule, in this one place.
     SeriesTotals series;
-    for (const SnapshotFile& f : snapshot.files) series.add(f.described, f.records);
+    long past_file = 0;
+    for (const SnapshotFile& f : snapshot.files) {
+        series.add(f.described, f.records);
+        // All-zero records: blank, no coin, nothing to the sums.
+        past_file += f.records_past_file();
+    }
     const Totals& t = series.total();
-    return SnapshotTotals{t.files, t.records, t.blank_records, t.coins, t.cost, t.value};
+    return SnapshotTotals{
+        t.files, t.records + past_file, t.blank_records + past_file, t.coins, t.cost, t.value};
 }
 
 }  // namespace quarvel::collection

@@ -76,7 +76,8 @@ TEST(CollectionDiff, LinesForEachKindOfChange) {
         {"a record blanked",
          jeff({a, war, b}),
          jeff({a, blanked(war), b}),
-         {"~ 000005A1  FIVE CENTS JEFFERSON  1 blanked", "000005A1  #2  1942-D  JEFFERSON  blanked"}},
+         {"~ 000005A1  FIVE CENTS JEFFERSON  1 blanked",
+          "000005A1  #2  1942-D  JEFFERSON  blanked"}},
         {"added, changed and blanked at once",
          jeff({a, b, war}),
          jeff({blanked(a), b, war_cheaper, fresh, fresh}),
@@ -88,7 +89,8 @@ TEST(CollectionDiff, LinesForEachKindOfChange) {
          jeff({a, war, b}),
          jeff({a, b}),
          {"~ 000005A1  FIVE CENTS JEFFERSON  1 removed",
-          "000005A1  #2  1942-D  JEFFERSON  removed: grade 65, quantity 1, cost 3.00, value 45.00"}},
+          "000005A1  #2  1942-D  JEFFERSON  removed: grade 65, quantity 1, cost 3.00, value "
+          "45.00"}},
         // Equal records are told apart by how many there are, never by where they stand.
         {"duplicates on both sides",
          jeff({a, a, b, a}),
@@ -100,10 +102,14 @@ TEST(CollectionDiff, LinesForEachKindOfChange) {
          jeff({a, b, a}),
          {"~ 000005A1  FIVE CENTS JEFFERSON  1 added",
           "000005A1  #3  1938  added: grade 60, quantity 1, cost 0.25, value 0.50"}},
-        {"sorted", jeff({war, b, a}), jeff({a, b, war}),
+        {"sorted",
+         jeff({war, b, a}),
+         jeff({a, b, war}),
          {"~ 000005A1  FIVE CENTS JEFFERSON  sorted, no record changed"}},
         // The file sort drops blank records and moves no other.
-        {"blank records dropped", jeff({a, blanked(fresh), b}), jeff({a, b}),
+        {"blank records dropped",
+         jeff({a, blanked(fresh), b}),
+         jeff({a, b}),
          {"~ 000005A1  FIVE CENTS JEFFERSON  sorted, no record changed"}},
         {"a description changed",
          jeff({a, b}),
@@ -182,14 +188,32 @@ TEST(CollectionDiff, AmountsAreComparedByTheirBits) {
               (Lines{"~ 0001A1  CENT  1 changed", "0001A1  #1  1909  cost 0.00 -> -0.00"}));
 }
 
-TEST(CollectionDiff, ANameTwoDescriptionsGiveIsMatchedInOrder) {
-    State older, newer;
-    older.file("0001A1", "CENT", "LINCOLN", numbered_coins(2));
-    newer = older;
-    newer.master.push_back(newer.master[0]);
-    newer.master[1].variety.assign("WHEAT");
-    EXPECT_EQ(lines_of(older, newer), Lines{"+ 0001A1  CENT WHEAT  2 records"});
-    EXPECT_EQ(lines_of(newer, older), Lines{"- 0001A1  CENT WHEAT  2 records"});
+TEST(CollectionDiff, DamagedStatesCompareAsTheProgramReadsThem) {
+    State older;
+    older.file("0001A1", "CENT", "LINCOLN", numbered_coins(3));
+    // The file cut short: its third record reads as zero bytes, a blank record.
+    State cut = older;
+    cut.files["0001A1"].resize(2 * data::coin_record_size);
+    EXPECT_EQ(lines_of(older, cut),
+              (Lines{"~ 0001A1  CENT LINCOLN  1 blanked", "0001A1  #3  1903  VARIETY 3  blanked"}));
+    // A second description of the same file is damage, listed, and read once.
+    State twice = older;
+    twice.master.push_back(twice.master[0]);
+    twice.master[1].variety.assign("WHEAT");
+    EXPECT_EQ(lines_of(older, twice), Lines{});
+    ASSERT_EQ(twice.snapshot().damage.size(), 1u);
+    EXPECT_EQ(twice.snapshot().damage[0].kind, collection::DamageKind::named_twice);
+    // A count that lies about a missing file: counted records, none held.
+    State lying;
+    lying.master.push_back(description(32767, "CENT", "LINCOLN", 0.05f, "1938", "0001A1"));
+    const collection::Snapshot s = lying.snapshot();
+    EXPECT_TRUE(s.files.at(0).records.empty());
+    EXPECT_EQ(collection::totals_of(s).records, 32767);
+    // Its records read as blank where they stood.
+    EXPECT_EQ(
+        lines_of(older, lying),
+        (Lines{"~ 0001A1  CENT LINCOLN  3 blanked", "0001A1  #1  1901  VARIETY 1  blanked",
+               "0001A1  #2  1902  VARIETY 2  blanked", "0001A1  #3  1903  VARIETY 3  blanked"}));
 }
 
 }  // namespace

@@ -54,8 +54,11 @@ TEST(History, OneDayPerLocalCalendarDayByTheTimeRecordedInside) {
         std::vector<Day> days;
     };
     const Case cases[] = {
-        {"the newest of a day", {backup(march_1 + 9 * hour, 1), backup(march_1 + 18 * hour, 2),
-                                 backup(march_1 + 12 * hour, 3)}, utc, {{"2025-03-01", 2, 3}}},
+        {"the newest of a day",
+         {backup(march_1 + 9 * hour, 1), backup(march_1 + 18 * hour, 2),
+          backup(march_1 + 12 * hour, 3)},
+         utc,
+         {{"2025-03-01", 2, 3}}},
         // 22:30 and 23:30 UTC are 23:30 and 00:30 an hour east: two days.
         {"across local midnight",
          {backup(march_1 + 22 * hour + 1800, 1), backup(march_1 + 23 * hour + 1800, 2)},
@@ -82,8 +85,12 @@ TEST(History, OneDayPerLocalCalendarDayByTheTimeRecordedInside) {
          summer,
          {{"2025-03-02", 2, 2}, {"2025-03-03", 3, 1}}},
         {"one second apart, the later taken",
-         {backup(march_1 + 10, 1), backup(march_1 + 10, 2)}, utc, {{"2025-03-01", 2, 2}}},
-        {"the epoch and before", {backup(-1, 1), backup(0, 2)}, utc,
+         {backup(march_1 + 10, 1), backup(march_1 + 10, 2)},
+         utc,
+         {{"2025-03-01", 2, 2}}},
+        {"the epoch and before",
+         {backup(-1, 1), backup(0, 2)},
+         utc,
          {{"1969-12-31", 1, 1}, {"1970-01-01", 2, 1}}},
         // A damaged backup's time names no day and is left out, never a crash.
         {"times past any calendar",
@@ -99,20 +106,20 @@ TEST(History, OneDayPerLocalCalendarDayByTheTimeRecordedInside) {
 
 TEST(History, LinesFitTheTerminalWithAValueBar) {
     const auto utc = [](std::int64_t) { return std::int64_t{0}; };
-    std::vector<BackupTotals> backups = {backup(march_1, 191, 2000.0f),
-                                         backup(march_1 + 24 * hour, 154, 1000.0f),
-                                         backup(march_1 + 48 * hour, 0, 0.0f),
-                                         backup(march_1 + 72 * hour, 1, std::numeric_limits<float>::quiet_NaN())};
+    std::vector<BackupTotals> backups = {
+        backup(march_1, 191, 2000.0f), backup(march_1 + 24 * hour, 154, 1000.0f),
+        backup(march_1 + 48 * hour, 0, 0.0f),
+        backup(march_1 + 72 * hour, 1, std::numeric_limits<float>::quiet_NaN())};
     backups[0].totals.coins = 195;
     backups[0].totals.cost = 1234.5f;
     const auto days = collection::history_days(backups, utc);
     const auto wide = collection::history_lines(days, 80);
     ASSERT_EQ(wide.size(), 5u);
     EXPECT_EQ(wide[0], "DATE        RECORDS    COINS         COST        VALUE");
-    EXPECT_EQ(wide[1], "2025-03-01      191      195      1234.50      2000.00 " +
-                           std::string(24, '#'));
-    EXPECT_EQ(wide[2], "2025-03-02      154        0         0.00      1000.00 " +
-                           std::string(12, '#'));
+    EXPECT_EQ(wide[1],
+              "2025-03-01      191      195      1234.50      2000.00 " + std::string(24, '#'));
+    EXPECT_EQ(wide[2],
+              "2025-03-02      154        0         0.00      1000.00 " + std::string(12, '#'));
     EXPECT_EQ(wide[3], "2025-03-03        0        0         0.00         0.00");
     EXPECT_EQ(wide[4], "2025-03-04        1        0         0.00          NAN");
     for (const std::string& line : wide) EXPECT_LE(line.size(), 79u) << line;

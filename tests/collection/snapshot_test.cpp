@@ -56,23 +56,57 @@ TEST(Snapshot, DamagedBytesAreReportedAndReadAsTheProgramReadsThem) {
         // 1.5 descriptions round to 2, the second read on past the end as zero bytes.
         {"half a description", with_partial, one.files, {DamageKind::partial_description}, 2, 1, 3},
         // 67 of 68 bytes round to one description, its last byte zero: a name with a NUL.
-        {"master cut short", short_by(one.master_bytes(), 1), one.files,
-         {DamageKind::partial_description, DamageKind::bad_file_name}, 1, 0, 0},
-        {"count past the file", master_with(description(3, "CENT", "", 1, "", "0001A1")),
-         {{"0001A1", short_file}}, {DamageKind::count_past_file}, 1, 1, 3},
-        {"count over 1000", master_with(description(1200, "CENT", "", 1, "", "0001A1")),
-         {{"0001A1", record_bytes(numbered_coins(1200))}}, {DamageKind::count_over_maximum}, 1, 1,
+        {"master cut short",
+         short_by(one.master_bytes(), 1),
+         one.files,
+         {DamageKind::partial_description, DamageKind::bad_file_name},
+         1,
+         0,
+         0},
+        {"count past the file",
+         master_with(description(3, "CENT", "", 1, "", "0001A1")),
+         {{"0001A1", short_file}},
+         {DamageKind::count_past_file},
+         1,
+         1,
+         3},
+        {"count over 1000",
+         master_with(description(1200, "CENT", "", 1, "", "0001A1")),
+         {{"0001A1", record_bytes(numbered_coins(1200))}},
+         {DamageKind::count_over_maximum},
+         1,
+         1,
          1200},
-        {"count below 0", master_with(description(-4, "CENT", "", 1, "", "0001A1")), one.files,
-         {DamageKind::negative_count}, 1, 1, 0},
+        {"count below 0",
+         master_with(description(-4, "CENT", "", 1, "", "0001A1")),
+         one.files,
+         {DamageKind::negative_count},
+         1,
+         1,
+         0},
         {"missing file", one.master_bytes(), {}, {DamageKind::missing_file}, 1, 1, 3},
-        {"not a plain name", master_with(description(1, "CENT", "", 1, "", "../x")), one.files,
-         {DamageKind::bad_file_name}, 1, 0, 0},
-        {"face value not finite", master_with(description(0, "CENT", "", inf, "", "0001A1")),
-         one.files, {DamageKind::not_finite}, 1, 1, 0},
-        {"value and cost not finite", master_with(description(2, "CENT", "", 1, "", "0001A1")),
-         {{"0001A1", record_bytes({coin("1909", "", "", 1, nan, 1), coin("1910", "", "", 1, 1, -inf)})}},
-         {DamageKind::not_finite, DamageKind::not_finite}, 1, 1, 2},
+        {"not a plain name",
+         master_with(description(1, "CENT", "", 1, "", "../x")),
+         one.files,
+         {DamageKind::bad_file_name},
+         1,
+         0,
+         0},
+        {"face value not finite",
+         master_with(description(0, "CENT", "", inf, "", "0001A1")),
+         one.files,
+         {DamageKind::not_finite},
+         1,
+         1,
+         0},
+        {"value and cost not finite",
+         master_with(description(2, "CENT", "", 1, "", "0001A1")),
+         {{"0001A1",
+           record_bytes({coin("1909", "", "", 1, nan, 1), coin("1910", "", "", 1, 1, -inf)})}},
+         {DamageKind::not_finite, DamageKind::not_finite},
+         1,
+         1,
+         2},
         {"more than a count reaches", too_long, one.files, {DamageKind::master_too_long}, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -81,7 +115,7 @@ TEST(Snapshot, DamagedBytesAreReportedAndReadAsTheProgramReadsThem) {
         EXPECT_EQ(s.descriptions.size(), c.descriptions) << c.name;
         ASSERT_EQ(s.files.size(), c.files_read) << c.name;
         if (c.files_read > 0) {
-            EXPECT_EQ(s.files[0].records.size(), c.records) << c.name;
+            EXPECT_EQ(s.files[0].record_count, c.records) << c.name;
         }
     }
 }
@@ -101,20 +135,28 @@ TEST(Snapshot, WhatItReadsOfADamagedFile) {
     EXPECT_EQ(snap.files[0].records[2].quantity, 0);
     EXPECT_EQ(snap.damage[0].reason, "record count 3 but the file holds 2 records");
 
-    // A missing file reads as blank records, and says so.
+    EXPECT_EQ(snap.files[0].records_past_file(), 0);
+    // Past the last byte nothing is held: those records are zero, and counted.
+    s.files["0001A1"].resize(data::coin_record_size);
+    snap = s.snapshot();
+    EXPECT_EQ(snap.files[0].records.size(), 1u);
+    EXPECT_EQ(snap.files[0].records_past_file(), 2);
+
+    // A missing file holds no record, and says so.
     s.files.clear();
     snap = s.snapshot();
     EXPECT_TRUE(snap.files[0].missing);
-    EXPECT_EQ(snap.files[0].records, std::vector<data::CoinRecord>(3, data::CoinRecord::zero()));
+    EXPECT_EQ(snap.files[0].record_count, 3);
+    EXPECT_EQ(snap.files[0].records_past_file(), 3);
 
-    // A name two descriptions give is read for each, as the value report reads it.
+    // A name a second description gives is left out, not read again.
     State twice;
     twice.file("0001A1", "CENT", "LINCOLN", numbered_coins(2));
     twice.master.push_back(twice.master[0]);
     snap = twice.snapshot();
     EXPECT_EQ(kinds(snap), std::vector<DamageKind>{DamageKind::named_twice});
-    EXPECT_EQ(snap.files.size(), 2u);
-    EXPECT_EQ(snap.files[1].description, 2);
+    EXPECT_EQ(snap.files.size(), 1u);
+    EXPECT_EQ(snap.damage[0].description, 2);
 }
 
 TEST(Snapshot, TotalsAreTheValueReportsSums) {
@@ -151,6 +193,7 @@ TEST_F(SnapshotFolder, ReadsTheFolderAsTheBytesGiveIt) {
     ASSERT_EQ(from_folder.files.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(from_folder.files[i].records, from_bytes.files[i].records) << i;
+        EXPECT_EQ(from_folder.files[i].record_count, from_bytes.files[i].record_count) << i;
         EXPECT_EQ(from_folder.files[i].missing, from_bytes.files[i].missing) << i;
     }
     EXPECT_EQ(kinds(from_folder), kinds(from_bytes));
