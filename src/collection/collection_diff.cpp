@@ -149,32 +149,34 @@ struct Matching {
     std::vector<std::size_t> blanked, removed, added;
 };
 
-// `newer_count` counts the newer records past the end of its file too, which are blank.
-Matching match_records(const std::vector<data::CoinRecord>& older,
-                       const std::vector<data::CoinRecord>& newer, std::size_t newer_count) {
-    Matching m;
-    // 1. Equal in every byte, first with first. Where both files begin alike the records
-    // pair place by place, which is what first with first gives there; the rest are sorted
-    // by their bytes and their place, and paired along the two sorted lists.
+// The non-blank records of `records` from place `from` on, sorted by their bytes and then
+// their place.
+std::vector<std::pair<Key, std::size_t>> keyed(const std::vector<data::CoinRecord>& records,
+                                               std::size_t from) {
+    std::vector<std::pair<Key, std::size_t>> out;
+    out.reserve(records.size() - from);
+    for (std::size_t i = from; i < records.size(); ++i)
+        if (!records[i].is_blank()) out.emplace_back(records[i].encode(), i);
+    std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) {
+        const int c = std::memcmp(x.first.data(), y.first.data(), x.first.size());
+        return c != 0 ? c < 0 : x.second < y.second;
+    });
+    return out;
+}
+
+// Step 1, equal in every byte, first with first, into m.same; what is left on each side, by
+// place. Where both files begin alike the records pair place by place, which is what first
+// with first gives there; the rest are paired along the two sorted lists.
+void match_exact(const std::vector<data::CoinRecord>& older,
+                 const std::vector<data::CoinRecord>& newer, Matching& m,
+                 std::vector<std::size_t>& old_left, std::vector<std::size_t>& new_left) {
     std::size_t common = 0;
     while (common < older.size() && common < newer.size() &&
            older[common].encode() == newer[common].encode()) {
         if (!older[common].is_blank()) m.same.emplace_back(common, common);
         ++common;
     }
-    const auto keyed = [common](const std::vector<data::CoinRecord>& records) {
-        std::vector<std::pair<Key, std::size_t>> out;
-        out.reserve(records.size() - common);
-        for (std::size_t i = common; i < records.size(); ++i)
-            if (!records[i].is_blank()) out.emplace_back(records[i].encode(), i);
-        std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) {
-            const int c = std::memcmp(x.first.data(), y.first.data(), x.first.size());
-            return c != 0 ? c < 0 : x.second < y.second;
-        });
-        return out;
-    };
-    const auto old_keys = keyed(older), new_keys = keyed(newer);
-    std::vector<std::size_t> old_left, new_left;
+    const auto old_keys = keyed(older, common), new_keys = keyed(newer, common);
     const auto before = [](const Key& x, const Key& y) {
         return std::memcmp(x.data(), y.data(), x.size()) < 0;
     };
@@ -191,6 +193,14 @@ Matching match_records(const std::vector<data::CoinRecord>& older,
     }
     std::sort(old_left.begin(), old_left.end());
     std::sort(new_left.begin(), new_left.end());
+}
+
+// `newer_count` counts the newer records past the end of its file too, which are blank.
+Matching match_records(const std::vector<data::CoinRecord>& older,
+                       const std::vector<data::CoinRecord>& newer, std::size_t newer_count) {
+    Matching m;
+    std::vector<std::size_t> old_left, new_left;
+    match_exact(older, newer, m, old_left, new_left);
 
     // 2. Blanked where it stood.
     std::vector<std::size_t> still;

@@ -74,6 +74,7 @@ std::vector<HistoryDay> history_days(const std::vector<BackupTotals>& backups,
 
 std::vector<std::string> history_lines(const std::vector<HistoryDay>& days, int columns) {
     std::vector<float> values;
+    values.reserve(days.size());
     for (const HistoryDay& d : days) values.push_back(d.totals.value);
     const float most = most_value(values);
     // A blank before the bar, and the terminal's last column left free, where it wraps.
