@@ -310,7 +310,7 @@ stage "Fuzz build" fuzz_build
 # that of each reader's.
 stage "Fuzzing the whole program" fuzz_one quarvel_fuzz "$scratch/corpus/whole" \
     "${QUARVEL_FUZZ_SECONDS:-30}"
-for reader in master_file coin_file archive_index numbers key_decoder line_input import_rows backup_archive; do
+for reader in master_file coin_file archive_index numbers key_decoder line_input import_rows backup_archive snapshot; do
     stage "Fuzzing the reader $reader" fuzz_one "quarvel_fuzz_$reader" "$scratch/corpus/$reader" \
         "${QUARVEL_FUZZ_READER_SECONDS:-10}"
 done

@@ -2,7 +2,7 @@
 # Seeds for the reader targets from a collection folder, one folder of seeds per target.
 set -euo pipefail
 src=$1 out=$2
-for t in master_file coin_file archive_index numbers key_decoder line_input import_rows backup_archive; do
+for t in master_file coin_file archive_index numbers key_decoder line_input import_rows backup_archive snapshot; do
     mkdir -p "$out/$t"
 done
 cp "$src/COINMSTR" "$out/master_file/samples"
@@ -10,6 +10,15 @@ head -c 102 "$src/COINMSTR" >"$out/master_file/half-record"
 files=("$src"/0*)
 for f in "${files[@]:0:3}"; do cp "$f" "$out/coin_file/$(basename "$f")"; done
 { head -c 136 "$src/COINMSTR"; printf '|||'; head -c 120 "${files[0]}"; } >"$out/archive_index/two"
+# Three descriptions, each followed by the coin file it names.
+{
+    head -c 204 "$src/COINMSTR"
+    for k in 0 1 2; do
+        name=$(tail -c +$((68 * k + 61)) "$src/COINMSTR" | head -c 8 | tr -d ' ')
+        printf '|||'
+        cat "$src/$name"
+    done
+} >"$out/snapshot/three"
 printf '12.50' >"$out/numbers/money"
 printf '.5' >"$out/numbers/half"
 printf '1E+39' >"$out/numbers/large"
