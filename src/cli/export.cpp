@@ -40,11 +40,7 @@ int summary_status(const Context& ctx, const ExportWalk& walk) {
                                                : " blank records left out")
                   << "; --with-blank keeps them\n";
     }
-    for (const std::string& name : walk.refused) {
-        note(ctx) << "left out \"" << cp437_to_utf8(name)
-                  << "\": a description names it, but it is not a plain coin-file name\n";
-    }
-    return walk.refused.empty() ? status::ok : status::data_error;
+    return note_left_out(ctx, walk.refused);
 }
 
 void export_text(const Context& ctx, const ExportOptions& o, ExportWalk& walk) {

@@ -280,10 +280,11 @@ void write_table(std::ostream& os, const std::vector<const SeriesStats*>& rows,
     write_value_chart(os, series, columns);
 }
 
-// Every coin file's totals, by series and in all.
-CollectionStats gather_totals(const Context& ctx) {
+// Every coin file's totals, by series and in all; a description whose name is not a plain
+// coin-file name is left out and listed in `refused`.
+CollectionStats gather_totals(const Context& ctx, std::vector<std::string>& refused) {
     CollectionStats totals;
-    for_each_coin_file(ctx, {}, nullptr,
+    for_each_coin_file(ctx, {}, &refused,
                        [&](const CoinFile& f) { totals.add(f.description, f.records); });
     return totals;
 }
@@ -293,7 +294,10 @@ CollectionStats gather_totals(const Context& ctx) {
 int run_stats(const Context& ctx, const StatsOptions& o) {
     return run_command(ctx, [&] {
         const auto lock = lock_collection(ctx);
-        const CollectionStats totals = gather_totals(ctx);
+        // Totals without a file are not the value report's: the files left out are named and
+        // the status says so.
+        std::vector<std::string> refused;
+        const CollectionStats totals = gather_totals(ctx, refused);
         Output out(ctx, o.output);
         std::ostream& os = out.stream();
         std::vector<const SeriesStats*> rows;
@@ -307,7 +311,7 @@ int run_stats(const Context& ctx, const StatsOptions& o) {
             write_table(os, rows, totals.total(), totals.series(), o.columns);
         }
         out.finish();
-        return status::ok;
+        return note_left_out(ctx, refused);
     });
 }
 

@@ -324,6 +324,20 @@ TEST_F(ValueReportAgreementTest, EveryFrontEndShowsTheReportsCents) {
     EXPECT_EQ(report.total.value, "1784342.40");
 }
 
+// The sample collection, as a new user first sees it.
+TEST_F(ValueReportAgreementTest, TheSamplesAgreeToTheCent) {
+    const std::filesystem::path samples =
+        (std::filesystem::path(QUARVEL_TEST_DATA) / ".." / ".." / ".." / "samples")
+            .lexically_normal();
+    for (const auto& entry : std::filesystem::directory_iterator(samples)) {
+        if (entry.path().filename() != "README.md")
+            std::filesystem::copy_file(entry.path(), dir / entry.path().filename());
+    }
+    const Report report = expect_agreement();
+    EXPECT_EQ(report.lines.size(), 7u);
+    EXPECT_EQ(report.lines.at("SMALL CENT/INDIAN HEAD").cost, "574.81");
+}
+
 // The benchmark's collection: a thousand files of a thousand records, totals far past what a
 // float holds to the cent.
 TEST_F(ValueReportAgreementTest, TheLargeCollectionAgreesToTheCent) {
