@@ -4,6 +4,7 @@
 #include <ostream>
 #include <span>
 
+#include "cli/domain.h"
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/record_file.h"
@@ -41,6 +42,14 @@ std::vector<data::FileDescription> read_master(const Context& ctx) {
     }
     data::RecordFile master(ctx.fs, path, data::description_size, data::Access::read_only);
     return data::read_descriptions(master, data::count_from_length(master.length()));
+}
+
+int note_left_out(const Context& ctx, const std::vector<std::string>& refused) {
+    for (const std::string& name : refused) {
+        note(ctx) << "left out \"" << cp437_to_utf8(name)
+                  << "\": a description names it, but it is not a plain coin-file name\n";
+    }
+    return refused.empty() ? status::ok : status::data_error;
 }
 
 std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name) {

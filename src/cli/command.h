@@ -51,6 +51,10 @@ void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only
                         std::vector<std::string>* refused,
                         const std::function<void(const CoinFile&)>& visit);
 
+// Says on ctx.err which descriptions a walk left out as `refused` (for_each_coin_file);
+// returns status::data_error when it left any out, else status::ok.
+int note_left_out(const Context& ctx, const std::vector<std::string>& refused);
+
 // The whole file `name` in the collection folder, exactly as long as it is; empty when
 // missing. Not created when missing.
 std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name);

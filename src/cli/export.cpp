@@ -11,7 +11,7 @@
 #include "cli/output.h"
 #include "cli/rows.h"
 #include "cli/spreadsheet.h"
-#include "cli/totals.h"
+#include "collection/value_report.h"
 #include "rules/grade_bands.h"
 
 namespace quarvel::cli {
@@ -40,11 +40,7 @@ int summary_status(const Context& ctx, const ExportWalk& walk) {
                                                : " blank records left out")
                   << "; --with-blank keeps them\n";
     }
-    for (const std::string& name : walk.refused) {
-        note(ctx) << "left out \"" << cp437_to_utf8(name)
-                  << "\": a description names it, but it is not a plain coin-file name\n";
-    }
-    return walk.refused.empty() ? status::ok : status::data_error;
+    return note_left_out(ctx, walk.refused);
 }
 
 void export_text(const Context& ctx, const ExportOptions& o, ExportWalk& walk) {
@@ -126,6 +122,14 @@ void bind_real(sqlite3_stmt* s, int column, float value) {
     }
 }
 
+void bind_money(sqlite3_stmt* s, int column, float value) {
+    if (std::isfinite(value)) {
+        sqlite3_bind_double(s, column, collection::money_figure(value));
+    } else {
+        sqlite3_bind_null(s, column);
+    }
+}
+
 constexpr const char* schema = R"sql(
 CREATE TABLE coin_files (
     id INTEGER PRIMARY KEY,
@@ -181,10 +185,10 @@ void insert_coin_file(Database& db, sqlite3_stmt* add_file, const CoinFile& f,
     bind_real(add_file, 5, columns.face_value);
     bind_text(add_file, 6, columns.first_year);
     sqlite3_bind_int(add_file, 7, f.description.record_count);
-    // The value report's totals, blank records and all, as the screens show them.
-    const FileSums sums = file_sums(f.records);
-    bind_real(add_file, 8, sums.cost);
-    bind_real(add_file, 9, sums.value);
+    // The value report's sums, blank records and all, to the cent the report prints.
+    const collection::ValueSums sums = collection::sum_records(f.records);
+    bind_money(add_file, 8, sums.cost);
+    bind_money(add_file, 9, sums.value);
     db.step(add_file);
 }
 

@@ -10,12 +10,16 @@
 #include "cli/domain.h"
 #include "cli/output.h"
 #include "cli/table.h"
-#include "cli/totals.h"
+#include "collection/stats.h"
+#include "collection/want_list.h"
 #include "rules/grade_bands.h"
 #include "rules/number_reading.h"
 
 namespace quarvel::cli {
 namespace {
+
+using collection::CollectionStats;
+using collection::SeriesStats;
 
 char fold(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -29,12 +33,6 @@ bool contains(std::string_view hay, std::string_view needle) {
         if (k == needle.size()) return true;
     }
     return false;
-}
-
-// The needed-coins list on the screen: the grade compared as two characters (so a blank
-// grade and 00 come before 01), and a record held in no quantity needed whatever its grade.
-bool needed(const data::CoinRecord& r, const std::string& limit) {
-    return r.grade.view() < std::string_view(limit) || r.quantity == 0;
 }
 
 constexpr std::size_t chunk_size = 1 << 20;
@@ -76,7 +74,7 @@ void for_each_selected(const Context& ctx, const Selection& s,
                 continue;
             if (s.grade_value_below && !(rules::grade_value(r.grade.view()) < *s.grade_value_below))
                 continue;
-            if (s.needed_below && !needed(r, *s.needed_below)) continue;
+            if (s.needed_below && !collection::needed(r, *s.needed_below)) continue;
             if (!columns) columns.emplace(f);
             visit(f, *columns, number, r);
         }
@@ -146,7 +144,7 @@ int run_search(const Context& ctx, const SearchOptions& o) {
 
 namespace {
 
-std::string percent_text(const Totals& t) {
+std::string percent_text(const SeriesStats& t) {
     const float p = gain_percent(t);
     if (std::isnan(p) && t.cost == 0) return {};
     if (!std::isfinite(p)) return money(p);
@@ -165,11 +163,12 @@ std::string json_string(const std::string& utf8) {
 }
 
 // The totals as the open formats give them: money with two decimals, as the table shows it.
-void write_csv(std::ostream& os, const std::vector<const Totals*>& rows, const Totals* total) {
+void write_csv(std::ostream& os, const std::vector<const SeriesStats*>& rows,
+               const SeriesStats* total) {
     os << "denomination,series,files,records,coins,cost,value,gain,gain_percent,average_cost";
     for (std::string_view b : rules::grade_band_names) os << ',' << b;
     os << ",no_grade,blank_records\r\n";
-    for (const Totals* t : rows) {
+    for (const SeriesStats* t : rows) {
         std::string line;
         append_csv_field(line, t == total ? "" : cp437_to_utf8(t->denomination));
         line += ',';
@@ -184,8 +183,9 @@ void write_csv(std::ostream& os, const std::vector<const Totals*>& rows, const T
     }
 }
 
-void write_json(std::ostream& os, const std::vector<const Totals*>& rows, const Totals* total) {
-    for (const Totals* t : rows) {
+void write_json(std::ostream& os, const std::vector<const SeriesStats*>& rows,
+                const SeriesStats* total) {
+    for (const SeriesStats* t : rows) {
         std::string j = "{";
         if (t != total)
             j += "\"denomination\":" + json_string(cp437_to_utf8(t->denomination)) + ',';
@@ -210,7 +210,7 @@ void write_json(std::ostream& os, const std::vector<const Totals*>& rows, const 
 }
 
 // The grade counts, as many to a line as the terminal holds.
-void write_grade_counts(std::ostream& os, const Totals& total, int columns) {
+void write_grade_counts(std::ostream& os, const SeriesStats& total, int columns) {
     std::string line = "COINS BY GRADE";
     const std::size_t room = columns > 1 ? static_cast<std::size_t>(columns - 1) : 1;
     os << '\n';
@@ -228,13 +228,14 @@ void write_grade_counts(std::ostream& os, const Totals& total, int columns) {
 }
 
 // A bar per series, the longest for the series of most value.
-void write_value_chart(std::ostream& os, const std::vector<Totals>& series, int columns) {
+void write_value_chart(std::ostream& os, const std::vector<SeriesStats>& series, int columns) {
     os << "\nVALUE BY SERIES\n";
     float most = 0;
-    for (const Totals& s : series) most = std::isfinite(s.value) && s.value > most ? s.value : most;
+    for (const SeriesStats& s : series)
+        most = std::isfinite(s.value) && s.value > most ? s.value : most;
     const std::size_t label_width = 24, number_width = 12;
     const int room_left = columns - static_cast<int>(label_width + number_width + 3);
-    for (const Totals& s : series) {
+    for (const SeriesStats& s : series) {
         std::size_t bar = 0;
         if (room_left > 0 && most > 0 && std::isfinite(s.value) && s.value > 0) {
             bar = static_cast<std::size_t>(
@@ -247,8 +248,8 @@ void write_value_chart(std::ostream& os, const std::vector<Totals>& series, int 
     }
 }
 
-void write_table(std::ostream& os, const std::vector<const Totals*>& rows, const Totals& total,
-                 const std::vector<Totals>& series, int columns) {
+void write_table(std::ostream& os, const std::vector<const SeriesStats*>& rows,
+                 const SeriesStats& total, const std::vector<SeriesStats>& series, int columns) {
     enum { label, files, records, coins, cost, value, gain, percent, average };
     const Table table({{"SERIES", 46, false, 20},
                        {"FILES", 6, true},
@@ -261,7 +262,7 @@ void write_table(std::ostream& os, const std::vector<const Totals*>& rows, const
                        {"AVG COST", 10, true}},
                       {average, percent, records, files, gain, coins, cost}, columns);
     os << table.heading();
-    for (const Totals* t : rows) {
+    for (const SeriesStats* t : rows) {
         const std::string p = percent_text(*t);
         os << table.line({t == &total ? t->series : t->denomination + ' ' + t->series,
                           std::to_string(t->files), std::to_string(t->records),
@@ -279,10 +280,12 @@ void write_table(std::ostream& os, const std::vector<const Totals*>& rows, const
     write_value_chart(os, series, columns);
 }
 
-// Every coin file's totals, by series and in all.
-SeriesTotals gather_totals(const Context& ctx) {
-    SeriesTotals totals;
-    for_each_coin_file(ctx, {}, nullptr, [&](const CoinFile& f) { totals.add(f); });
+// Every coin file's totals, by series and in all; a description whose name is not a plain
+// coin-file name is left out and listed in `refused`.
+CollectionStats gather_totals(const Context& ctx, std::vector<std::string>& refused) {
+    CollectionStats totals;
+    for_each_coin_file(ctx, {}, &refused,
+                       [&](const CoinFile& f) { totals.add(f.description, f.records); });
     return totals;
 }
 
@@ -291,11 +294,14 @@ SeriesTotals gather_totals(const Context& ctx) {
 int run_stats(const Context& ctx, const StatsOptions& o) {
     return run_command(ctx, [&] {
         const auto lock = lock_collection(ctx);
-        const SeriesTotals totals = gather_totals(ctx);
+        // Totals without a file are not the value report's: the files left out are named and
+        // the status says so.
+        std::vector<std::string> refused;
+        const CollectionStats totals = gather_totals(ctx, refused);
         Output out(ctx, o.output);
         std::ostream& os = out.stream();
-        std::vector<const Totals*> rows;
-        for (const Totals& s : totals.series()) rows.push_back(&s);
+        std::vector<const SeriesStats*> rows;
+        for (const SeriesStats& s : totals.series()) rows.push_back(&s);
         rows.push_back(&totals.total());
         if (o.format == TableFormat::csv) {
             write_csv(os, rows, &totals.total());
@@ -305,7 +311,7 @@ int run_stats(const Context& ctx, const StatsOptions& o) {
             write_table(os, rows, totals.total(), totals.series(), o.columns);
         }
         out.finish();
-        return status::ok;
+        return note_left_out(ctx, refused);
     });
 }
 

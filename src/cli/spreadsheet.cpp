@@ -17,7 +17,8 @@
 #include "cli/domain.h"
 #include "cli/output.h"
 #include "cli/rows.h"
-#include "cli/totals.h"
+#include "collection/stats.h"
+#include "collection/value_report.h"
 #include "data/file_system.h"
 #include "data/shared_library.h"
 #include "rules/grade_bands.h"
@@ -182,12 +183,16 @@ class Sheet {
     void amount(lxw_row_t row, lxw_col_t col, float v, lxw_format* f) {
         number(row, col, decimal_double(v), f);
     }
-    // A figure as stats prints it, rounded to `decimals`, so the sheet's own sums of a
-    // column add what the table shows.
-    void rounded(lxw_row_t row, lxw_col_t col, float v, int decimals, lxw_format* f) {
+    // Money as the value report and stats print it, so the sheet's own sums of a column add
+    // what they show.
+    void money(lxw_row_t row, lxw_col_t col, float v, lxw_format* f) {
+        number(row, col, collection::money_figure(v), f);
+    }
+    // A percentage as stats prints it, to a tenth.
+    void tenths(lxw_row_t row, lxw_col_t col, float v, lxw_format* f) {
         if (!std::isfinite(v)) return;
         char text[64];
-        std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(v));
+        std::snprintf(text, sizeof text, "%.1f", static_cast<double>(v));
         number(row, col, std::strtod(text, nullptr), f);
     }
     lxw_worksheet* get() const { return sheet_; }
@@ -203,8 +208,8 @@ class Sheet {
 // The rows a sheet may hold below its header.
 constexpr long most_rows = LXW_ROW_MAX - 1;
 
-void write_series(Workbook& book, const SeriesTotals& totals, lxw_format* bold, lxw_format* cents,
-                  lxw_format* tenths) {
+void write_series(Workbook& book, const collection::CollectionStats& totals, lxw_format* bold,
+                  lxw_format* cents, lxw_format* tenths) {
     Sheet s(book, book.sheet("series"));
     std::vector<std::string> headings = {"denomination",  "series",       "files",       "records",
                                          "blank_records", "coins",        "cost",        "value",
@@ -213,11 +218,11 @@ void write_series(Workbook& book, const SeriesTotals& totals, lxw_format* bold, 
     headings.emplace_back("no_grade");
     for (std::size_t c = 0; c < headings.size(); ++c)
         s.text(0, static_cast<lxw_col_t>(c), headings[c], bold);
-    std::vector<const Totals*> rows;
-    for (const Totals& t : totals.series()) rows.push_back(&t);
+    std::vector<const collection::SeriesStats*> rows;
+    for (const collection::SeriesStats& t : totals.series()) rows.push_back(&t);
     rows.push_back(&totals.total());
     lxw_row_t row = 0;
-    for (const Totals* t : rows) {
+    for (const collection::SeriesStats* t : rows) {
         ++row;
         if (t != &totals.total()) s.text(row, 0, cp437_to_utf8(t->denomination));
         s.text(row, 1, cp437_to_utf8(t->series));
@@ -226,11 +231,11 @@ void write_series(Workbook& book, const SeriesTotals& totals, lxw_format* bold, 
         s.number(row, 4, static_cast<double>(t->blank_records));
         s.number(row, 5, static_cast<double>(t->coins));
         // The table's figures: sums to the cent, the percentage to a tenth.
-        s.rounded(row, 6, t->cost, 2, cents);
-        s.rounded(row, 7, t->value, 2, cents);
-        s.rounded(row, 8, t->value - t->cost, 2, cents);
-        s.rounded(row, 9, gain_percent(*t), 1, tenths);
-        s.rounded(row, 10, average_cost(*t), 2, cents);
+        s.money(row, 6, t->cost, cents);
+        s.money(row, 7, t->value, cents);
+        s.money(row, 8, t->value - t->cost, cents);
+        s.tenths(row, 9, gain_percent(*t), tenths);
+        s.money(row, 10, average_cost(*t), cents);
         for (std::size_t b = 0; b < t->bands.size(); ++b)
             s.number(row, static_cast<lxw_col_t>(11 + b), static_cast<double>(t->bands[b]));
     }
@@ -317,10 +322,11 @@ void export_spreadsheet(const Context& ctx, const ExportOptions& options, Export
             "variety", "grade",        "grade_name", "quantity",   "value",      "cost"};
         for (std::size_t c = 0; c < headings.size(); ++c)
             coins.text(0, static_cast<lxw_col_t>(c), std::string(headings[c]), bold);
-        SeriesTotals totals;
+        collection::CollectionStats totals;
         long row = 0;
         for_each_exported_record(
-            ctx, o, walk, [&](const CoinFile& f, const FileColumns&) { totals.add(f); },
+            ctx, o, walk,
+            [&](const CoinFile& f, const FileColumns&) { totals.add(f.description, f.records); },
             [&](const CoinFile&, const FileColumns& columns, int number,
                 const data::CoinRecord& r) {
                 if (++row > most_rows) {

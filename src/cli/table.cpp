@@ -3,19 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "cli/domain.h"
+#include "collection/value_report.h"
 
 namespace quarvel::cli {
 
 std::string money(float v) {
     if (std::isnan(v)) return "NAN";
     if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
-    return buf;
+    return collection::money_text(v);
 }
 
 std::string money_field(float v) {

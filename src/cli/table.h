@@ -9,7 +9,8 @@
 
 namespace quarvel::cli {
 
-// An amount with two decimals ("1780.85"); "NAN", "INF" or "-INF" for what is not a number.
+// An amount with two decimals as the value report rounds it ("1780.85"); "NAN", "INF" or
+// "-INF" for what is not a number.
 std::string money(float value);
 // The same for the open formats: empty when the value is not finite.
 std::string money_field(float value);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "collection/want_list.h"
 #include "reports/grade_limit.h"
 #include "shell/coin_file.h"
 #include "shell/numbers.h"
@@ -23,11 +24,6 @@ constexpr int page_lines = 55;
 // A file this long or shorter never breaks a page.
 constexpr int one_page_records = 60;
 
-// Grades compare as two characters, so a blank grade and 00 come before 01.
-bool below(const data::CoinRecord& r, const std::string& grade_limit) {
-    return r.grade.view() < std::string_view(grade_limit);
-}
-
 void screen_list(Session& s, shell::OpenCoinFile& f, const std::string& grade_limit) {
     auto& c = s.con;
     const shell::Headings& h = f.headings;
@@ -37,7 +33,7 @@ void screen_list(Session& s, shell::OpenCoinFile& f, const std::string& grade_li
     for (int n = 1; n <= count; ++n) {
         const data::CoinRecord& r = records[static_cast<std::size_t>(n - 1)];
         // On the screen a line held in no quantity is needed too, whatever its grade.
-        if (!below(r, grade_limit) && r.quantity != 0) continue;
+        if (!collection::needed(r, grade_limit)) continue;
         if (line_count == 0) shell::coin_screen_heading(s, h);
         shell::screen_record_line(s, r);
         ++line_count;
@@ -70,7 +66,8 @@ void printed_list(Session& s, shell::OpenCoinFile& f, const std::string& grade_l
     int line_count = 0;
     for (int n = 1; n <= count; ++n) {
         const data::CoinRecord& r = records[static_cast<std::size_t>(n - 1)];
-        if (!below(r, grade_limit)) continue;
+        // The paper lists only the grades below the limit.
+        if (!collection::grade_below(r, grade_limit)) continue;
         if (line_count == 0) shell::coin_printer_heading(s, h);
         shell::screen_record_line(s, r);
         s.con.show_progress();

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "collection/totals.h"
+#include "collection/value_report.h"
 #include "console/keys.h"
 #include "data/record_file.h"
 #include "shell/coin_file.h"
@@ -33,17 +33,17 @@ constexpr std::string_view redo = "Redo from start";
 // Where a scope leaves to.
 enum class Next { value_menu, main_menu };
 
-using Totals = collection::Sums;
+using collection::ValueSums;
 constexpr auto overflow = collection::Overflow::fail;
 
 // Sums the first `count` records of an open coin file from one read.
-Totals totals_of(data::RecordFile& file, int count) {
+ValueSums totals_of(data::RecordFile& file, int count) {
     if (count <= 0) return {};
     return collection::sum_record_bytes(file.read_block(1, count), overflow);
 }
 
 // Opens the coin file of `fd` as #2 and sums its records.
-Totals file_totals(Session& s, const data::FileDescription& fd) {
+ValueSums file_totals(Session& s, const data::FileDescription& fd) {
     return totals_of(s.open_coin_file(shell::Slot::coin, fd.file_name), fd.record_count);
 }
 
@@ -52,7 +52,7 @@ std::vector<data::FileDescription> all_descriptions(Session& s) {
     return data::read_descriptions(s.master(), s.master_count);
 }
 
-void add_to(Totals& grand, const Totals& file) {
+void add_to(ValueSums& grand, const ValueSums& file) {
     collection::add_file(grand, file, overflow);
 }
 
@@ -71,7 +71,7 @@ constexpr ValueColumns on_paper{5, 28, 61, 70, 9, " : "};
 
 template <typename Out>
 void value_line(Out& out, const ValueColumns& at, const data::FileDescription& fd,
-                const Totals& t) {
+                const ValueSums& t) {
     out.tab(at.denomination);
     out.print(fd.denomination.view());
     out.print(at.separator);
@@ -88,7 +88,7 @@ void value_line(Out& out, const ValueColumns& at, const data::FileDescription& f
 // The "TOTAL COST" and "TOTAL VALUE" lines in one colour; the printed reports put the
 // figure right after the dash, the whole collection's screen one place further.
 template <typename Out>
-void totals_lines(Out& out, int col, std::string_view dash, const Totals& grand) {
+void totals_lines(Out& out, int col, std::string_view dash, const ValueSums& grand) {
     out.tab(col);
     out.print("TOTAL COST  " + std::string(dash) + shell::fixed2(grand.cost, 9));
     out.newline();
@@ -97,13 +97,13 @@ void totals_lines(Out& out, int col, std::string_view dash, const Totals& grand)
     out.newline();
 }
 
-void printed_totals(Session& s, const Totals& grand) {
+void printed_totals(Session& s, const ValueSums& grand) {
     totals_lines(s.printer, 30, "-", grand);
 }
 
 // The grand totals on the screen: labels in the prompt colour, figures in light cyan. The
 // cursor stays behind the value figure.
-void screen_totals(Session& s, const Totals& grand, int col) {
+void screen_totals(Session& s, const ValueSums& grand, int col) {
     auto& c = s.con;
     c.newline();
     shell::prompt_colour(s);
@@ -133,15 +133,15 @@ bool collection_on_screen(Session& s) {
     auto& c = s.con;
     c.clear();
     int lines = 0;
-    Totals grand;
+    ValueSums grand;
     shell::value_screen_heading(s);
     const std::vector<data::FileDescription> descriptions = all_descriptions(s);
     for (int n = 1; n <= s.master_count; ++n) {
         const data::FileDescription& fd = descriptions[static_cast<std::size_t>(n - 1)];
-        Totals file;
-        if (!fd.names_no_file()) file = file_totals(s, fd);
+        ValueSums file;
+        if (collection::counts_in_value_report(fd)) file = file_totals(s, fd);
         add_to(grand, file);
-        if (file.value > 0.0f) {
+        if (collection::has_value_line(file)) {
             value_line(s.con, collection_screen, fd, file);
             ++lines;
         }
@@ -169,19 +169,19 @@ void collection_on_printer(Session& s) {
     auto& p = s.printer;
     c.clear();
     int lines = 0;
-    Totals grand;
+    ValueSums grand;
     shell::value_printer_heading(s);
     shell::standard_colour(s);
-    float previous_value = 0.0f;
+    bool previous_listed = false;
     const std::vector<data::FileDescription> descriptions = all_descriptions(s);
     for (int n = 1; n <= s.master_count; ++n) {
         const data::FileDescription& fd = descriptions[static_cast<std::size_t>(n - 1)];
         // A page break has just ended the page the previous line was on.
-        if (lines == 0 && previous_value > 0.0f) shell::value_printer_heading(s);
-        Totals file;
-        if (!fd.names_no_file()) file = file_totals(s, fd);
+        if (lines == 0 && previous_listed) shell::value_printer_heading(s);
+        ValueSums file;
+        if (collection::counts_in_value_report(fd)) file = file_totals(s, fd);
         add_to(grand, file);
-        if (file.value > 0.0f) {
+        if (collection::has_value_line(file)) {
             value_line(s.con, collection_screen, fd, file);
             c.show_progress();
             value_line(s.printer, on_paper, fd, file);
@@ -191,7 +191,7 @@ void collection_on_printer(Session& s) {
                 p.blank_lines(6);
             }
         }
-        previous_value = file.value;
+        previous_listed = collection::has_value_line(file);
         s.close(shell::Slot::coin);
     }
     p.newline();
@@ -235,7 +235,7 @@ Next single_set(Session& s) {
     if (destination == shell::Destination::cancel) return Next::value_menu;
     c.clear();
     shell::OpenCoinFile f(s, *selected);
-    const Totals file = totals_of(f.file(), f.fd.record_count);
+    const ValueSums file = totals_of(f.file(), f.fd.record_count);
     shell::prompt_colour(s);
     if (destination == shell::Destination::printer) {
         // No heading and no date: successive single-set reports follow each other on the
@@ -314,19 +314,20 @@ std::string read_denomination(Session& s) {
 // A coin file of the face value typed: compared exactly, the entry's value in double
 // precision against the single-precision face value.
 bool matches(const data::FileDescription& fd, double face_value) {
-    return face_value == static_cast<double>(fd.face_value) && !fd.names_no_file();
+    return face_value == static_cast<double>(fd.face_value) &&
+           collection::counts_in_value_report(fd);
 }
 
 // The coin files of one face value, each opened, summed and closed in turn; `line` gets
 // each one whose value is above 0. Returns the totals of them all.
 template <typename Line>
-Totals walk_denomination(Session& s, double face_value, Line line) {
-    Totals grand;
+ValueSums walk_denomination(Session& s, double face_value, Line line) {
+    ValueSums grand;
     for (const data::FileDescription& fd : all_descriptions(s)) {
         if (!matches(fd, face_value)) continue;
-        const Totals file = file_totals(s, fd);
+        const ValueSums file = file_totals(s, fd);
         add_to(grand, file);
-        if (file.value > 0.0f) line(fd, file);
+        if (collection::has_value_line(file)) line(fd, file);
         s.close(shell::Slot::coin);
     }
     return grand;
@@ -338,8 +339,8 @@ void denomination_on_screen(Session& s, double face_value) {
     shell::prompt_colour(s);
     shell::value_screen_heading(s);
     int lines = 0;
-    const Totals grand =
-        walk_denomination(s, face_value, [&](const data::FileDescription& fd, const Totals& t) {
+    const ValueSums grand =
+        walk_denomination(s, face_value, [&](const data::FileDescription& fd, const ValueSums& t) {
             value_line(c, denomination_screen, fd, t);
             if (++lines < 15) return;
             lines = 0;
@@ -362,8 +363,8 @@ void denomination_on_printer(Session& s, double face_value) {
     shell::prompt_colour(s);
     shell::value_printer_heading(s);
     int lines = 0;
-    const Totals grand =
-        walk_denomination(s, face_value, [&](const data::FileDescription& fd, const Totals& t) {
+    const ValueSums grand =
+        walk_denomination(s, face_value, [&](const data::FileDescription& fd, const ValueSums& t) {
             value_line(p, on_paper, fd, t);
             if (++lines == 50 && s.master_count > 60) {
                 lines = 0;

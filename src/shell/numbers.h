@@ -32,8 +32,9 @@ inline std::string number_text(int value) {
     return number_text(static_cast<long>(value));
 }
 
-// "#####.##" is width 8, "######.##" 9, "####.##" 7: two decimals (a half away from zero),
-// right-aligned; a number too wide is printed whole after a "%".
+// "#####.##" is width 8, "######.##" 9, "####.##" 7: two decimals as the value report rounds
+// money (collection/value_report.h), right-aligned; a number too wide is printed whole after
+// a "%".
 std::string fixed2(double value, int width);
 
 // Number reading and halves to even, shared with the command line.

@@ -198,7 +198,8 @@ std::string sqlite_shell(const std::string& db, const std::string& sql) {
 }
 
 // Values read as the CSV shows them, with no ROUND(); each file's totals are the value
-// report's single-precision sums, which SQL's SUM of the same records does not give.
+// report's single-precision sums to the cent it prints (ten times 0.1 adds up to 1.0000001
+// in single precision, printed 1.00), which SQL's SUM of the same records does not give.
 TEST_F(ExportTest, SqliteValuesAreTheDecimalsTheCsvShowsAndFilesCarryTheReportTotals) {
     write_master({description(1, "HALF CENT", "CLASSIC HEAD", 0.5f, "1809", "0000005A"),
                   description(10, "DIME", "TENTHS", 10, "1900", "000010A1")});
@@ -218,11 +219,11 @@ TEST_F(ExportTest, SqliteValuesAreTheDecimalsTheCsvShowsAndFilesCarryTheReportTo
          "12345.67|493.47|0.5\n"},
         {"SELECT value = 12345.67, cost = 493.47 FROM coins WHERE date = '1809'", "1|1\n"},
         {"SELECT total_cost, total_value FROM coin_files ORDER BY id",
-         "493.47|12345.67\n1.0000001|1.0000001\n"},
+         "493.47|12345.67\n1.0|1.0\n"},
         {"SELECT typeof(total_cost), typeof(total_value) FROM coin_files WHERE id = 2",
          "real|real\n"},
         // SQL adds the doubles: not what the value report shows.
-        {"SELECT SUM(line_value) < 1, total_value > 1 FROM holdings JOIN coin_files USING (file) "
+        {"SELECT SUM(line_value) < 1, total_value = 1 FROM holdings JOIN coin_files USING (file) "
          "WHERE file = '000010A1'",
          "1|1\n"},
     };

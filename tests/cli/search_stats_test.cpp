@@ -156,6 +156,21 @@ TEST_F(SearchStatsTest, StatsSumInSinglePrecisionAsTheValueReportDoes) {
     EXPECT_EQ(total["blank_records"], 1);
 }
 
+// A description whose name is no plain coin-file name is left out of the totals, so they are
+// not the value report's: stats names it and ends with 65, the others' totals given.
+TEST_F(SearchStatsTest, StatsNamesTheFilesItLeavesOut) {
+    write_master({description(3, "SMALL CENT", "LINCOLN WHEAT", 1, "1909", "000001A1"),
+                  description(1, "DOLLAR", "ELSEWHERE", 100, "1878", "../OUT")});
+    cli::StatsOptions o;
+    o.format = cli::TableFormat::csv;
+    EXPECT_EQ(cli::run_stats(context(), o), cli::status::data_error);
+    EXPECT_NE(err.str().find("left out \"../OUT\": a description names it, but it is not a "
+                             "plain coin-file name"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(out.str().find("\r\n,TOTAL,1,3,3,500.50,701.00,"), std::string::npos) << out.str();
+}
+
 // Money as the table shows it, with two decimals, not the shortest text of a float sum; the
 // blank record the totals hold is counted.
 TEST_F(SearchStatsTest, StatsMoneyHasTwoDecimalsInEveryFormat) {

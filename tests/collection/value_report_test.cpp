@@ -1,6 +1,6 @@
-// The money totals both front ends show: rounding after every record and every file, the
-// overflow each front end wants, and the per-series counts.
-#include "collection/totals.h"
+// The value report's rule both front ends take: sums rounded after every record and every
+// file, the overflow each front end wants, and money to two decimals.
+#include "collection/value_report.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace quarvel::testing {
 namespace {
 
 using collection::Overflow;
-using collection::Sums;
+using collection::ValueSums;
 
 std::vector<std::uint8_t> bytes_of(const std::vector<data::CoinRecord>& records) {
     std::vector<std::uint8_t> out;
@@ -25,7 +25,7 @@ std::vector<std::uint8_t> bytes_of(const std::vector<data::CoinRecord>& records)
     return out;
 }
 
-TEST(FileSums, RecordsAndTheirBytesSumAlike) {
+TEST(ValueReportSums, RecordsAndTheirBytesSumAlike) {
     struct Case {
         const char* name;
         std::vector<data::CoinRecord> records;
@@ -53,8 +53,8 @@ TEST(FileSums, RecordsAndTheirBytesSumAlike) {
         {"blank record counted", {coin(" 1909", "", "", 4, 1.0f, 0.5f)}, 2.0f, 4.0f},
     };
     for (const Case& c : cases) {
-        const Sums from_records = collection::sum_records(c.records);
-        const Sums from_bytes = collection::sum_record_bytes(bytes_of(c.records));
+        const ValueSums from_records = collection::sum_records(c.records);
+        const ValueSums from_bytes = collection::sum_record_bytes(bytes_of(c.records));
         EXPECT_EQ(from_records.cost, c.cost) << c.name;
         EXPECT_EQ(from_records.value, c.value) << c.name;
         EXPECT_EQ(from_bytes.cost, c.cost) << c.name;
@@ -62,7 +62,7 @@ TEST(FileSums, RecordsAndTheirBytesSumAlike) {
     }
 }
 
-TEST(FileSums, OverflowCarriedOnOrFailed) {
+TEST(ValueReportSums, OverflowCarriedOnOrFailed) {
     const float huge = std::numeric_limits<float>::max();
     const std::vector<data::CoinRecord> records = {coin("1909", "", "", 32767, huge, 1.0f)};
     // The command line prints what it got.
@@ -82,67 +82,42 @@ TEST(FileSums, OverflowCarriedOnOrFailed) {
             EXPECT_EQ(f.number, data::error::overflow);
         }
     }
-    Sums grand{1.0f, huge};
+    ValueSums grand{1.0f, huge};
     EXPECT_THROW(collection::add_file(grand, {1.0f, huge}, Overflow::fail), data::Failure);
     EXPECT_NO_THROW(collection::add_file(grand, {1.0f, huge}));
     EXPECT_TRUE(std::isinf(grand.value));
 }
 
-TEST(FileSums, GrandTotalRoundedFileByFile) {
-    Sums grand;
+TEST(ValueReportSums, GrandTotalRoundedFileByFile) {
+    ValueSums grand;
     for (float file : {16777216.0f, 1.0f, 1.0f}) collection::add_file(grand, {file, file * 2});
     EXPECT_EQ(grand.cost, 16777216.0f);
     EXPECT_EQ(grand.value, 33554432.0f);  // 2^25 + 2 is a tie, kept at the even 2^25
 }
 
-TEST(SeriesTotals, PerSeriesInOrderFirstMetAndInAll) {
-    collection::SeriesTotals totals;
-    const auto cent = description(2, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1");
-    const auto cent_two = description(1, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A2");
-    const auto dime = description(1, "DIME", "MERCURY", 10, "1916", "000010A1");
-    // Grades across the bands: 01 and 03 are AG, 70 MS, blank and 00 have none.
-    totals.add(cent,
-               {coin("1909", "", "03", 2, 1.0f, 0.5f), coin(" 1910", "", "  ", 1, 2.0f, 1.0f)});
-    totals.add(dime, {coin("1916", "", "70", 4, 10.0f, 8.0f)});
-    totals.add(cent_two, {coin("1911", "", "01", 1, 0.5f, 0.25f), coin("1912", "", "00", 3, 0, 0)});
-
-    ASSERT_EQ(totals.series().size(), 2u);
-    const collection::Totals& c = totals.series()[0];
-    EXPECT_EQ(c.denomination, "SMALL CENT");
-    EXPECT_EQ(c.series, "INDIAN HEAD");
-    EXPECT_EQ(c.files, 2);
-    EXPECT_EQ(c.records, 4);
-    EXPECT_EQ(c.blank_records, 1);
-    EXPECT_EQ(c.coins, 7);
-    EXPECT_EQ(c.value, 4.5f);
-    EXPECT_EQ(c.cost, 2.25f);
-    EXPECT_EQ(c.bands[0], 3);  // AG: 03 and 01
-    EXPECT_EQ(c.bands[7], 0);
-    EXPECT_EQ(c.bands[8], 4);  // none: blank and 00
-    EXPECT_EQ(totals.series()[1].series, "MERCURY");
-    EXPECT_EQ(totals.series()[1].bands[7], 4);
-
-    const collection::Totals& all = totals.total();
-    EXPECT_EQ(all.series, "TOTAL");
-    EXPECT_EQ(all.files, 3);
-    EXPECT_EQ(all.records, 5);
-    EXPECT_EQ(all.coins, 11);
-    EXPECT_EQ(all.value, 44.5f);
-    EXPECT_EQ(all.cost, 34.25f);
-    EXPECT_EQ(all.bands[0], 3);
-    EXPECT_EQ(all.bands[7], 4);
-    EXPECT_EQ(all.bands[8], 4);
-}
-
-TEST(SeriesTotals, GainAndAverage) {
-    collection::Totals t;
-    EXPECT_TRUE(std::isnan(collection::gain_percent(t)));
-    EXPECT_TRUE(std::isnan(collection::average_cost(t)));
-    t.cost = 8.0f;
-    t.value = 10.0f;
-    t.coins = 4;
-    EXPECT_FLOAT_EQ(collection::gain_percent(t), 25.0f);
-    EXPECT_FLOAT_EQ(collection::average_cost(t), 2.0f);
+// The figures the open formats store are the numbers the report's texts read as, so a
+// database or a spreadsheet shows and sums what the report prints.
+TEST(ValueReportMoney, FiguresAreTheNumbersOfTheTexts) {
+    const struct {
+        double value;
+        const char* text;
+        double figure;
+    } cases[] = {
+        {2.675f, "2.68", 2.68},
+        {1.005f, "1.01", 1.01},
+        {-2.675f, "-2.68", -2.68},
+        {0.125f, "0.13", 0.13},  // a tie held exactly goes away from zero
+        {834.2999f, "834.30", 834.3},
+        {1784342.375f, "1784342.40", 1784342.4},  // its shortest decimal is 1784342.4
+        {-0.004f, "0.00", 0.0},
+        {0.1 + 0.2, "0.30", 0.3},  // a double rounds from its own shortest decimal
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(collection::money_text(c.value), c.text) << c.value;
+        EXPECT_EQ(collection::money_figure(c.value), c.figure) << c.value;
+    }
+    EXPECT_TRUE(std::isnan(collection::money_figure(std::nan(""))));
+    EXPECT_EQ(collection::money_figure(-HUGE_VAL), -HUGE_VAL);
 }
 
 }  // namespace
