@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "collection/totals.h"
+#include "collection/stats.h"
 #include "data/failure.h"
 #include "data/record_file.h"
 
@@ -198,14 +198,14 @@ Snapshot snapshot_from_folder(data::FileSystem& fs, const std::string& dir) {
 
 SnapshotTotals totals_of(const Snapshot& snapshot) {
     // The value report's rule, in this one place.
-    SeriesTotals series;
+    CollectionStats series;
     long past_file = 0;
     for (const SnapshotFile& f : snapshot.files) {
         series.add(f.described, f.records);
         // All-zero records: blank, no coin, nothing to the sums.
         past_file += f.records_past_file();
     }
-    const Totals& t = series.total();
+    const SeriesStats& t = series.total();
     return SnapshotTotals{
         t.files, t.records + past_file, t.blank_records + past_file, t.coins, t.cost, t.value};
 }
