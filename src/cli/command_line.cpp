@@ -10,6 +10,7 @@
 
 #include "data/failure.h"
 #include "data/file_system.h"
+#include "data/standard_output.h"
 
 namespace quarvel::cli {
 namespace {
@@ -145,6 +146,9 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
             run = &c.run;
         }
     }
+    // A reader that went away is a write that fails, reported below with status 74, and every
+    // scratch file is removed on the way out; the terminal program keeps its own handling.
+    if (!ctx.command.empty()) data::ignore_broken_pipe();
     int result = status::ok;
     try {
         result = (*run)(ctx);

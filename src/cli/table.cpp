@@ -2,6 +2,7 @@
 #include "cli/table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -20,6 +21,22 @@ std::string money(float v) {
 
 std::string money_field(float v) {
     return std::isfinite(v) ? money(v) : std::string();
+}
+
+std::string fitted_figure(const std::string& figure, std::size_t width) {
+    if (figure.size() <= width) return figure;
+    double v = 0;
+    const char* end = figure.data() + figure.size();
+    const auto [stop, error] = std::from_chars(figure.data(), end, v);
+    if (error != std::errc{} || stop != end || !std::isfinite(v)) return figure;
+    std::string shown;
+    for (int decimals = 2; decimals >= 0; --decimals) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.*e", decimals, v);
+        shown = buf;
+        if (shown.size() <= width) break;
+    }
+    return shown;
 }
 
 namespace {
@@ -77,7 +94,9 @@ std::string Table::line(const std::vector<std::string>& cells) const {
         first = false;
         std::string cell = cells[i];
         if (columns_[i].right_aligned) {
-            // A number is never cut: a figure too wide for its column pushes the line out.
+            // A number is never cut, which would show another number: one too wide for its
+            // column is shown shorter, so the line still fits the terminal.
+            cell = fitted_figure(cell, w);
             if (cell.size() < w) out.append(w - cell.size(), ' ');
             out += cell;
         } else {

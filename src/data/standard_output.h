@@ -1,6 +1,7 @@
-// What the command line may know of the terminal its standard output goes to: whether there
-// is one, and how wide it is. Asked here because only the data layer and the console make
-// system calls, and the command line uses no console.
+// What the command line may know of the terminal its standard output goes to (whether there
+// is one, and how wide it is), and the little it changes about the process's standard
+// streams. Done here because only the data layer and the console make system calls, and the
+// command line uses no console.
 #pragma once
 
 #include <optional>
@@ -10,5 +11,23 @@ namespace quarvel::data {
 bool standard_output_is_terminal();
 // The width in columns of the terminal standard output is, when it is one and says.
 std::optional<int> standard_output_columns();
+
+// A reader that goes away (`| head`) makes a write fail with EPIPE, which the command
+// reports, instead of ending the process by a signal before it can tidy up.
+void ignore_broken_pipe();
+
+// While one lives, what is written to standard error goes nowhere: for a library that prints
+// its own lines about a failure the program then reports in its own words. Nothing is
+// silenced when that cannot be arranged.
+class SilencedStandardError {
+  public:
+    SilencedStandardError();
+    ~SilencedStandardError();
+    SilencedStandardError(const SilencedStandardError&) = delete;
+    SilencedStandardError& operator=(const SilencedStandardError&) = delete;
+
+  private:
+    int saved_ = -1;
+};
 
 }  // namespace quarvel::data

@@ -47,6 +47,7 @@ class ForwardingFileSystem : public FileSystem {
     std::optional<FileIdentity> identity(const std::string& path) override {
         return inner_.identity(path);
     }
+    FileKind target_kind(const std::string& path) override { return inner_.target_kind(path); }
     int open_stream(const std::string& path) override { return inner_.open_stream(path); }
     void write_stream(int h, const void* buf, std::size_t n) override {
         inner_.write_stream(h, buf, n);
@@ -130,6 +131,9 @@ class FaultyFileSystem : public ForwardingFileSystem {
     }
     std::optional<FileIdentity> identity(const std::string& path) override {
         return tick(), ForwardingFileSystem::identity(path);
+    }
+    FileKind target_kind(const std::string& path) override {
+        return tick(), ForwardingFileSystem::target_kind(path);
     }
     int open_stream(const std::string& path) override {
         return tick(), ForwardingFileSystem::open_stream(path);
