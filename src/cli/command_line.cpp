@@ -148,7 +148,7 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
     }
     // A reader that went away is a write that fails, reported below with status 74, and every
     // scratch file is removed on the way out; the terminal program keeps its own handling.
-    if (!ctx.command.empty()) data::ignore_broken_pipe();
+    if (!ctx.command.empty()) data::ignore_output_signals();
     int result = status::ok;
     try {
         result = (*run)(ctx);

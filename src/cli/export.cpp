@@ -108,11 +108,16 @@ class Database {
         if (const int rc = sqlite3_step(s); rc != SQLITE_DONE) fail(rc);
         sqlite3_reset(s);
     }
-    // A file that could not be opened, written or grown fails with the system's reason; a
-    // full disk SQLite reports without one (a short write leaves errno unset).
+    // A file that could not be opened, written or grown fails with the system's reason: the
+    // one SQLite kept for the database file (a full disk it reports without one, as a short
+    // write leaves errno unset).
     [[noreturn]] void fail(int rc) {
         const int primary = rc & 0xff;
-        int system = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
+        int system = 0;
+        if (db_ != nullptr) {
+            sqlite3_file_control(db_, "main", SQLITE_FCNTL_LAST_ERRNO, &system);
+            if (system == 0) system = sqlite3_system_errno(db_);
+        }
         if (primary == SQLITE_FULL && system == 0) system = ENOSPC;
         if (system != 0 &&
             (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ||

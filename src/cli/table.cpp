@@ -118,6 +118,22 @@ std::string left_cell(std::string_view cp437, std::size_t width) {
     return cp437_to_utf8(s);
 }
 
+std::string wrapped_lines(std::string_view text, int terminal_columns) {
+    const std::size_t room = room_of(terminal_columns);
+    std::string out;
+    while (text.size() > room) {
+        std::size_t cut = text.rfind(' ', room);
+        if (cut == std::string_view::npos || cut == 0) cut = room;
+        out.append(text.substr(0, cut));
+        out.push_back('\n');
+        text.remove_prefix(cut);
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    }
+    out.append(text);
+    out.push_back('\n');
+    return out;
+}
+
 std::string fitted_line(std::string_view cp437, int terminal_columns) {
     std::string_view line = cp437.substr(0, room_of(terminal_columns));
     while (!line.empty() && line.back() == ' ') line.remove_suffix(1);

@@ -52,5 +52,8 @@ std::string fitted_figure(const std::string& figure, std::size_t width);
 std::string left_cell(std::string_view cp437, std::size_t width);
 // `text` cut to the line a terminal `columns` wide holds, as UTF-8.
 std::string fitted_line(std::string_view cp437, int terminal_columns);
+// `text` (ASCII) on as many lines as a terminal `columns` wide needs, broken at blanks, each
+// with its newline.
+std::string wrapped_lines(std::string_view text, int terminal_columns);
 
 }  // namespace quarvel::cli

@@ -22,11 +22,12 @@ std::optional<int> standard_output_columns() {
     return static_cast<int>(size.ws_col);
 }
 
-void ignore_broken_pipe() {
+void ignore_output_signals() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 SilencedStandardError::SilencedStandardError() {

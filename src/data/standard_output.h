@@ -12,9 +12,10 @@ bool standard_output_is_terminal();
 // The width in columns of the terminal standard output is, when it is one and says.
 std::optional<int> standard_output_columns();
 
-// A reader that goes away (`| head`) makes a write fail with EPIPE, which the command
-// reports, instead of ending the process by a signal before it can tidy up.
-void ignore_broken_pipe();
+// A reader that goes away (`| head`) or a file past the size limit (`ulimit -f`) makes a
+// write fail (EPIPE, EFBIG), which the command reports, instead of ending the process by a
+// signal before it can remove its scratch files.
+void ignore_output_signals();
 
 // While one lives, what is written to standard error goes nowhere: for a library that prints
 // its own lines about a failure the program then reports in its own words. Nothing is
