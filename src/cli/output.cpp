@@ -15,6 +15,7 @@
 
 #include "data/failure.h"
 #include "data/file_system.h"
+#include "data/standard_output.h"
 
 namespace quarvel::cli {
 namespace {
@@ -210,12 +211,16 @@ OutputTarget check_output(const Context& ctx, const std::string& path) {
                 return OutputTarget::stream;
             case data::FileKind::symlink:
                 // Followed as a shell redirection follows it (/dev/stdout, a link to a named
-                // pipe); only a link to a file or to nothing is replaced.
+                // pipe); only a link to a file or to nothing is replaced, unless that file is
+                // standard output itself: /dev/stdout is never replaced.
                 switch (ctx.fs.target_kind(path)) {
                     case data::FileKind::directory:
                         throw CommandError{status::io_error, path + " is a link to a folder"};
                     case data::FileKind::other:
                         return OutputTarget::stream;
+                    case data::FileKind::regular:
+                        return data::is_standard_output(path) ? OutputTarget::standard
+                                                              : OutputTarget::file;
                     default:
                         return OutputTarget::file;
                 }

@@ -5,10 +5,14 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace quarvel::data {
 
 bool standard_output_is_terminal();
+// Whether `path`, links followed, is the very file standard output writes to (`/dev/stdout`
+// when standard output is redirected to a file).
+bool is_standard_output(const std::string& path);
 // The width in columns of the terminal standard output is, when it is one and says.
 std::optional<int> standard_output_columns();
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -289,11 +290,47 @@ TEST_F(OutputTest, DevicesAndFifosAreWrittenThroughAnyLinkAndFoldersRefused) {
                     }
                     break;
                 case Becomes::the_link_kept:
-                    EXPECT_TRUE(fs::is_symlink(link));
+                    ASSERT_TRUE(fs::is_symlink(link));
                     EXPECT_EQ(fs::read_symlink(link), c.link_to);
                     break;
             }
         }
+    }
+}
+
+// A link that leads to the very file standard output is (as /dev/stdout does when standard
+// output goes to a file) is standard output: written there, the link never replaced.
+TEST_F(OutputTest, ALinkToTheFileStandardOutputIsIsStandardOutput) {
+    const fs::path file = root / "standard-output", link = root / "stdout";
+    fs::create_symlink(file, link);
+    for (const OutputWriter& w : output_writers()) {
+        SCOPED_TRACE(w.name);
+        const std::string want = expected(w);
+        out.str("");
+        err.str("");
+        write_bytes(file, "");
+        int status = 0;
+        {
+            std::fflush(stdout);
+            const int saved = ::dup(1);
+            const int fd = ::open(file.c_str(), O_WRONLY);
+            ::dup2(fd, 1);
+            ::close(fd);
+            status = w.run(context(), link.string());
+            std::fflush(stdout);
+            ::dup2(saved, 1);
+            ::close(saved);
+        }
+        ASSERT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), file);
+        if (w.streams) {
+            EXPECT_EQ(status, 0) << err.str();
+            EXPECT_EQ(w.content(out.str()), w.content(want));
+        } else {
+            EXPECT_EQ(status, cli::status::io_error);
+            EXPECT_NE(err.str().find("not a regular file"), std::string::npos) << err.str();
+        }
+        EXPECT_TRUE(scratch_files(root).empty());
     }
 }
 
