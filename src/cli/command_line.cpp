@@ -10,6 +10,7 @@
 
 #include "data/failure.h"
 #include "data/file_system.h"
+#include "data/standard_output.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::cli {
@@ -153,6 +154,9 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
             run = &c.run;
         }
     }
+    // A reader that went away is a write that fails, reported below with status 74, and every
+    // scratch file is removed on the way out; the terminal program keeps its own handling.
+    if (!ctx.command.empty()) data::ignore_output_signals();
     int result = status::ok;
     try {
         result = (*run)(ctx);

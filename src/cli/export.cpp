@@ -4,14 +4,17 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "cli/domain.h"
 #include "cli/output.h"
 #include "cli/rows.h"
 #include "cli/spreadsheet.h"
 #include "collection/value_report.h"
+#include "data/failure.h"
 #include "rules/grade_bands.h"
 
 namespace quarvel::cli {
@@ -68,14 +71,16 @@ void export_text(const Context& ctx, const ExportOptions& o, ExportWalk& walk) {
     out.finish();
 }
 
-// Owns the database handle and the statements, finalised on every way out.
+// Owns the database handle and the statements, finalised on every way out. A failure names
+// the output the user gave, never the scratch file or the statement that met it.
 class Database {
   public:
     // `file` exists already (a fresh scratch file); `shown` is the name messages give.
-    Database(const std::string& file, const std::string& shown) {
-        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
-                            nullptr) != SQLITE_OK) {
-            fail("cannot create " + shown);
+    Database(const std::string& file, std::string shown) : shown_(std::move(shown)) {
+        if (const int rc = sqlite3_open_v2(file.c_str(), &db_,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+            rc != SQLITE_OK) {
+            fail(rc);
         }
     }
     ~Database() {
@@ -86,24 +91,43 @@ class Database {
     Database& operator=(const Database&) = delete;
 
     void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
+        if (const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            fail(rc);
     }
     sqlite3_stmt* prepare(const char* sql) {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) fail(sql);
+        if (const int rc = sqlite3_prepare_v2(db_, sql, -1, &s, nullptr); rc != SQLITE_OK) fail(rc);
         statements_.push_back(s);
         return s;
     }
     void step(sqlite3_stmt* s) {
-        if (sqlite3_step(s) != SQLITE_DONE) fail("insert");
+        if (const int rc = sqlite3_step(s); rc != SQLITE_DONE) fail(rc);
         sqlite3_reset(s);
     }
-    [[noreturn]] void fail(const std::string& what) {
-        throw CommandError{status::io_error,
-                           "SQLite: " + what + ": " + (db_ ? sqlite3_errmsg(db_) : "no database")};
+    // A file that could not be opened, written or grown fails with the system's reason: the
+    // one SQLite kept for the database file (a full disk it reports without one, as a short
+    // write leaves errno unset).
+    [[noreturn]] void fail(int rc) {
+        const int primary = rc & 0xff;
+        int system = 0;
+        if (db_ != nullptr) {
+            sqlite3_file_control(db_, "main", SQLITE_FCNTL_LAST_ERRNO, &system);
+            if (system == 0) system = sqlite3_system_errno(db_);
+        }
+        if (primary == SQLITE_FULL && system == 0) system = ENOSPC;
+        if (system != 0 &&
+            (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ||
+             primary == SQLITE_READONLY || primary == SQLITE_PERM)) {
+            throw CommandError{status::io_error,
+                               data::Failure{data::error_number_for_errno(system), system}, shown_};
+        }
+        throw CommandError{
+            status::io_error,
+            shown_ + ": " + (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc))};
     }
 
   private:
+    std::string shown_;
     sqlite3* db_ = nullptr;
     std::vector<sqlite3_stmt*> statements_;
 };
@@ -168,8 +192,8 @@ std::unique_ptr<ScratchFile> database_scratch(const Context& ctx, const ExportOp
     if (o.output.empty() || o.output == "-") {
         throw CommandError{status::usage, "--format sqlite needs -o FILE for the new database"};
     }
-    refuse_collection_file(ctx, o.output);
-    if (ctx.fs.kind(o.output) != data::FileKind::missing && !o.force) {
+    if (check_output(ctx, o.output) == OutputTarget::file &&
+        ctx.fs.kind(o.output) != data::FileKind::missing && !o.force) {
         throw CommandError{status::cant_create, o.output + " exists; --force replaces it"};
     }
     return std::make_unique<ScratchFile>(ctx, o.output);

@@ -66,9 +66,11 @@ int run_needed(const Context& ctx, const NeededOptions& o) {
                 }
             });
         if (o.format == TableFormat::table) {
-            buf += std::to_string(found) + (found == 1 ? " record" : " records") +
-                   " needed below grade " + selection.needed_below->c_str() + " in " +
-                   std::to_string(files) + (files == 1 ? " file\n" : " files\n");
+            buf += wrapped_lines(std::to_string(found) + (found == 1 ? " record" : " records") +
+                                     " needed below grade " + selection.needed_below->c_str() +
+                                     " in " + std::to_string(files) +
+                                     (files == 1 ? " file" : " files"),
+                                 o.columns);
         }
         out.write(buf);
         out.finish();

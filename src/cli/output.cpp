@@ -15,6 +15,7 @@
 
 #include "data/failure.h"
 #include "data/file_system.h"
+#include "data/standard_output.h"
 
 namespace quarvel::cli {
 namespace {
@@ -177,17 +178,6 @@ std::pair<std::string, int> create_scratch(const Context& ctx, const std::string
     }
 }
 
-// The checks every output shares, before anything is made: the collection's own files (73),
-// then what kind of thing the name is. Returns the kind found.
-data::FileKind check_target(const Context& ctx, const std::string& path) {
-    refuse_collection_file(ctx, path);
-    const data::FileKind kind = ctx.fs.kind(path);
-    if (kind == data::FileKind::directory) {
-        throw CommandError{status::io_error, path + " is a folder"};
-    }
-    return kind;
-}
-
 void remove_quietly(const Context& ctx, const std::string& path) noexcept {
     try {
         ctx.fs.remove(path);
@@ -204,6 +194,38 @@ void refuse_collection_file(const Context& ctx, const std::string& path) {
         if (const auto use = files.use_of(trimmed_path(path))) {
             throw CommandError{status::cant_create, "will not write " + path + ": it is " + *use +
                                                         "; name another file"};
+        }
+    } catch (const data::Failure& f) {
+        throw CommandError{status::io_error, f, path};
+    }
+}
+
+OutputTarget check_output(const Context& ctx, const std::string& path) {
+    if (path.empty() || path == "-") return OutputTarget::standard;
+    refuse_collection_file(ctx, path);
+    try {
+        switch (ctx.fs.kind(path)) {
+            case data::FileKind::directory:
+                throw CommandError{status::io_error, path + " is a folder"};
+            case data::FileKind::other:
+                return OutputTarget::stream;
+            case data::FileKind::symlink:
+                // Followed as a shell redirection follows it (/dev/stdout, a link to a named
+                // pipe); only a link to a file or to nothing is replaced, unless that file is
+                // standard output itself: /dev/stdout is never replaced.
+                switch (ctx.fs.target_kind(path)) {
+                    case data::FileKind::directory:
+                        throw CommandError{status::io_error, path + " is a link to a folder"};
+                    case data::FileKind::other:
+                        return OutputTarget::stream;
+                    case data::FileKind::regular:
+                        return data::is_standard_output(path) ? OutputTarget::standard
+                                                              : OutputTarget::file;
+                    default:
+                        return OutputTarget::file;
+                }
+            default:
+                return OutputTarget::file;
         }
     } catch (const data::Failure& f) {
         throw CommandError{status::io_error, f, path};
@@ -268,9 +290,9 @@ class Output::Buffer : public std::streambuf {
 };
 
 Output::Output(const Context& ctx, const std::string& path) : ctx_(ctx), path_(path) {
-    if (path_.empty() || path_ == "-") return;
-    const data::FileKind kind = check_target(ctx_, path_);
-    if (kind == data::FileKind::other) {
+    const OutputTarget target = check_output(ctx_, path_);
+    if (target == OutputTarget::standard) return;
+    if (target == OutputTarget::stream) {
         try {
             handle_ = ctx_.fs.open_stream(path_);
         } catch (const data::Failure& f) {
@@ -284,7 +306,8 @@ Output::Output(const Context& ctx, const std::string& path) : ctx_(ctx), path_(p
         mode_ = Mode::stream;
         return;
     }
-    // A link at the name is replaced by the new file when it is renamed there, never followed.
+    // A link at the name is replaced by the new file when it is renamed there, never written
+    // through.
     auto [scratch, handle] = create_scratch(ctx_, path_);
     scratch_ = std::move(scratch);
     handle_ = handle;
@@ -389,40 +412,31 @@ void Output::finish() {
 
 ScratchFile::ScratchFile(const Context& ctx, const std::string& path, Where where)
     : ctx_(ctx), path_(path) {
-    const data::FileKind kind = check_target(ctx_, path_);
-    if (kind == data::FileKind::other) {
+    if (check_output(ctx_, path_) != OutputTarget::file) {
         throw CommandError{status::io_error, path_ + " is not a regular file; name a new file"};
     }
-    if (where == Where::private_folder) {
-        for (int attempt = 0;; ++attempt) {
-            folder_ = unique_scratch_name(path_);
-            try {
-                ctx_.fs.create_private_folder(folder_);
-                break;
-            } catch (const data::Failure& f) {
-                folder_.clear();
-                if (f.number == data::error::file_exists && attempt < 20) continue;
-                throw CommandError{status::io_error, f, path_};
-            }
-        }
+    if (where == Where::beside) {
+        auto [scratch, handle] = create_scratch(ctx_, path_);
+        ctx_.fs.close(handle);
+        scratch_ = std::move(scratch);
+        return;
     }
-    try {
-        if (folder_.empty()) {
-            auto [scratch, handle] = create_scratch(ctx_, path_);
-            ctx_.fs.close(handle);
-            scratch_ = std::move(scratch);
-        } else {
+    // A name taken (by a folder, or by anything in the one just made) is given up for another.
+    for (int attempt = 0;; ++attempt) {
+        const std::string folder = unique_scratch_name(path_);
+        try {
+            ctx_.fs.create_private_folder(folder);
+            folder_ = folder;  // ours, so removed with what is in it from here on
             // Alone in its folder the file keeps the output's own name (and extension).
             const std::string inside = data::path_in(folder_, base_name(path_));
             ctx_.fs.close(ctx_.fs.create_new(inside));
             scratch_ = inside;
+            return;
+        } catch (const data::Failure& f) {
+            remove_folder();
+            if (f.number == data::error::file_exists && attempt < 20) continue;
+            throw CommandError{status::io_error, f, path_};
         }
-    } catch (const data::Failure& f) {
-        remove_folder();
-        throw CommandError{status::io_error, f, path_};
-    } catch (...) {
-        remove_folder();
-        throw;
     }
 }
 
@@ -433,14 +447,18 @@ ScratchFile::~ScratchFile() {
 
 void ScratchFile::remove_folder() noexcept {
     if (folder_.empty()) return;
+    // Each step on its own, so one that fails leaves as little as it can. A scratch folder
+    // that stays holds nothing of the collection; the error that brought us here, if any,
+    // is the news.
     try {
         for (const std::string& left : ctx_.fs.list_folder(folder_)) {
             remove_quietly(ctx_, data::path_in(folder_, left));
         }
+    } catch (...) {
+    }
+    try {
         ctx_.fs.remove_folder(folder_);
     } catch (...) {
-        // A scratch folder that stays holds nothing of the output; the error that brought
-        // us here, if any, is the news.
     }
     folder_.clear();
 }

@@ -20,6 +20,16 @@ namespace quarvel::cli {
 // and for a name not made yet by its folder's identity and its name.
 void refuse_collection_file(const Context& ctx, const std::string& path);
 
+// Where an -o name sends what is written: standard output ("" and "-"), a character device
+// or a FIFO written straight through (also through a link, as a shell redirection follows
+// it), or a file that appears at the name when whole (a regular file, a missing name, or a
+// link to either, which is replaced and what it led to left alone).
+enum class OutputTarget { standard, stream, file };
+// The one check every writer of every format makes before it makes anything: a file of the
+// collection is refused (refuse_collection_file, 73), and so is a folder or a link to one
+// (74). A writer that adds a format goes through Output or ScratchFile, which make it.
+OutputTarget check_output(const Context& ctx, const std::string& path);
+
 class Output {
   public:
     // "" and "-" write to ctx.out. A character device or a FIFO is written straight through;

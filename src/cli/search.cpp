@@ -241,7 +241,7 @@ void write_value_chart(std::ostream& os, const std::vector<SeriesStats>& series,
             bar = static_cast<std::size_t>(
                 std::lround(static_cast<double>(s.value) / static_cast<double>(most) * room_left));
         }
-        const std::string number = money(s.value);
+        const std::string number = fitted_figure(money(s.value), number_width);
         os << left_cell(s.denomination + ' ' + s.series, label_width) << ' '
            << std::string(number.size() < number_width ? number_width - number.size() : 0, ' ')
            << number << ' ' << std::string(bar, '#') << '\n';

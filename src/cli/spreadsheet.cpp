@@ -1,12 +1,15 @@
 // The spreadsheet library writes its file and its scratch files by name, so it works in a
 // folder of its own that this program made fresh and only its owner may enter; the finished
-// file is then moved into place as every -o file is. The library is opened only when a
-// spreadsheet is asked for (data/shared_library.h).
+// file is then moved into place as every -o file is, or copied to standard output, a device
+// or a FIFO. The library is opened only when a spreadsheet is asked for
+// (data/shared_library.h), and its own messages are kept off standard error: the failure is
+// reported once, naming the user's path.
 #include "cli/spreadsheet.h"
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include "collection/value_report.h"
 #include "data/file_system.h"
 #include "data/shared_library.h"
+#include "data/standard_output.h"
 #include "rules/grade_bands.h"
 
 namespace quarvel::cli {
@@ -72,7 +76,7 @@ const Xlsx& lib() {
     return loaded;
 }
 
-// A fresh folder of mode 0700 beside the output, removed with whatever is left in it.
+// A fresh folder of mode 0700 in the temporary folder, removed with whatever is left in it.
 class ScratchFolder {
   public:
     ScratchFolder(data::FileSystem& fs, const std::string& beside) : fs_(fs) {
@@ -123,7 +127,8 @@ class ScratchFolder {
 // The workbook, freed unwritten on every way out but a finished close.
 class Workbook {
   public:
-    // `shown` names the output in messages: the -o name, never the scratch file.
+    // `shown` names the output in messages: the -o name (or the temporary folder the
+    // workbook is made in for standard output), never a scratch name.
     Workbook(const std::string& file, const std::string& scratch, std::string shown)
         : x_(lib()), shown_(std::move(shown)) {
         lxw_workbook_options options{};
@@ -156,14 +161,29 @@ class Workbook {
     void close() {
         lxw_workbook* book = book_;
         book_ = nullptr;
-        if (const lxw_error e = x_.close(book); e != LXW_NO_ERROR) fail(e);
+        errno = 0;
+        const lxw_error e = x_.close(book);
+        const int system = errno;
+        if (e != LXW_NO_ERROR) fail(e, system);
     }
-    [[noreturn]] void fail(lxw_error e) const {
-        throw CommandError{status::io_error, "cannot write " + shown_ + ": " + x_.strerror(e)};
+    // For a file the library could not make, write or finish, the system's reason (which the
+    // library left in errno, as its own message shows) is the one a user can act on.
+    [[noreturn]] void fail(lxw_error e, int system = 0) const {
+        const bool file_error = e == LXW_ERROR_CREATING_XLSX_FILE ||
+                                e == LXW_ERROR_CREATING_TMPFILE || e == LXW_ERROR_READING_TMPFILE ||
+                                e == LXW_ERROR_ZIP_FILE_OPERATION || e == LXW_ERROR_ZIP_FILE_ADD ||
+                                e == LXW_ERROR_ZIP_CLOSE;
+        if (file_error && system != 0) {
+            throw CommandError{status::io_error,
+                               data::Failure{data::error_number_for_errno(system), system}, shown_};
+        }
+        throw CommandError{status::io_error, shown_ + ": " + x_.strerror(e)};
     }
     const Xlsx& x() const { return x_; }
 
   private:
+    // First in, last out: the library prints from its first call to its last.
+    data::SilencedStandardError quiet_;
     const Xlsx& x_;
     std::string shown_;
     lxw_workbook* book_ = nullptr;
@@ -243,21 +263,20 @@ void write_series(Workbook& book, const collection::CollectionStats& totals, lxw
     book.x().freeze_panes(s.get(), 1, 0);
 }
 
-// Where the scratch folder goes: beside the output, so the finished file is renamed into
-// place on the same disk; for standard output, TMPDIR or /tmp.
-std::string scratch_parent(const ExportOptions& o) {
-    if (!o.output.empty()) return data::folder_of(o.output);
+// Where the workbook is made for standard output, a device or a FIFO: TMPDIR or /tmp.
+std::string temporary_folder() {
     const char* tmp = std::getenv("TMPDIR");
     return tmp != nullptr && tmp[0] == '/' ? std::string(tmp) : std::string("/tmp");
 }
 
-void copy_to(const Context& ctx, const std::string& path) {
+// The finished workbook through `out`, as a shell redirection would take it.
+void copy_to(const Context& ctx, const std::string& path, Output& out) {
     const int h = ctx.fs.open_read(path);
     try {
         std::vector<char> chunk(1 << 20);
         std::uint64_t at = 0;
         while (const std::size_t n = ctx.fs.read_at(h, at, chunk.data(), chunk.size())) {
-            ctx.out.write(chunk.data(), static_cast<std::streamsize>(n));
+            out.write(std::string_view(chunk.data(), n));
             at += n;
         }
     } catch (...) {
@@ -265,22 +284,7 @@ void copy_to(const Context& ctx, const std::string& path) {
         throw;
     }
     ctx.fs.close(h);
-    ctx.out.flush();
-    if (!ctx.out) throw CommandError{status::io_error, "cannot write the output"};
-}
-
-// The finished file is renamed into place, which would replace a device or a FIFO with a
-// regular file: those take the workbook through standard output instead.
-void refuse_unplaceable(const Context& ctx, const std::string& output) {
-    const data::FileKind kind = ctx.fs.kind(output);
-    if (kind == data::FileKind::directory)
-        throw CommandError{status::io_error, output + " is a folder"};
-    if (kind == data::FileKind::other) {
-        throw CommandError{status::io_error, output +
-                                                 " is not a file; send the spreadsheet there "
-                                                 "through standard output (> " +
-                                                 output + ")"};
-    }
+    out.finish();
 }
 
 // Record `number` of a coin file as row `at` of the coins sheet, in the CSV's columns.
@@ -302,54 +306,63 @@ void coin_row(Sheet& coins, lxw_row_t at, const FileColumns& columns, int number
     coins.amount(at, 12, r.cost, cents);
 }
 
+// The workbook of `o` at `file`, the library's own scratch files in `folder`; `shown` names
+// the output in messages.
+void write_workbook(const Context& ctx, const ExportOptions& o, ExportWalk& walk,
+                    const std::string& file, const std::string& folder, const std::string& shown) {
+    Workbook book(file, folder, shown);
+    lxw_format* bold = book.format(nullptr, true);
+    lxw_format* cents = book.format("0.00");
+    lxw_format* tenths = book.format("0.0");
+    Sheet coins(book, book.sheet("coins"));
+    // The CSV's columns, in its order.
+    const std::vector<std::string_view> headings = {
+        "file",    "denomination", "series",     "face_value", "first_year", "record", "date",
+        "variety", "grade",        "grade_name", "quantity",   "value",      "cost"};
+    for (std::size_t c = 0; c < headings.size(); ++c)
+        coins.text(0, static_cast<lxw_col_t>(c), std::string(headings[c]), bold);
+    collection::CollectionStats totals;
+    long row = 0;
+    for_each_exported_record(
+        ctx, o, walk,
+        [&](const CoinFile& f, const FileColumns&) { totals.add(f.description, f.records); },
+        [&](const CoinFile&, const FileColumns& columns, int number, const data::CoinRecord& r) {
+            if (++row > most_rows) {
+                throw CommandError{status::data_error,
+                                   "a sheet holds at most " + std::to_string(most_rows) +
+                                       " records; export some of the files, or use --format "
+                                       "sqlite"};
+            }
+            coin_row(coins, static_cast<lxw_row_t>(row), columns, number, r, cents);
+        });
+    book.x().freeze_panes(coins.get(), 1, 0);
+    coins.check(book.x().autofilter(coins.get(), 0, 0, static_cast<lxw_row_t>(row),
+                                    static_cast<lxw_col_t>(headings.size() - 1)));
+    coins.check(book.x().set_column(coins.get(), 1, 2, 22, nullptr));
+    coins.check(book.x().set_column(coins.get(), 7, 7, 22, nullptr));
+    write_series(book, totals, bold, cents, tenths);
+    book.close();
+}
+
 }  // namespace
 
 void export_spreadsheet(const Context& ctx, const ExportOptions& options, ExportWalk& walk) {
     ExportOptions o = options;
     if (o.output == "-") o.output.clear();  // -o - is standard output
-    if (!o.output.empty()) refuse_unplaceable(ctx, o.output);
-    const ScratchFolder scratch(ctx.fs, scratch_parent(o));
+    if (check_output(ctx, o.output) == OutputTarget::file) {
+        // Made beside the output, so the finished file is renamed into place on its own disk.
+        ScratchFile scratch(ctx, o.output, ScratchFile::Where::private_folder);
+        write_workbook(ctx, o, walk, scratch.name(), scratch.folder(), o.output);
+        scratch.put_in_place();
+        return;
+    }
+    // Opened first, so that a FIFO nobody reads is refused before the work is done.
+    Output out(ctx, o.output);
+    const std::string tmp = temporary_folder();
+    const ScratchFolder scratch(ctx.fs, tmp);
     const std::string file = data::path_in(scratch.path(), "export.xlsx");
-    {
-        Workbook book(file, scratch.path(), o.output.empty() ? "the output" : o.output);
-        lxw_format* bold = book.format(nullptr, true);
-        lxw_format* cents = book.format("0.00");
-        lxw_format* tenths = book.format("0.0");
-        Sheet coins(book, book.sheet("coins"));
-        // The CSV's columns, in its order.
-        const std::vector<std::string_view> headings = {
-            "file",    "denomination", "series",     "face_value", "first_year", "record", "date",
-            "variety", "grade",        "grade_name", "quantity",   "value",      "cost"};
-        for (std::size_t c = 0; c < headings.size(); ++c)
-            coins.text(0, static_cast<lxw_col_t>(c), std::string(headings[c]), bold);
-        collection::CollectionStats totals;
-        long row = 0;
-        for_each_exported_record(
-            ctx, o, walk,
-            [&](const CoinFile& f, const FileColumns&) { totals.add(f.description, f.records); },
-            [&](const CoinFile&, const FileColumns& columns, int number,
-                const data::CoinRecord& r) {
-                if (++row > most_rows) {
-                    throw CommandError{status::data_error,
-                                       "a sheet holds at most " + std::to_string(most_rows) +
-                                           " records; export some of the files, or use --format "
-                                           "sqlite"};
-                }
-                coin_row(coins, static_cast<lxw_row_t>(row), columns, number, r, cents);
-            });
-        book.x().freeze_panes(coins.get(), 1, 0);
-        coins.check(book.x().autofilter(coins.get(), 0, 0, static_cast<lxw_row_t>(row),
-                                        static_cast<lxw_col_t>(headings.size() - 1)));
-        coins.check(book.x().set_column(coins.get(), 1, 2, 22, nullptr));
-        coins.check(book.x().set_column(coins.get(), 7, 7, 22, nullptr));
-        write_series(book, totals, bold, cents, tenths);
-        book.close();
-    }
-    if (o.output.empty()) {
-        copy_to(ctx, file);
-    } else {
-        put_in_place(ctx, file, o.output);
-    }
+    write_workbook(ctx, o, walk, file, scratch.path(), tmp);
+    copy_to(ctx, file, out);
 }
 
 }  // namespace quarvel::cli

@@ -2,6 +2,7 @@
 #include "cli/table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -18,6 +19,22 @@ std::string money(float v) {
 
 std::string money_field(float v) {
     return std::isfinite(v) ? money(v) : std::string();
+}
+
+std::string fitted_figure(const std::string& figure, std::size_t width) {
+    if (figure.size() <= width) return figure;
+    double v = 0;
+    const char* end = figure.data() + figure.size();
+    const auto [stop, error] = std::from_chars(figure.data(), end, v);
+    if (error != std::errc{} || stop != end || !std::isfinite(v)) return figure;
+    std::string shown;
+    for (int decimals = 2; decimals >= 0; --decimals) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.*e", decimals, v);
+        shown = buf;
+        if (shown.size() <= width) break;
+    }
+    return shown;
 }
 
 namespace {
@@ -75,7 +92,9 @@ std::string Table::line(const std::vector<std::string>& cells) const {
         first = false;
         std::string cell = cells[i];
         if (columns_[i].right_aligned) {
-            // A number is never cut: a figure too wide for its column pushes the line out.
+            // A number is never cut, which would show another number: one too wide for its
+            // column is shown shorter, so the line still fits the terminal.
+            cell = fitted_figure(cell, w);
             if (cell.size() < w) out.append(w - cell.size(), ' ');
             out += cell;
         } else {
@@ -95,6 +114,22 @@ std::string left_cell(std::string_view cp437, std::size_t width) {
     std::string s(cp437.substr(0, width));
     s.resize(width, ' ');
     return cp437_to_utf8(s);
+}
+
+std::string wrapped_lines(std::string_view text, int terminal_columns) {
+    const std::size_t room = room_of(terminal_columns);
+    std::string out;
+    while (text.size() > room) {
+        std::size_t cut = text.rfind(' ', room);
+        if (cut == std::string_view::npos || cut == 0) cut = room;
+        out.append(text.substr(0, cut));
+        out.push_back('\n');
+        text.remove_prefix(cut);
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    }
+    out.append(text);
+    out.push_back('\n');
+    return out;
 }
 
 std::string fitted_line(std::string_view cp437, int terminal_columns) {

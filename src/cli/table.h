@@ -34,7 +34,8 @@ class Table {
     // The heading line, with its newline.
     std::string heading() const;
     // One line of `cells` (code page 437, one per column, whatever is kept), as UTF-8 with
-    // its newline; a text longer than its column is cut, a right-aligned figure never.
+    // its newline; a text longer than its column is cut, a right-aligned figure never: it
+    // is shown as fitted_figure() shows it.
     std::string line(const std::vector<std::string>& cells) const;
     bool kept(std::size_t column) const { return widths_[column] > 0; }
 
@@ -43,9 +44,17 @@ class Table {
     std::vector<std::size_t> widths_;  // 0 for a dropped column
 };
 
+// A figure ("340282346638528859811704183484516925440.00") as it fits `width` characters:
+// as it is when it fits, else in exponent form with 3 significant digits ("3.40e+38"), fewer
+// where the column is narrower still. What is no finite figure comes back as it is.
+std::string fitted_figure(const std::string& figure, std::size_t width);
+
 // `cp437` cut to `width` characters and padded to it with blanks, as UTF-8.
 std::string left_cell(std::string_view cp437, std::size_t width);
 // `text` cut to the line a terminal `columns` wide holds, as UTF-8.
 std::string fitted_line(std::string_view cp437, int terminal_columns);
+// `text` (ASCII) on as many lines as a terminal `columns` wide needs, broken at blanks, each
+// with its newline.
+std::string wrapped_lines(std::string_view text, int terminal_columns);
 
 }  // namespace quarvel::cli

@@ -86,9 +86,12 @@ class FileSystem {
     virtual std::optional<FileIdentity> identity(const std::string& path);
     // The identity of the file an open handle reaches, whatever its name is now.
     virtual FileIdentity open_identity(int handle);
+    // What a name leads to, a symbolic link followed as the kernel follows it: `missing`
+    // for a dangling link as for a missing name, never `symlink`.
+    virtual FileKind target_kind(const std::string& path);
     // Opens a character device or a FIFO to write to it in order, as a shell redirection
-    // does; a link is never followed, and anything else is error 75. A FIFO no process reads
-    // is error 68 with ENXIO, and never blocks.
+    // does, a link followed as the redirection follows it; whatever the name leads to that is
+    // neither is error 75. A FIFO no process reads is error 68 with ENXIO, and never blocks.
     virtual int open_stream(const std::string& path);
     // Writes all of `buffer` at the current position of a handle from open_stream.
     virtual void write_stream(int handle, const void* buffer, std::size_t size);

@@ -204,11 +204,19 @@ class PosixFileSystem : public FileSystem {
         return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
                             static_cast<std::uint64_t>(st.st_ino)};
     }
+    FileKind target_kind(const std::string& path) override {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return FileKind::missing;
+        if (S_ISREG(st.st_mode)) return FileKind::regular;
+        if (S_ISDIR(st.st_mode)) return FileKind::directory;
+        return FileKind::other;
+    }
     int open_stream(const std::string& path) override {
         if (path.empty()) throw Failure{error::bad_file_name};
         // O_NONBLOCK so that a FIFO nobody reads fails at once (ENXIO) instead of waiting
         // for a reader that may never come; no O_CREAT, so nothing new is ever made here.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // A link is followed (/dev/stdout): what it leads to is checked once it is open.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) fail_with_errno(errno, path);
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {

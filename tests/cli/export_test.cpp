@@ -2,12 +2,16 @@
 // what export refuses.
 #include "cli/export.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -353,6 +357,90 @@ TEST_F(ExportTest, AFailureReadsAsCommandPathAndTheSystemsReason) {
     EXPECT_EQ(cli::run_export(job, {}), cli::status::io_error);
     EXPECT_EQ(err.str(),
               "quarvel export: " + (dir / "000001A1").string() + ": No such file or directory\n");
+}
+
+// While one lives, no file this process writes grows past `bytes`, as on a disk that is full:
+// a write past it comes back short or fails with EFBIG (its signal ignored).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit before_{};
+    void (*previous_)(int) = nullptr;
+};
+
+// What this process writes to standard error (descriptor 2) while one lives.
+class StandardErrorCapture {
+  public:
+    explicit StandardErrorCapture(const std::filesystem::path& file)
+        : file_(file), saved_(::dup(2)) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StandardErrorCapture() { restore(); }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+    void restore() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+  private:
+    std::filesystem::path file_;
+    int saved_;
+};
+
+// A library that writes its own file (SQLite, the spreadsheet library) and meets a full disk:
+// one line naming the output and the system's reason, nothing of the library's own printing
+// or of its statements, and no scratch file or folder left.
+TEST_F(ExportTest, ALibraryOnAFullDiskSaysSoOnceNamingTheOutput) {
+    for (const cli::ExportFormat format : {cli::ExportFormat::sqlite, cli::ExportFormat::xlsx}) {
+        const bool sqlite = format == cli::ExportFormat::sqlite;
+        const std::filesystem::path place = root / (sqlite ? "sqlite" : "xlsx");
+        std::filesystem::create_directory(place);
+        const std::string path = (place / (sqlite ? "coins.db" : "coins.xlsx")).string();
+        SCOPED_TRACE(path);
+        write_bytes(path, "the earlier output");
+        cli::ExportOptions o;
+        o.format = format;
+        o.output = path;
+        o.force = true;
+        cli::Context job = context();
+        job.command = "export";
+        int status = 0;
+        {
+            StandardErrorCapture capture(root / "stderr");
+            const FileSizeLimit full(1000);
+            status = cli::run_export(job, o);
+        }
+        EXPECT_EQ(status, cli::status::io_error);
+        const std::string line = err.str();
+        EXPECT_TRUE(line == "quarvel export: " + path + ": No space left on device\n" ||
+                    line == "quarvel export: " + path + ": File too large\n")
+            << line;
+        EXPECT_EQ(read_bytes(root / "stderr"), "");
+        EXPECT_EQ(read_bytes(path), "the earlier output");
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(place))
+            if (e.path() != path) left.push_back(e.path().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(NeededTest, TableIsGroupedUnderOneLinePerFile) {
               "   2 1802                          00      1       0.00       1.00\n"
               "4 records needed below grade 05 in 2 files\n");
     // Narrower: the cost goes first, then the value, then the record number; the file's
-    // line is cut to fit.
+    // line is cut to fit, and the count goes on as many lines as it needs.
     write_master(
         {description(6, "SMALL CENT", "LINCOLN WHEAT CENTS OF 1909 TO 58", 1, "1909", "000001A1")});
     o.columns = 40;
@@ -96,12 +96,13 @@ TEST_F(NeededTest, TableIsGroupedUnderOneLinePerFile) {
               "1910     PLAIN                        2\n"
               "1912                          04      1\n"
               "1913                          30      0\n"
-              "3 records needed below grade 05 in 1 file\n");
+              "3 records needed below grade 05 in 1\n"
+              "file\n");
     // Nothing needed is an answer, not a failure.
     o.face_value = "100";
     EXPECT_EQ(
         needed(o),
-        "DATE     VARIETY              GR    QTY\n0 records needed below grade 05 in 0 files\n");
+        "DATE     VARIETY              GR    QTY\n0 records needed below grade 05 in 0\nfiles\n");
 }
 
 // Every CSV and JSON row is the export's row of that record, header and keys included.

@@ -7,12 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <streambuf>
 #include <thread>
 
@@ -99,7 +104,7 @@ TEST_F(OutputTest, TheScratchFileIsMadeFreshAndRemovedOnFailure) {
         EXPECT_TRUE(fs::is_symlink(path + ".partial"));
         fs::remove(path + ".partial");
         if (w.streams) {
-            EXPECT_EQ(read_bytes(path), want);
+            EXPECT_EQ(w.content(read_bytes(path)), w.content(want));
         }
 
         // A link planted at the fresh name itself: that name is given up, another is made.
@@ -117,12 +122,13 @@ TEST_F(OutputTest, TheScratchFileIsMadeFreshAndRemovedOnFailure) {
         FullDisk full(*real_fs);
         const cli::Context on_full{dir.string(), full, out, err, &in};
         err.str("");
-        if (w.streams) {
+        // A library writes its file itself, past the seam (a full disk for it: its own test).
+        if (w.streams && !w.library) {
             EXPECT_EQ(w.run(on_full, path), cli::status::io_error);
             EXPECT_NE(err.str().find(path + ": No space left on device"), std::string::npos)
                 << err.str();
             EXPECT_EQ(err.str().find(".partial"), std::string::npos) << err.str();
-            EXPECT_EQ(read_bytes(path), "the old output");
+            EXPECT_TRUE(read_bytes(path) == "the old output");
         }
         EXPECT_TRUE(scratch_files(root).empty());
         fs::remove(path);
@@ -163,7 +169,10 @@ class FifoReader {
     std::thread thread_;
 };
 
-TEST_F(OutputTest, DevicesAndFifosAreWrittenStraightThroughAndFoldersRefused) {
+// A name that leads, itself or through a link, to a character device or a FIFO is written
+// through as a shell redirection would (`-o /dev/stdout`); only a file, a missing name or a
+// link to either gets a new file, which replaces a link and leaves what it led to alone.
+TEST_F(OutputTest, DevicesAndFifosAreWrittenThroughAnyLinkAndFoldersRefused) {
     const fs::path fifo = root / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const fs::path folder = root / "folder";
@@ -171,20 +180,65 @@ TEST_F(OutputTest, DevicesAndFifosAreWrittenStraightThroughAndFoldersRefused) {
     const fs::path target = root / "target";
     const fs::path link = root / "link";
 
+    enum class Becomes { nothing, a_file, the_link_kept };
     struct Case {
         const char* what;
-        std::string path;
+        fs::path link_to;  // when not empty, -o names a link to this
+        std::string path;  // else -o names this
         bool with_reader;
         int status;
         const char* message;  // in the error, or nothing
+        Becomes becomes;
     };
     const std::vector<Case> cases = {
-        {"/dev/null", "/dev/null", false, 0, nullptr},
-        {"/dev/full", "/dev/full", false, cli::status::io_error, "/dev/full: No space left"},
-        {"a FIFO with a reader", fifo.string(), true, 0, nullptr},
-        {"a FIFO without one", fifo.string(), false, cli::status::io_error, ": no reader"},
-        {"a folder", folder.string(), false, cli::status::io_error, "folder is a folder"},
-        {"a link", link.string(), false, 0, nullptr},
+        {"/dev/null", {}, "/dev/null", false, 0, nullptr, Becomes::nothing},
+        {"/dev/full",
+         {},
+         "/dev/full",
+         false,
+         cli::status::io_error,
+         "/dev/full: No space left",
+         Becomes::nothing},
+        {"a FIFO with a reader", {}, fifo.string(), true, 0, nullptr, Becomes::nothing},
+        {"a FIFO without one",
+         {},
+         fifo.string(),
+         false,
+         cli::status::io_error,
+         ": no reader",
+         Becomes::nothing},
+        {"a folder",
+         {},
+         folder.string(),
+         false,
+         cli::status::io_error,
+         "folder is a folder",
+         Becomes::nothing},
+        {"a link to a file", target, {}, false, 0, nullptr, Becomes::a_file},
+        {"a link to nothing", root / "missing", {}, false, 0, nullptr, Becomes::a_file},
+        {"a link to /dev/null", "/dev/null", {}, false, 0, nullptr, Becomes::the_link_kept},
+        {"a link to /dev/full",
+         "/dev/full",
+         {},
+         false,
+         cli::status::io_error,
+         "link: No space left",
+         Becomes::the_link_kept},
+        {"a link to a FIFO with a reader", fifo, {}, true, 0, nullptr, Becomes::the_link_kept},
+        {"a link to a FIFO without one",
+         fifo,
+         {},
+         false,
+         cli::status::io_error,
+         "link: no reader",
+         Becomes::the_link_kept},
+        {"a link to a folder",
+         folder,
+         {},
+         false,
+         cli::status::io_error,
+         "link is a link to a folder",
+         Becomes::the_link_kept},
     };
     for (const OutputWriter& w : output_writers()) {
         const std::string want = expected(w);
@@ -192,46 +246,91 @@ TEST_F(OutputTest, DevicesAndFifosAreWrittenStraightThroughAndFoldersRefused) {
             SCOPED_TRACE(std::string(w.name) + ", " + c.what);
             write_bytes(target, "the link's target");
             fs::remove(link);
-            fs::create_symlink(target, link);
+            const std::string path = c.link_to.empty() ? c.path : link.string();
+            if (!c.link_to.empty()) fs::create_symlink(c.link_to, link);
+            // What the name finally leads to.
+            const fs::path end = c.link_to.empty() ? fs::path(c.path) : c.link_to;
+            const bool stream = fs::is_character_file(end) || fs::is_fifo(end);
             std::optional<FifoReader> reader;
             // A database is refused before it opens the FIFO; a reader would wait forever.
             if (c.with_reader && w.streams) reader.emplace(fifo);
             err.str("");
-            const int status = w.run(context(), c.path);
+            const int status = w.run(context(), path);
             const std::string read = reader ? reader->finish() : "";
-            if (!w.streams && fs::is_character_file(c.path)) {
+            if (!w.streams && stream) {
                 // A database needs a file it can seek in.
                 EXPECT_EQ(status, cli::status::io_error);
-                EXPECT_NE(err.str().find("not a regular file"), std::string::npos) << err.str();
-            } else if (!w.streams && fs::is_fifo(c.path)) {
-                EXPECT_EQ(status, cli::status::io_error);
-                EXPECT_NE(err.str().find("not a regular file"), std::string::npos) << err.str();
+                EXPECT_NE(err.str().find(path + " is not a regular file"), std::string::npos)
+                    << err.str();
             } else {
                 EXPECT_EQ(status, c.status) << err.str();
                 if (c.message) {
                     EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
                 }
                 if (c.with_reader) {
-                    EXPECT_EQ(read, want);
+                    EXPECT_EQ(w.content(read), w.content(want));
                 }
             }
-            // Nothing was put in place of what the name was.
-            if (c.path.starts_with("/dev/")) {
-                EXPECT_TRUE(fs::is_character_file(c.path));
-            }
+            // Nothing was put in place of what the name was or led to.
+            EXPECT_TRUE(fs::is_character_file("/dev/null"));
+            EXPECT_TRUE(fs::is_character_file("/dev/full"));
             EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
             EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
             EXPECT_TRUE(scratch_files(root).empty());
             EXPECT_TRUE(scratch_files(folder).empty());
-            // A link is replaced by the new file and what it pointed at is left alone.
+            EXPECT_FALSE(fs::exists(root / "missing"));
             EXPECT_EQ(read_bytes(target), "the link's target");
-            if (c.path == link.string()) {
-                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
-                if (w.streams) {
-                    EXPECT_EQ(read_bytes(link), want);
-                }
+            switch (c.becomes) {
+                case Becomes::nothing:
+                    break;
+                case Becomes::a_file:
+                    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+                    if (w.streams) {
+                        EXPECT_EQ(w.content(read_bytes(link)), w.content(want));
+                    }
+                    break;
+                case Becomes::the_link_kept:
+                    ASSERT_TRUE(fs::is_symlink(link));
+                    EXPECT_EQ(fs::read_symlink(link), c.link_to);
+                    break;
             }
         }
+    }
+}
+
+// A link that leads to the very file standard output is (as /dev/stdout does when standard
+// output goes to a file) is standard output: written there, the link never replaced.
+TEST_F(OutputTest, ALinkToTheFileStandardOutputIsIsStandardOutput) {
+    const fs::path file = root / "standard-output", link = root / "stdout";
+    fs::create_symlink(file, link);
+    for (const OutputWriter& w : output_writers()) {
+        SCOPED_TRACE(w.name);
+        const std::string want = expected(w);
+        out.str("");
+        err.str("");
+        write_bytes(file, "");
+        int status = 0;
+        {
+            std::fflush(stdout);
+            const int saved = ::dup(1);
+            const int fd = ::open(file.c_str(), O_WRONLY);
+            ::dup2(fd, 1);
+            ::close(fd);
+            status = w.run(context(), link.string());
+            std::fflush(stdout);
+            ::dup2(saved, 1);
+            ::close(saved);
+        }
+        ASSERT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), file);
+        if (w.streams) {
+            EXPECT_EQ(status, 0) << err.str();
+            EXPECT_EQ(w.content(out.str()), w.content(want));
+        } else {
+            EXPECT_EQ(status, cli::status::io_error);
+            EXPECT_NE(err.str().find("not a regular file"), std::string::npos) << err.str();
+        }
+        EXPECT_TRUE(scratch_files(root).empty());
     }
 }
 
@@ -318,6 +417,78 @@ TEST_F(OutputTest, TheCollectionsOwnFilesAreRefusedUnderAnyName) {
         }
     }
     ::unsetenv("QUARVEL_PRINTER");
+}
+
+// The commands that take -o, each in every format its --format offers, read off the parser
+// itself: a new format or a new command with -o is in this table without a word here.
+std::vector<std::vector<std::string>> every_output_command() {
+    CLI::App app;
+    std::vector<std::vector<std::string>> runs;
+    for (const cli::Subcommand& c : cli::subcommands()) {
+        CLI::App* sub = app.add_subcommand(c.name);
+        c.setup(*sub);
+        if (sub->get_option_no_throw("-o") == nullptr) continue;
+        const CLI::Option* format = sub->get_option_no_throw("--format");
+        if (format == nullptr) {
+            runs.push_back({c.name});
+            continue;
+        }
+        // CLI11 names the value "FORMAT:{csv,json,...}".
+        const std::string type = format->get_type_name();
+        const std::size_t open = type.find('{'), close = type.rfind('}');
+        EXPECT_NE(open, std::string::npos) << c.name << ": " << type;
+        if (open == std::string::npos) continue;
+        std::stringstream list(type.substr(open + 1, close - open - 1));
+        for (std::string name; std::getline(list, name, ',');)
+            runs.push_back({c.name, "--format", name});
+    }
+    return runs;
+}
+
+TEST_F(OutputTest, EveryFormatOfEveryCommandRefusesTheCollectionsFiles) {
+    const auto runs = every_output_command();
+    // The table is read, not empty: these are in it.
+    for (const std::vector<std::string>& known :
+         {std::vector<std::string>{"export", "--format", "xlsx"},
+          {"export", "--format", "sqlite"},
+          {"needed", "--format", "table"},
+          {"backup"}}) {
+        EXPECT_NE(std::find(runs.begin(), runs.end(), known), runs.end()) << known[0];
+    }
+    // What a command needs besides -o to run at all; a new command gets a line here.
+    const std::map<std::string, std::vector<std::string>> needs = {{"export", {}},
+                                                                   {"search", {"1"}},
+                                                                   {"stats", {}},
+                                                                   {"needed", {"--below", "71"}},
+                                                                   {"backup", {}}};
+    const std::vector<std::string> targets = {
+        "COINMSTR", "000001A1", "000010A1", "COINMSTR.BAK", "PRINTER.TXT", "A", "A/000050A1.NDX"};
+    for (const auto& run : runs) {
+        ASSERT_TRUE(needs.count(run[0])) << run[0] << " takes -o: say here what else it needs";
+        for (const std::string& target : targets) {
+            std::vector<std::string> args = run;
+            args.insert(args.end(), needs.at(run[0]).begin(), needs.at(run[0]).end());
+            const std::string path = (dir / target).string();
+            args.insert(args.end(), {"-o", path, "--data", dir.string()});
+            std::string shown;
+            for (const auto& a : args) shown += a + ' ';
+            SCOPED_TRACE(shown);
+            std::vector<const char*> argv = {"quarvel"};
+            for (const auto& a : args) argv.push_back(a.c_str());
+            const auto before = snapshot();
+            std::ostringstream printed, errors;
+            const auto terminal = [](cli::Context&) { return 0; };
+            const int status = cli::run_command_line(static_cast<int>(argv.size()), argv.data(),
+                                                     terminal, printed, errors);
+            EXPECT_EQ(status, cli::status::cant_create) << errors.str();
+            EXPECT_NE(errors.str().find("will not write " + path + ": it is"), std::string::npos)
+                << errors.str();
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir / "A")));
+            EXPECT_TRUE(scratch_files(dir).empty());
+            EXPECT_TRUE(scratch_files(dir / "A").empty());
+        }
+    }
 }
 
 // A stream that takes nothing, as standard output on a full disk or a closed pipe.

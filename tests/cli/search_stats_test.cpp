@@ -5,6 +5,7 @@
 
 #include "cli/cli_fixture.h"
 #include "cli/command_line.h"
+#include "cli/needed.h"
 #include "cli/search.h"
 #include "data/directory_lock.h"
 #include "data/standard_output.h"
@@ -276,6 +277,75 @@ namespace quarvel::testing {
 namespace {
 
 // COLUMNS when it is a number of 40 or more, else the terminal's width, else 80.
+// The largest values a record may hold: in the tables of search, needed and stats a figure
+// too wide for its column is shown right-aligned in exponent form with 3 significant digits,
+// so every line still fits; CSV keeps the whole number.
+TEST_F(SearchStatsTest, AFigureTooWideForItsColumnIsShownShorterSoEveryLineFits) {
+    write_master({description(2, "DOLLAR", "HUGE", 100, "1878", "000100A1")});
+    write_coins("000100A1", {coin("1878", "8 TF", "63", 1, 3.4e38f, -3.4e38f),
+                             coin("1879", "CC", "10", 0, 1e30f, 123456789012.0f)});
+    using Run = std::function<int(const cli::Context&, cli::TableFormat, int)>;
+    const std::vector<std::pair<const char*, Run>> commands = {
+        {"search",
+         [](const cli::Context& job, cli::TableFormat format, int columns) {
+             cli::SearchOptions o;
+             o.text = "18";
+             o.format = format;
+             o.columns = columns;
+             return cli::run_search(job, o);
+         }},
+        {"needed",
+         [](const cli::Context& job, cli::TableFormat format, int columns) {
+             cli::NeededOptions o;
+             o.below = "71";
+             o.format = format;
+             o.columns = columns;
+             return cli::run_needed(job, o);
+         }},
+        {"stats",
+         [](const cli::Context& job, cli::TableFormat format, int columns) {
+             cli::StatsOptions o;
+             o.format = format;
+             o.columns = columns;
+             return cli::run_stats(job, o);
+         }},
+    };
+    for (const auto& [name, run] : commands) {
+        for (int columns : {40, 80, 131}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(columns));
+            ASSERT_EQ(run(context(), cli::TableFormat::table, columns), 0) << err.str();
+            const std::string text = out.str();
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);) {
+                std::size_t shown = 0;
+                for (unsigned char c : line) shown += (c & 0xC0) != 0x80;
+                EXPECT_LT(shown, static_cast<std::size_t>(columns)) << line;
+            }
+            // The value column is kept at every width but the narrowest search and needed.
+            if (columns >= 80 || std::string(name) == "stats") {
+                EXPECT_NE(text.find(" 3.40e+38"), std::string::npos) << text;
+            }
+            if (columns >= 131 && std::string(name) != "stats") {
+                EXPECT_NE(text.find(" -3.40e+38"), std::string::npos) << text;
+                EXPECT_NE(text.find(" 1.23e+11"), std::string::npos) << text;
+            }
+            EXPECT_EQ(text.find("3399999952"), std::string::npos) << text;
+        }
+        // The open formats keep the whole number, as the export writes it.
+        for (const cli::TableFormat format : {cli::TableFormat::csv, cli::TableFormat::json}) {
+            ASSERT_EQ(run(context(), format, 80), 0) << err.str();
+            const std::string text = out.str();
+            EXPECT_EQ(text.find("3.40e+38"), std::string::npos) << name << ": " << text;
+            // Search's rows keep the export's number; stats takes the value report's money
+            // digits, the shortest decimal that reads back as the stored value.
+            EXPECT_TRUE(text.find("3.4e+38") != std::string::npos ||
+                        text.find("340000000000000000000000000000000000000.00") !=
+                            std::string::npos)
+                << name << ": " << text;
+        }
+    }
+}
+
 TEST_F(SearchStatsTest, TablesFitColumnsElseTheTerminalElse80) {
     const int fallback = data::standard_output_columns().value_or(80);
     const char* before = std::getenv("COLUMNS");

@@ -151,7 +151,8 @@ class SpreadsheetTest : public CliTest {
     std::vector<std::string> scratch_left() const {
         std::vector<std::string> left;
         for (const auto& e : std::filesystem::directory_iterator(root)) {
-            if (e.path().filename().string().rfind(".quarvel-xlsx", 0) == 0)
+            const std::string name = e.path().filename().string();
+            if (name.size() > 8 && name.compare(name.size() - 8, 8, ".partial") == 0)
                 left.push_back(e.path().string());
         }
         return left;
@@ -329,26 +330,49 @@ TEST_F(SpreadsheetTest, NeverOntoATerminal) {
     EXPECT_EQ(cli::run_export(context(), o), 0) << err.str();
 }
 
-// The workbook is renamed into place, so it never goes over a folder, a FIFO or a device,
-// which a rename would replace.
-TEST_F(SpreadsheetTest, NeverReplacesAFolderAFifoOrADevice) {
-    const std::filesystem::path folder = root / "folder", fifo = root / "fifo";
+// Standard output, a device or a FIFO takes the workbook as a shell redirection would: it is
+// made in a private folder in TMPDIR, which goes whether the copy gets through or not.
+TEST_F(SpreadsheetTest, ThroughADeviceTheWorkbookIsMadeInTheTemporaryFolderAndRemoved) {
+    const std::filesystem::path tmp = root / "tmp", folder = root / "folder";
+    std::filesystem::create_directory(tmp);
     std::filesystem::create_directory(folder);
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const auto& [path, message] :
-         {std::pair<std::string, std::string>{folder.string(), " is a folder"},
-          {fifo.string(), " is not a file; send the spreadsheet there through standard output"},
-          {"/dev/null", " is not a file"}}) {
-        SCOPED_TRACE(path);
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    struct Case {
+        std::string output;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"/dev/null", 0, ""},
+        {"/dev/full", cli::status::io_error, "/dev/full: No space left on device"},
+        {folder.string(), cli::status::io_error, folder.string() + " is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
         cli::ExportOptions o = options();
-        o.output = path;
-        EXPECT_EQ(cli::run_export(context(), o), cli::status::io_error);
-        EXPECT_NE(err.str().find(path + message), std::string::npos) << err.str();
+        o.output = c.output;
+        err.str("");
+        EXPECT_EQ(cli::run_export(context(), o), c.status) << err.str();
+        if (!c.message.empty()) {
+            EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(tmp));
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        EXPECT_TRUE(scratch_left().empty());
     }
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
-    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    // A standard output that takes nothing (a closed pipe).
+    std::ostringstream refusing;
+    refusing.setstate(std::ios::badbit);
+    const cli::Context job{dir.string(), fs, refusing, err, &in};
+    cli::ExportOptions o = options();
+    o.output = "-";
+    err.str("");
+    EXPECT_EQ(cli::run_export(job, o), cli::status::io_error);
+    EXPECT_NE(err.str().find("cannot write standard output"), std::string::npos) << err.str();
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    ::unsetenv("TMPDIR");
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
-    EXPECT_TRUE(scratch_left().empty());
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 // The library writes by name, so only into a folder made fresh for it that nobody else may
@@ -393,7 +417,7 @@ TEST_F(SpreadsheetTest, WritesOnlyInAFreshPrivateFolderAndCleansUpOnEveryFailure
         // A failure while cleaning up may leave the folder, never a failure before it.
         for (const std::string& left : scratch_left()) {
             EXPECT_TRUE(std::filesystem::is_empty(left) ||
-                        std::filesystem::exists(std::filesystem::path(left) / "export.xlsx"))
+                        std::filesystem::exists(std::filesystem::path(left) / "coins.xlsx"))
                 << left;
             std::filesystem::remove_all(left);
         }
@@ -412,10 +436,9 @@ TEST_F(SpreadsheetTest, TheWorkbookIsFlushedBeforeItIsRenamedIntoPlace) {
     long flushed = -1, renamed = -1;
     for (std::size_t i = 0; i < log.calls.size(); ++i) {
         const std::string& call = log.calls[i];
-        if (call.rfind("flush " + root.string() + "/.quarvel-xlsx-", 0) == 0 && flushed < 0)
+        if (call.rfind("flush " + path + ".", 0) == 0 && flushed < 0)
             flushed = static_cast<long>(i);
-        if (call.rfind("rename " + root.string() + "/.quarvel-xlsx-", 0) == 0 &&
-            call.size() > path.size() &&
+        if (call.rfind("rename " + path + ".", 0) == 0 && call.size() > path.size() &&
             call.compare(call.size() - path.size() - 1, std::string::npos, " " + path) == 0)
             renamed = static_cast<long>(i);
     }

@@ -71,10 +71,11 @@ class OutputProofs : public CliTest {
         return bytes;
     }
     // "" when the output is old or new, whole; otherwise what is wrong.
-    std::string judge(const std::string& fresh, bool scratch_allowed) const {
+    std::string judge(const OutputWriter& w, const std::string& fresh, bool scratch_allowed) const {
         const std::string now = read_bytes(root / path);
         if (!fs::is_regular_file(root / path)) return "the output is gone";
-        if (now != old_bytes && now != fresh) return "the output is neither old nor new";
+        if (now != old_bytes && w.content(now) != w.content(fresh))
+            return "the output is neither old nor new";
         if (!scratch_allowed) {
             for (const auto& e : fs::directory_iterator(root / folder)) {
                 if (e.path().filename() != "result") return "left " + e.path().string();
@@ -100,8 +101,8 @@ TEST_F(OutputProofs, CallOrderOfEveryOutput) {
         std::vector<std::string> order = {"create " + scratch, "flush " + scratch,
                                           "rename " + scratch + " " + path,
                                           std::string("flush-folder ") + folder};
-        // SQLite writes the database itself, past the seam.
-        if (w.streams) order.insert(order.begin() + 1, "write " + scratch);
+        // SQLite and the spreadsheet library write the file themselves, past the seam.
+        if (!w.library) order.insert(order.begin() + 1, "write " + scratch);
         std::size_t at = 0;
         for (const std::string& want : order) {
             const auto it = std::find(log.calls.begin() + static_cast<std::ptrdiff_t>(at),
@@ -127,14 +128,26 @@ TEST_F(OutputProofs, FaultSweep) {
                 fs.disarm();
                 if (!fs.fired()) {
                     EXPECT_EQ(status, 0) << w.name;
-                    EXPECT_EQ(read_bytes(root / path), fresh) << w.name;
+                    EXPECT_TRUE(w.content(read_bytes(root / path)) == w.content(fresh)) << w.name;
                     break;
                 }
                 ++points, ++reached;
+                if (status == 0 && w.library) {
+                    // Only the tidying up failed, once the output was in place: it is new and
+                    // whole, and at most the library's emptied scratch folder stays.
+                    EXPECT_TRUE(w.content(read_bytes(root / path)) == w.content(fresh))
+                        << w.name << " call " << n;
+                    for (const auto& left : fs::directory_iterator(root / folder)) {
+                        if (left.path().filename() == "result") continue;
+                        EXPECT_TRUE(fs::is_directory(left.path()) && fs::is_empty(left.path()))
+                            << w.name << " call " << n << " left " << left.path();
+                    }
+                    continue;
+                }
                 EXPECT_EQ(status, cli::status::io_error) << w.name << " call " << n;
                 // A message names the output the user gave, never the scratch file.
                 EXPECT_EQ(err.str().find(".partial"), std::string::npos) << err.str();
-                const std::string wrong = judge(fresh, false);
+                const std::string wrong = judge(w, fresh, false);
                 if (!wrong.empty()) {
                     ++lost;
                     ADD_FAILURE() << w.name << ", call " << n << " failing with errno " << e << ": "
@@ -170,7 +183,7 @@ TEST_F(OutputProofs, PowerCutAtEveryChange) {
                 power.restore(loss);
                 ++points;
                 // A cut leaves the scratch file it was writing; only the output counts.
-                const std::string wrong = judge(fresh, true);
+                const std::string wrong = judge(w, fresh, true);
                 if (!wrong.empty()) {
                     ++losses;
                     ADD_FAILURE() << w.name << ", cut at change " << n << ", loss "
@@ -197,7 +210,7 @@ TEST_F(OutputProofs, KilledBeforeEveryCall) {
             });
             if (!killed) break;
             ++points;
-            const std::string wrong = judge(fresh, true);
+            const std::string wrong = judge(w, fresh, true);
             if (!wrong.empty()) {
                 ++losses;
                 ADD_FAILURE() << w.name << ", killed at call " << n << ": " << wrong;
