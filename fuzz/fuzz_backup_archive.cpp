@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "cli/backup.h"
+#include "backups/backup_reader.h"
 #include "data/failure.h"
 
 namespace fs = std::filesystem;
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     auto posix = data::make_posix_file_system();
     try {
-        cli::verify_backup(*posix, archive_path());
-    } catch (const cli::CommandError& e) {
+        backups::verify_backup(*posix, archive_path());
+    } catch (const backups::Error& e) {
         if (e.message.empty()) std::abort();  // a refusal always says why
     } catch (const data::Failure&) {
         std::abort();  // the reader turns every failure into a message

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "cli/backups.h"
+#include "backups/quit_backup.h"
 #include "cli/command.h"
 #include "console/clock.h"
 #include "console/console.h"
@@ -51,16 +51,16 @@ std::string collection_folder(const cli::Context& ctx, data::FileSystem& fs) {
 
 // What the Quit backup did goes into the log too, with the older backups it removed, so a
 // backup that was not made can be explained after the terminal has scrolled on.
-void note_quit_backup(const cli::QuitBackup& backup, shell::Log& log) {
+void note_quit_backup(const backups::QuitBackup& backup, shell::Log& log) {
     constexpr const char* function = "Quit Session";
     switch (backup.result) {
-        case cli::QuitBackup::Result::off:
+        case backups::QuitBackup::Result::off:
             return;
-        case cli::QuitBackup::Result::made:
+        case backups::QuitBackup::Result::made:
             log.event(function,
                       "backup in " + backup.path + " (" + std::to_string(backup.files) + " files)");
             break;
-        case cli::QuitBackup::Result::not_made:
+        case backups::QuitBackup::Result::not_made:
             log.event(function, "no backup made: " + backup.reason);
             break;
     }
@@ -126,11 +126,13 @@ int run_terminal_program(cli::Context& ctx) {
             return end();
         }
         if (fs.changed()) {
-            cli::Context job{".", *posix, ctx.out, ctx.err};
-            const cli::BackupOptions drives{"", settings.drive_a, settings.drive_b};
-            note_quit_backup(cli::make_quit_backup(job, real_dir, drives,
-                                                   data::process_environment(), std::time(nullptr)),
-                             log);
+            const backups::Job job{".", *posix, [&ctx](const std::string& line) {
+                                       ctx.err << line << '\n' << std::flush;
+                                   }};
+            note_quit_backup(
+                backups::make_quit_backup(job, real_dir, {settings.drive_a, settings.drive_b},
+                                          data::process_environment(), std::time(nullptr)),
+                log);
         }
         return end();
     } catch (const data::Failure& f) {

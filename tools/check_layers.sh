@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails the build when a source file under SRC includes what its layer must not: ncurses
+# Fails the build when a source file under SRC includes what its layer must not: another
+# layer's header that CMakeLists.txt does not link it to (the build refuses those too), ncurses
 # anywhere but src/console, a POSIX header anywhere but src/console and src/data, or a
 # relative "../" include that would step round the layers' include roots. It also keeps every
 # file and folder operation behind the data layer's file-system seam: outside src/data no file
@@ -29,6 +30,23 @@ allowed_open() {
     return 1
 }
 
+# The layers each layer may include, itself and what it links, directly or through another;
+# the files at the top of src (the program) may include every layer.
+declare -A may_include=(
+    [rules]="rules"
+    [console]="console rules"
+    [data]="data rules"
+    [collection]="collection data rules"
+    [backups]="backups collection data rules"
+    [shell]="shell console data collection rules"
+    [editing]="editing shell console data collection rules"
+    [reports]="reports editing shell console data collection rules"
+    [maintenance]="maintenance shell console data collection rules"
+    [archive]="archive maintenance shell console data collection rules"
+    [cli]="cli backups collection data rules"
+)
+layer_names=" ${!may_include[*]} "
+
 status=0
 report() {
     echo "$1: $2" >&2
@@ -43,7 +61,11 @@ while IFS= read -r -d '' file; do
         line=${hit%%:*}
         header=$(sed -E 's/^[^#]*#[[:space:]]*include[[:space:]]*[<"]([^>"]*)[>"].*/\1/' <<<"${hit#*:}")
         where="src/$rel:$line"
-        if [[ $header =~ ^\.\./ ]]; then
+        target=${header%%/*}
+        if [[ $layer != top && $header == */* && $layer_names == *" $target "* &&
+            " ${may_include[$layer]:-} " != *" $target "* ]]; then
+            report "$where" "\"$header\" is in $target, which the $layer layer does not link"
+        elif [[ $header =~ ^\.\./ ]]; then
             report "$where" "\"$header\" steps out of its folder; include a layer's header by its layer name"
         elif [[ $header =~ ^$curses$ ]]; then
             [[ $layer == console ]] ||

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "cli/domain.h"
+#include "collection/master_file.h"
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/record_file.h"
@@ -27,21 +28,11 @@ std::string failure_text(int n) {
 }
 
 std::vector<data::FileDescription> read_master(const Context& ctx) {
-    const std::string path = data::path_in(ctx.data_dir, data::master_file_name);
-    if (!ctx.fs.exists(path)) {
-        const std::string folder = ctx.data_dir.empty() ? std::string(".") : ctx.data_dir;
-        if (ctx.fs.kind(data::path_in(ctx.data_dir, data::master_backup_name)) ==
-            data::FileKind::regular) {
-            throw CommandError{status::io_error,
-                               folder +
-                                   " holds no COINMSTR; COINMSTR.BAK holds the last master "
-                                   "file: rename it to COINMSTR"};
-        }
-        throw CommandError{status::io_error,
-                           folder + " holds no collection (no COINMSTR); quarvel init makes one"};
+    try {
+        return collection::read_master(ctx.fs, ctx.data_dir);
+    } catch (const collection::NoCollection& e) {
+        throw CommandError{status::io_error, e.message};
     }
-    data::RecordFile master(ctx.fs, path, data::description_size, data::Access::read_only);
-    return data::read_descriptions(master, data::count_from_length(master.length()));
 }
 
 int note_left_out(const Context& ctx, const std::vector<std::string>& refused) {

@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
+#include "backups/backups_folder.h"
 #include "cli/backup.h"
-#include "cli/backups.h"
 #include "cli/check.h"
 #include "cli/export.h"
 #include "cli/import.h"
@@ -127,7 +127,10 @@ Run setup_backup(CLI::App& sub) {
         o->drive_a = setting("QUARVEL_DRIVE_A", "A");
         o->drive_b = setting("QUARVEL_DRIVE_B", "B");
         BackupOptions chosen = *o;
-        if (chosen.output.empty()) chosen.output = manual_backup_path(ctx.data_dir);
+        if (chosen.output.empty())
+            chosen.output = with_statuses([&] {
+                return backups::manual_backup_path(data::process_environment(), ctx.data_dir);
+            });
         return run_backup(ctx, chosen);
     };
 }
@@ -157,8 +160,10 @@ Run setup_restore(CLI::App& sub) {
             throw CommandError{status::usage, "name the new folder with --data DIR"};
         RestoreOptions chosen = *o;
         if (*latest)
-            chosen.archive =
-                latest_backup(data::process_environment(), from->empty() ? "." : *from);
+            chosen.archive = with_statuses([&] {
+                return backups::latest_backup(data::process_environment(),
+                                              from->empty() ? "." : *from);
+            });
         return run_restore(ctx, chosen);
     };
 }

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <random>
 #include <set>
 #include <streambuf>
 #include <utility>
@@ -16,6 +15,7 @@
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/standard_output.h"
+#include "data/replace_file.h"
 
 namespace quarvel::cli {
 namespace {
@@ -149,20 +149,8 @@ std::string write_reason(const data::Failure& f) {
     return data::reason(f);
 }
 
-// A name beside `path` nobody can guess in advance, so no link can wait there for it.
 std::string unique_scratch_name(const std::string& path) {
-    // Drawn afresh from the system each time: a generator seeded once would hand a forked
-    // process (and so a second command started the same way) the same names.
-    std::random_device random;
-    constexpr std::size_t longest_base = 200;  // the suffix still fits a 255-byte name
-    const std::string folder = data::folder_of(path);
-    std::string base = base_name(path);
-    if (base.size() > longest_base) base.resize(longest_base);
-    constexpr const char* digits = "0123456789abcdef";
-    std::string tag;
-    std::uint64_t bits = (std::uint64_t{random()} << 32) | random();
-    for (int i = 0; i < 12; ++i, bits >>= 4) tag.push_back(digits[bits & 15]);
-    return data::path_in(folder, base + "." + tag + ".partial");
+    return data::fresh_scratch_name(path);
 }
 
 // Makes a fresh scratch file beside `path` and returns its name and open handle.

@@ -1,6 +1,8 @@
 // Writing a whole file beside its old self and renaming it into place.
 #include "data/replace_file.h"
 
+#include <random>
+
 #include "data/failure.h"
 
 namespace quarvel::data {
@@ -65,6 +67,21 @@ void put_scratch_in_place(FileSystem& fs, const std::string& scratch, const std:
 void remove_durably(FileSystem& fs, const std::string& path) {
     fs.remove(path);
     fs.flush_folder(folder_of(path));
+}
+
+std::string fresh_scratch_name(const std::string& path) {
+    // Drawn afresh from the system each time: a generator seeded once would hand a forked
+    // process (and so a second command started the same way) the same names.
+    std::random_device random;
+    constexpr std::size_t longest_base = 200;  // the suffix still fits a 255-byte name
+    const std::size_t slash = path.rfind('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.size() > longest_base) base.resize(longest_base);
+    constexpr const char* digits = "0123456789abcdef";
+    std::string tag;
+    std::uint64_t bits = (std::uint64_t{random()} << 32) | random();
+    for (int i = 0; i < 12; ++i, bits >>= 4) tag.push_back(digits[bits & 15]);
+    return path_in(folder_of(path), base + "." + tag + ".partial");
 }
 
 }  // namespace quarvel::data

@@ -27,6 +27,10 @@ void replace_file(FileSystem& fs, const std::string& target, const std::string& 
 // failure before the rename the scratch file is left to the caller, which made it.
 void put_scratch_in_place(FileSystem& fs, const std::string& scratch, const std::string& target);
 
+// A name beside `path` nobody can guess in advance, so no link can wait there for it: the
+// name, a dot, 12 hex digits drawn afresh from the system and ".partial", within 255 bytes.
+std::string fresh_scratch_name(const std::string& path);
+
 // Removes a file and flushes its folder, so the removal survives a power cut.
 void remove_durably(FileSystem& fs, const std::string& path);
 

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "backups/backup_writer.h"
+#include "backups/sha256.h"
 #include "cli/backup.h"
 #include "cli/check.h"
 #include "cli/cli_fixture.h"
@@ -180,8 +182,8 @@ TEST_F(BackupCheckTest, BackupRefusesALockedFolderAndAMissingArchiveFailsRestore
     EXPECT_FALSE(std::filesystem::exists(b.output));
     EXPECT_EQ(cli::run_restore(context(root / "target"), {b.output}), cli::status::io_error);
     EXPECT_FALSE(std::filesystem::exists(root / "target"));
-    EXPECT_EQ(cli::default_backup_name(0).substr(0, 15), "quarvel-backup-");
-    EXPECT_EQ(cli::sha256_hex("abc"),
+    EXPECT_EQ(backups::default_backup_name(0).substr(0, 15), "quarvel-backup-");
+    EXPECT_EQ(backups::sha256_hex("abc"),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "backups/backup_reader.h"
+#include "backups/sha256.h"
 #include "cli/backup.h"
 #include "cli/cli_fixture.h"
 #include "data/directory_lock.h"
@@ -116,26 +118,6 @@ TEST_F(BackupRestoreTest, NamesOfEveryByteRoundTripAndCheckBySha256sum) {
               static_cast<long>(master.size()) + 1);
 }
 
-TEST_F(BackupRestoreTest, NamesMapToTheirUtf8AndBack) {
-    struct Case {
-        std::string file, member;
-    };
-    for (const Case& c : std::vector<Case>{{"\x90"
-                                            "CU",
-                                            "\xc3\x89"
-                                            "CU"},
-                                           {"a b", "a b"},
-                                           {"\x1b\x7f", "\x1b\x7f"},
-                                           {"\xff", "\xc2\xa0"}}) {
-        EXPECT_EQ(cli::member_name(c.file), c.member);
-        EXPECT_EQ(cli::file_name_of_member(c.member), c.file);
-    }
-    // A second spelling of a name (the glyph of a control byte), or no UTF-8: refused.
-    for (const char* member : {"\xe2\x98\xba", "\xc3", "\xff", "\xe2\x82\xac"})
-        EXPECT_FALSE(cli::file_name_of_member(member)) << member;
-    EXPECT_EQ(cli::shown_name("a\\b\n\x90"), "a\\\\b\\x0A\xc3\x89");
-}
-
 TEST_F(BackupRestoreTest, RestoresABackupWrittenBeforeNamesWereEscaped) {
     const fs::path restored = root / "old";
     ASSERT_EQ(cli::run_restore(context(restored), {QUARVEL_TEST_DATA "/older_backup.tar.gz"}), 0)
@@ -148,7 +130,8 @@ TEST_F(BackupRestoreTest, RestoresABackupWrittenBeforeNamesWereEscaped) {
     };
     const auto files = snapshot(restored);
     EXPECT_EQ(files.size(), 10u);
-    for (const auto& [name, sum] : sums) EXPECT_EQ(cli::sha256_hex(files.at(name)), sum) << name;
+    for (const auto& [name, sum] : sums)
+        EXPECT_EQ(backups::sha256_hex(files.at(name)), sum) << name;
 }
 
 TEST_F(BackupRestoreTest, AFileLongerThan2GiBIsRefusedNotCutShort) {
@@ -286,7 +269,7 @@ TEST_F(RefusedArchives, ListsThatDoNotAgreeAreRefusedAndNothingIsLeft) {
     const std::string coin_bytes = read_bytes(dir / "000001A1");
     const std::string master = read_bytes(dir / "COINMSTR");
     const auto line = [](const std::string& bytes, std::uint64_t length, const std::string& name) {
-        return cli::sha256_hex(bytes) + "  " + std::to_string(length) + "  " + name + "\n";
+        return backups::sha256_hex(bytes) + "  " + std::to_string(length) + "  " + name + "\n";
     };
     const std::string good_manifest =
         line(master, master.size(), "COINMSTR") + line(coin_bytes, coin_bytes.size(), "000001A1");
@@ -321,7 +304,7 @@ TEST_F(RefusedArchives, ListsThatDoNotAgreeAreRefusedAndNothingIsLeft) {
          "no MANIFEST at its start"},
         {"sums that disagree",
          {{"MANIFEST", good_manifest},
-          {"SHA256SUMS", cli::sha256_hex("x") + "  COINMSTR\n"},
+          {"SHA256SUMS", backups::sha256_hex("x") + "  COINMSTR\n"},
           {"COINMSTR", master},
           {"000001A1", coin_bytes}},
          "SHA256SUMS does not agree"},
@@ -329,7 +312,7 @@ TEST_F(RefusedArchives, ListsThatDoNotAgreeAreRefusedAndNothingIsLeft) {
          {{"MANIFEST", good_manifest}, {"COINMSTR", master}, {"\xe2\x98\xba", "x"}},
          "refused entry"},
         {"a line cut short",
-         {{"MANIFEST", good_manifest + cli::sha256_hex("") + "  0"}, {"COINMSTR", master}},
+         {{"MANIFEST", good_manifest + backups::sha256_hex("") + "  0"}, {"COINMSTR", master}},
          "a MANIFEST line that cannot be read"},
     };
     for (const Case& c : cases) {
@@ -350,7 +333,7 @@ int restore_under_limit(BackupRestoreTest& t, const fs::path& archive, std::size
     const pid_t pid = ::fork();
     if (pid == 0) {
         // libarchive and what it loads are mapped before the limit is measured.
-        cli::verify_backup(t.fs, t.backup_path());
+        backups::verify_backup(t.fs, t.backup_path());
         std::ifstream statm("/proc/self/statm");
         std::size_t pages = 0;
         statm >> pages;
@@ -373,8 +356,8 @@ TEST_F(RefusedArchives, AGzipBombStreamsUnderAMemoryLimit) {
     const std::uint64_t huge = 160u << 20;  // 160 MB of zeros, some 160 kB compressed
     const fs::path bomb = root / "bomb.tar.gz";
     write_tar(bomb,
-              {{"MANIFEST", cli::sha256_hex(master) + "  " + std::to_string(master.size()) +
-                                "  COINMSTR\n" + cli::sha256_hex("not zeros") + "  " +
+              {{"MANIFEST", backups::sha256_hex(master) + "  " + std::to_string(master.size()) +
+                                "  COINMSTR\n" + backups::sha256_hex("not zeros") + "  " +
                                 std::to_string(huge) + "  000001A1\n"},
                {"COINMSTR", master}},
               huge);

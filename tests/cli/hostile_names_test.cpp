@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/backups.h"
+#include "backups/backups_folder.h"
+#include "backups/quit_backup.h"
 #include "cli/cli_fixture.h"
 #include "cli/command_line.h"
 #include "data/directory_lock.h"
@@ -131,20 +132,21 @@ TEST_F(HostileNameTest, TheQuitBackupsMessagesShowTheFolderEscaped) {
         if (name == "XDG_DATA_HOME") return (root / "xdg").string();
         return std::nullopt;
     };
-    const cli::Context job = context(folder);
-    const cli::QuitBackup made =
-        cli::make_quit_backup(job, folder.string(), {}, env, std::time(nullptr));
-    ASSERT_EQ(made.result, cli::QuitBackup::Result::made) << made.reason;
+    const backups::Job job{folder.string(), fs,
+                           [this](const std::string& line) { err << line << '\n'; }};
+    const backups::QuitBackup made =
+        backups::make_quit_backup(job, folder.string(), {}, env, std::time(nullptr));
+    ASSERT_EQ(made.result, backups::QuitBackup::Result::made) << made.reason;
     expect_shown_safely(err.str());
 
     // A file where the backups folder should be: no backup, and the reason names the folder.
-    const std::string backups = cli::backups_folder(env, folder.string());
+    const std::string backups = backups::backups_folder(env, folder.string());
     std::filesystem::remove_all(backups);
     write_bytes(backups, "");
     err.str("");
-    const cli::QuitBackup refused =
-        cli::make_quit_backup(job, folder.string(), {}, env, std::time(nullptr));
-    EXPECT_EQ(refused.result, cli::QuitBackup::Result::not_made);
+    const backups::QuitBackup refused =
+        backups::make_quit_backup(job, folder.string(), {}, env, std::time(nullptr));
+    EXPECT_EQ(refused.result, backups::QuitBackup::Result::not_made);
     expect_shown_safely(err.str());
 }
 

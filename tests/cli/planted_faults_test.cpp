@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "backups/sha256.h"
 #include "cli/backup.h"
 #include "cli/cli_fixture.h"
 #include "cli/command_line.h"
@@ -231,7 +232,7 @@ void write_entries(const std::filesystem::path& path, const std::vector<Entry>& 
 TEST_F(PlantedFaultsTest, RestoreRefusesAnEntryThatIsNoPlainFile) {
     const auto good = root / "good.tar.gz";
     ASSERT_EQ(quarvel({"backup", "-o", good.string()}), 0) << err.str();
-    const std::string empty_sum = cli::sha256_hex("");
+    const std::string empty_sum = backups::sha256_hex("");
     struct Case {
         const char* what;
         unsigned kind;

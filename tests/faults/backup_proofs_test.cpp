@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "backups/backup_reader.h"
 #include "cli/backup.h"
 #include "cli/cli_fixture.h"
 #include "faults/proof_collection.h"
@@ -59,9 +60,9 @@ class BackupProofs : public CliTest {
         if (snapshot() != collection) return "the collection changed";
         if (!fs::exists(path)) return "";
         try {
-            if (cli::verify_backup(*real_fs, path.string()) != collection.size())
+            if (backups::verify_backup(*real_fs, path.string()) != collection.size())
                 return "a backup that lacks files";
-        } catch (const cli::CommandError& e) {
+        } catch (const backups::Error& e) {
             return "a backup under its name that does not check: " + e.message;
         }
         return "";
@@ -180,8 +181,8 @@ TEST_F(BackupProofs, PowerCutAtEveryChangeLosesNothing) {
             std::string wrong = now != collection ? "the collection changed" : "";
             if (wrong.empty() && fs::exists("out.tar.gz")) {
                 try {
-                    cli::verify_backup(*real_fs, "out.tar.gz");
-                } catch (const cli::CommandError& ce) {
+                    backups::verify_backup(*real_fs, "out.tar.gz");
+                } catch (const backups::Error& ce) {
                     wrong = "a backup under its name that does not check: " + ce.message;
                 }
             }

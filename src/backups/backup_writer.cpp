@@ -1,0 +1,281 @@
+// Backup reads every file through the data layer while it holds the lock, so the snapshot is
+// consistent, writes the lists first and reads the whole archive back before it takes its
+// name.
+#include "backups/backup_writer.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "backups/archive_stream.h"
+#include "backups/backup_reader.h"
+#include "backups/manifest.h"
+#include "backups/sha256.h"
+#include "collection/master_file.h"
+#include "data/drive_folders.h"
+#include "data/replace_file.h"
+
+namespace quarvel::backups {
+namespace {
+
+struct Source {
+    std::string path;  // where it is read
+    Listed listed;
+};
+
+// Reads `path` once through to give its length and sum; `name` is its name in messages.
+Source measured(data::FileSystem& fs, const std::string& path, const std::string& name) {
+    Source s{path, {}};
+    s.listed.name = name;
+    s.listed.member = member_name(name);
+    const int h = fs.open_read(path);
+    try {
+        s.listed.length = fs.length(h);
+        if (s.listed.length > longest_file) {
+            throw Error{Kind::io,
+                        shown_name(name) + " is longer than 2147483647 bytes; see quarvel check"};
+        }
+        std::vector<char> buffer(archive_buffer_size);
+        Sha256 sum;
+        for (std::uint64_t at = 0; at < s.listed.length;) {
+            const std::size_t got = fs.read_at(h, at, buffer.data(), buffer.size());
+            if (got == 0) break;
+            sum.add(buffer.data(), got);
+            at += got;
+        }
+        s.listed.sum = sum.hex();
+    } catch (...) {
+        fs.close(h);
+        throw;
+    }
+    fs.close(h);
+    return s;
+}
+
+// The regular files with plain names of the drive folder `setting` stands for; the rule of
+// data/drive_folders.h decides whether a link is followed.
+void take_drive_folder(const Job& job, const std::string& setting, const std::string& label,
+                       std::vector<Source>& sources) {
+    const data::DriveFolder d = data::find_drive_folder(job.fs, job.data_dir, setting);
+    switch (d.state) {
+        case data::DriveFolderState::missing:
+            job.say("drive folder " + label + " (" + d.path + ") not found");
+            return;
+        case data::DriveFolderState::link_refused:
+            throw Error{Kind::io, d.path +
+                                      " is a symbolic link; a drive folder in the collection "
+                                      "is never followed (QUARVEL_DRIVE_" +
+                                      label + " may name the folder it points to)"};
+        case data::DriveFolderState::not_a_folder:
+            throw Error{Kind::io, d.path + " is not a folder (drive " + label + ")"};
+        case data::DriveFolderState::folder:
+            break;
+    }
+    std::vector<std::string> names;
+    for (const std::string& n : job.fs.list_folder(d.path)) {
+        if (!data::is_plain_name(n)) continue;
+        if (job.fs.kind(data::path_in(d.path, n)) == data::FileKind::regular) {
+            names.push_back(n);
+        } else {
+            job.say(shown_name(std::string(label).append("/").append(n)) +
+                    " is not a regular file and is left out");
+        }
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names)
+        sources.push_back(
+            measured(job.fs, data::path_in(d.path, n), std::string(label).append("/").append(n)));
+    job.say("drive folder " + label + " (" + d.path + "): " + std::to_string(names.size()) +
+            " files");
+}
+
+// Every file of the collection, measured, while the caller holds the lock.
+std::vector<Source> collect(const Job& job, const Drives& drives) {
+    std::vector<Source> sources;
+    const std::vector<data::FileDescription> master = collection::read_master(job.fs, job.data_dir);
+    const std::string master_name(data::master_file_name);
+    sources.push_back(measured(job.fs, data::path_in(job.data_dir, master_name), master_name));
+    std::set<std::string> seen;
+    for (const data::FileDescription& d : master) {
+        if (d.names_no_file()) continue;
+        const std::string name = d.file_name.trimmed();
+        if (!data::is_plain_name(name) || !seen.insert(name).second) continue;
+        const std::string p = data::path_in(job.data_dir, name);
+        const data::FileKind kind = job.fs.kind(p);
+        if (kind == data::FileKind::regular) {
+            sources.push_back(measured(job.fs, p, name));
+        } else if (kind != data::FileKind::missing) {
+            // The functions refuse it too (error 75); a backup says it has not got it.
+            job.say(shown_name(name) + " is not a regular file and is left out");
+        }
+    }
+    take_drive_folder(job, drives.a, "A", sources);
+    take_drive_folder(job, drives.b, "B", sources);
+    return sources;
+}
+
+// One source's bytes into the archive, checked against what was measured.
+void copy_source(data::FileSystem& fs, ArchiveWriter& w, const Source& s,
+                 std::vector<char>& buffer) {
+    const int h = fs.open_read(s.path);
+    try {
+        Sha256 sum;
+        std::uint64_t at = 0;
+        while (at < s.listed.length) {
+            const std::size_t got = fs.read_at(h, at, buffer.data(),
+                                               static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                   buffer.size(), s.listed.length - at)));
+            if (got == 0) break;
+            sum.add(buffer.data(), got);
+            w.write(buffer.data(), got);
+            at += got;
+        }
+        if (at != s.listed.length || fs.length(h) != s.listed.length || sum.hex() != s.listed.sum) {
+            throw Error{Kind::io, shown_name(s.listed.name) + " changed while it was backed up"};
+        }
+    } catch (...) {
+        fs.close(h);
+        throw;
+    }
+    fs.close(h);
+}
+
+void write_entries(data::FileSystem& fs, int handle, const std::string& shown,
+                   const std::vector<Source>& sources, std::time_t now) {
+    std::vector<Listed> files;
+    files.reserve(sources.size());
+    for (const Source& s : sources) files.push_back(s.listed);
+    ArchiveWriter w(fs, handle, shown);
+    for (const auto& [name, text] :
+         {std::pair{manifest_name, manifest_text(files)}, std::pair{sums_name, sums_text(files)}}) {
+        w.start(std::string(name), text.size(), now);
+        w.write(text.data(), text.size());
+    }
+    std::vector<char> buffer(archive_buffer_size);
+    for (const Source& s : sources) {
+        w.start(s.listed.member, s.listed.length, now);
+        copy_source(fs, w, s, buffer);
+    }
+    w.close();
+}
+
+// The archive under its scratch name beside `path`, made fresh (never an existing file,
+// never through a link). Not a destructor's work to remove it: a failure while it is removed
+// must reach the caller.
+class Scratch {
+  public:
+    Scratch(data::FileSystem& fs, const std::string& path) : fs_(fs), path_(path) {
+        for (int attempt = 0;; ++attempt) {
+            name_ = data::fresh_scratch_name(path);
+            try {
+                handle_ = fs.create_new(name_);
+                return;
+            } catch (const data::Failure& f) {
+                if (f.number == data::error::file_exists && attempt < 20) continue;
+                failed(path, f);
+            }
+        }
+    }
+    ~Scratch() {
+        if (handle_ >= 0) fs_.close(handle_);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    const std::string& name() const { return name_; }
+    int handle() const { return handle_; }
+    void close() {
+        fs_.close(handle_);
+        handle_ = -1;
+    }
+    // Closed and removed unless it took its name.
+    void discard() {
+        if (handle_ >= 0) close();
+        if (placed_) return;
+        try {
+            fs_.remove(name_);
+        } catch (const data::Failure&) {
+            // Left behind under its scratch name; the first failure is reported.
+        }
+    }
+    // Flushed, renamed to its name, the folder flushed.
+    void place() {
+        try {
+            data::put_scratch_in_place(fs_, name_, path_);
+        } catch (const data::Failure& f) {
+            // Renamed but its folder not flushed: the name may not survive a power cut,
+            // and a failed backup leaves no file.
+            if (fs_.kind(name_) == data::FileKind::missing) fs_.remove(path_);
+            failed(path_, f);
+        }
+        placed_ = true;
+    }
+
+  private:
+    data::FileSystem& fs_;
+    std::string path_, name_;
+    int handle_ = -1;
+    bool placed_ = false;
+};
+
+// Read back whole before it takes its name: a backup that does not restore is worse than
+// none, as it is trusted.
+void read_back(data::FileSystem& fs, const Scratch& scratch, const std::string& path,
+               const std::vector<Source>& sources) {
+    Sink nothing;
+    std::vector<Listed> back;
+    try {
+        back = read_backup(fs, scratch.name(), path, nothing);
+    } catch (const Refusal& r) {
+        throw Error{Kind::io, "cannot write " + path + ": reading it back found " + r.message};
+    } catch (const Error& e) {
+        throw Error{Kind::io, "reading " + path + " back: " + data::describe(e)};
+    } catch (const data::Failure& f) {
+        failed(path, f);
+    }
+    bool same = back.size() == sources.size();
+    for (std::size_t i = 0; same && i < back.size(); ++i)
+        same = back[i].sum == sources[i].listed.sum && back[i].name == sources[i].listed.name;
+    if (!same) throw Error{Kind::io, "reading " + path + " back gave other files"};
+}
+
+}  // namespace
+
+std::string default_backup_name(std::time_t now) {
+    const std::tm* local = std::localtime(&now);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "quarvel-backup-%Y%m%d-%H%M%S.tar.gz", local);
+    return buf;
+}
+
+std::size_t write_backup(const Job& job, const Drives& drives, const std::string& path,
+                         std::time_t now) {
+    return without_abort("write the backup", [&] {
+        if (job.refuse_output) job.refuse_output(path);
+        // An earlier backup may be the only good copy left: never written over.
+        if (job.fs.kind(path) != data::FileKind::missing)
+            throw Error{Kind::taken, path + " exists; a backup never replaces another file"};
+        std::unique_ptr<data::DirectoryLock> lock;
+        if (job.lock) lock = job.lock();
+        const std::vector<Source> sources = collect(job, drives);
+        Scratch scratch(job.fs, path);
+        try {
+            try {
+                write_entries(job.fs, scratch.handle(), path, sources, now);
+                job.fs.flush(scratch.handle());
+            } catch (const data::Failure& f) {
+                failed(path, f);
+            }
+            scratch.close();
+            read_back(job.fs, scratch, path, sources);
+            scratch.place();
+        } catch (...) {
+            scratch.discard();
+            throw;
+        }
+        return sources.size();
+    });
+}
+
+}  // namespace quarvel::backups

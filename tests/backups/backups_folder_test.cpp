@@ -1,0 +1,379 @@
+// The backups folder: the names backups get and which of them are removed, the listing that
+// reads each one back, the backup at Quit, and the folders the environment names.
+#include "backups/backups_folder.h"
+
+#include <sys/stat.h>
+
+#include "backups/backup_reader.h"
+#include "backups/backups_fixture.h"
+#include "backups/sha256.h"
+
+namespace quarvel::testing {
+namespace {
+
+TEST(BackupNames, AreReadOnlyInTheProgramsOwnSpelling) {
+    using K = backups::BackupKind;
+    struct Case {
+        const char* name;
+        std::optional<K> kind;
+        const char* stamp;
+        int serial;
+    };
+    const Case cases[] = {
+        {"quarvel-backup-20261225-021500.tar.gz", K::quit, "20261225021500", 1},
+        {"quarvel-backup-20261225-021500-2.tar.gz", K::quit, "20261225021500", 2},
+        {"quarvel-backup-20261225-021500-12.tar.gz", K::quit, "20261225021500", 12},
+        {"quarvel-backup-20261225-021500-manual.tar.gz", K::manual, "20261225021500", 1},
+        {"quarvel-backup-20261225-021500-manual-3.tar.gz", K::manual, "20261225021500", 3},
+        // Someone else's names, which are never listed nor removed.
+        {"quarvel-backup-20261225-021500-1.tar.gz", std::nullopt, "", 0},
+        {"quarvel-backup-20261225-021500-02.tar.gz", std::nullopt, "", 0},
+        {"quarvel-backup-20261225-021500-0.tar.gz", std::nullopt, "", 0},
+        {"quarvel-backup-20261225-021500-.tar.gz", std::nullopt, "", 0},
+        {"quarvel-backup-20261225-021500-mine.tar.gz", std::nullopt, "", 0},
+        {"quarvel-backup-20261225-021500-2x.tar.gz", std::nullopt, "", 0},
+        {"quarvel-backup-20261225-021500.tar.gz.partial", std::nullopt, "", 0},
+        {"quarvel-backup-20261225-21500.tar.gz", std::nullopt, "", 0},
+        {"quarvel-backup-2026122x-021500.tar.gz", std::nullopt, "", 0},
+        {"quarvel-backup-20261225_021500.tar.gz", std::nullopt, "", 0},
+        {"quarvel-backup-20261225-021500.tgz", std::nullopt, "", 0},
+        {"coins.tar.gz", std::nullopt, "", 0},
+        {"quarvel-backup-20261225-021500-99999999999999999999.tar.gz", std::nullopt, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = backups::parse_backup_name(c.name);
+        ASSERT_EQ(parsed.has_value(), c.kind.has_value());
+        if (!parsed) continue;
+        EXPECT_EQ(parsed->kind, *c.kind);
+        EXPECT_EQ(parsed->stamp, c.stamp);
+        EXPECT_EQ(parsed->serial, c.serial);
+        EXPECT_EQ(backups::backup_file_name(*parsed), c.name);
+    }
+}
+
+TEST(BackupNames, ASecondBackupInTheSameSecondGetsTheNextFreeNumber) {
+    UtcClock utc;
+    const std::time_t when = christmas + 2 * 3600 + 15 * 60 + 7;
+    using K = backups::BackupKind;
+    struct Case {
+        K kind;
+        std::vector<std::string> taken;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {K::quit, {}, "quarvel-backup-20261225-021507.tar.gz"},
+        {K::quit,
+         {"quarvel-backup-20261225-021507.tar.gz"},
+         "quarvel-backup-20261225-021507-2.tar.gz"},
+        {K::quit,
+         {"quarvel-backup-20261225-021507.tar.gz", "quarvel-backup-20261225-021507-2.tar.gz"},
+         "quarvel-backup-20261225-021507-3.tar.gz"},
+        // One still being written holds its name too.
+        {K::quit,
+         {"quarvel-backup-20261225-021507.tar.gz.partial"},
+         "quarvel-backup-20261225-021507-2.tar.gz"},
+        // A manual backup of that second does not take a Quit backup's name, nor the reverse.
+        {K::quit,
+         {"quarvel-backup-20261225-021507-manual.tar.gz"},
+         "quarvel-backup-20261225-021507.tar.gz"},
+        {K::manual,
+         {"quarvel-backup-20261225-021507.tar.gz"},
+         "quarvel-backup-20261225-021507-manual.tar.gz"},
+        {K::manual,
+         {"quarvel-backup-20261225-021507-manual.tar.gz"},
+         "quarvel-backup-20261225-021507-manual-2.tar.gz"},
+        // Past the highest, not into a gap: a new backup never sorts before an older one.
+        {K::quit,
+         {"quarvel-backup-20261225-021507-3.tar.gz"},
+         "quarvel-backup-20261225-021507-4.tar.gz"},
+        {K::quit,
+         {"quarvel-backup-20261225-021506-5.tar.gz"},
+         "quarvel-backup-20261225-021507.tar.gz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(backups::free_backup_name(c.kind, when, c.taken), c.expected);
+    }
+}
+
+TEST(BackupsFolderName, TellsFoldersOfOneNameApart) {
+    const std::string a = backups::backups_folder_name("/home/ann/coins");
+    const std::string b = backups::backups_folder_name("/media/usb/coins");
+    EXPECT_EQ(a, "coins-" + backups::sha256_hex("/home/ann/coins").substr(0, 8));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b.substr(0, 6), "coins-");
+    EXPECT_EQ(backups::backups_folder_name("/").substr(0, 5), "root-");
+    // What reaches a terminal in every message stays printable; a name stays a name.
+    EXPECT_EQ(backups::backups_folder_name("/x/a\x1b[2Jb").substr(0, 7), "a_[2Jb-");
+    const std::string long_name = backups::backups_folder_name("/x/" + std::string(300, 'c'));
+    EXPECT_LE(long_name.size(), 255u);
+    const std::string accented =
+        backups::backups_folder_name("/x/" + std::string(199, 'c') + "\xc3\xa9");
+    EXPECT_EQ(accented.substr(0, 200), std::string(199, 'c') + "-");
+}
+
+TEST(BackupsBeyond, RemovesOnlyTheOldestQuitBackups) {
+    const std::vector<std::string> folder = {
+        "quarvel-backup-20261224-235959.tar.gz",
+        "quarvel-backup-20261225-000000-10.tar.gz",
+        "quarvel-backup-20261225-000000-9.tar.gz",
+        "quarvel-backup-20261225-000000.tar.gz",
+        "quarvel-backup-20261225-000000-2.tar.gz",
+        "quarvel-backup-20200101-000000-manual.tar.gz",
+        "quarvel-backup-20261225-000001.tar.gz.partial",
+        "coins.tar.gz",
+    };
+    struct Case {
+        std::size_t keep;
+        std::vector<std::string> removed;  // oldest first
+    };
+    const Case cases[] = {
+        {10, {}},
+        {5, {}},
+        {4, {"quarvel-backup-20261224-235959.tar.gz"}},
+        {2,
+         {"quarvel-backup-20261224-235959.tar.gz", "quarvel-backup-20261225-000000.tar.gz",
+          "quarvel-backup-20261225-000000-2.tar.gz"}},
+        // Within a second the numbers count, not their spelling: -10 is newer than -9.
+        {1,
+         {"quarvel-backup-20261224-235959.tar.gz", "quarvel-backup-20261225-000000.tar.gz",
+          "quarvel-backup-20261225-000000-2.tar.gz", "quarvel-backup-20261225-000000-9.tar.gz"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keep);
+        EXPECT_EQ(backups::backups_beyond(folder, c.keep), c.removed);
+    }
+}
+
+TEST(KeepSetting, ReadsOnlyAWholeNumber) {
+    struct Case {
+        const char* value;
+        std::size_t keep;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", 10, true},    {"0", 0, true},
+        {"3", 3, true},    {"abc", 10, false},
+        {"-1", 10, false}, {"5x", 10, false},
+        {" 5", 10, false}, {"99999999999999999999999", 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const backups::KeepSetting k =
+            backups::keep_setting(env_of({{"QUARVEL_BACKUPS", c.value}}));
+        EXPECT_EQ(k.keep, c.keep);
+        EXPECT_EQ(k.valid, c.valid);
+    }
+}
+
+TEST(Places, TheEnvironmentNamesTheFolders) {
+    struct Case {
+        std::map<std::string, std::string> vars;
+        const char* data_home;  // empty: none
+    };
+    const Case cases[] = {
+        {{{"XDG_DATA_HOME", "/x/data"}, {"HOME", "/home/ann"}}, "/x/data"},
+        {{{"XDG_DATA_HOME", "/x/data//"}}, "/x/data"},
+        // A relative folder would move with the current one.
+        {{{"XDG_DATA_HOME", "data"}, {"HOME", "/home/ann"}}, "/home/ann/.local/share"},
+        {{{"HOME", "/home/ann/"}}, "/home/ann/.local/share"},
+        {{{"HOME", "/"}}, "/.local/share"},
+        {{{"HOME", "ann"}}, ""},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data_home);
+        const auto env = env_of(c.vars);
+        if (*c.data_home == '\0') {
+            EXPECT_THROW(data::data_home(env), data::Failure);
+            continue;
+        }
+        EXPECT_EQ(data::data_home(env), c.data_home);
+        EXPECT_EQ(data::data_folder(env), std::string(c.data_home) + "/quarvel");
+        EXPECT_EQ(data::backups_root(env), std::string(c.data_home) + "/quarvel-backups");
+    }
+}
+
+TEST(Places, TheTerminalProgramLooksHereThenWhereItIsToldThenInTheDataFolder) {
+    struct Case {
+        bool here;                         // the current folder holds a COINMSTR
+        std::optional<std::string> named;  // QUARVEL_DATA
+        bool in_data_folder;               // the data folder holds a collection
+        std::string expected;
+    };
+    const std::string data = "/x/data/quarvel";
+    const Case cases[] = {
+        {true, "/coins", true, "."},
+        {false, "/coins", true, "/coins"},
+        {false, std::nullopt, true, data},
+        {false, std::nullopt, false, "."},
+        // The variable is taken as named, even where no collection is yet: the
+        // missing-master dialogue asks there.
+        {false, "/coins", false, "/coins"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::map<std::string, std::string> vars = {{"XDG_DATA_HOME", "/x/data"}};
+        if (c.named) vars["QUARVEL_DATA"] = *c.named;
+        std::vector<std::string> asked;
+        const std::string chosen =
+            data::terminal_folder(env_of(vars), [&](const std::string& folder) {
+                asked.push_back(folder);
+                return folder == "." ? c.here : folder == data && c.in_data_folder;
+            });
+        EXPECT_EQ(chosen, c.expected);
+        EXPECT_EQ(asked.front(), ".");
+    }
+    // No home folder: the current folder, with no failure.
+    EXPECT_EQ(data::terminal_folder(env_of({}), [](const std::string&) { return false; }), ".");
+}
+
+TEST_F(BackupsFolderTest, AQuitBackupIsMadeReadBackAndTheEleventhRemovesTheOldest) {
+    const backups::QuitBackup first = quit(christmas);
+    ASSERT_EQ(first.result, backups::QuitBackup::Result::made) << first.reason;
+    EXPECT_EQ(first.path, folder() + "/quarvel-backup-20261225-000000.tar.gz");
+    EXPECT_EQ(first.files, 2u);
+    EXPECT_EQ(backups::verify_backup(*real_fs, first.path), 2u);
+    EXPECT_EQ(err.str(), "quarvel: backing up " + dir.string() + " ...\nquarvel: backup of " +
+                             dir.string() + " in " + first.path + " (2 files)\n");
+    // Private: the folder and the one above it.
+    struct stat st {};
+    ASSERT_EQ(::stat(folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((root / "xdg" / "quarvel-backups").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A manual backup is never counted nor removed; one cut short while written is.
+    write_bytes(folder() + "/quarvel-backup-20200101-000000-manual.tar.gz", "kept");
+    write_bytes(folder() + "/quarvel-backup-20200101-000000.tar.gz.partial", "cut short");
+    write_bytes(folder() + "/quarvel-backup-20200101-000001.tar.gz.0123456789ab.partial", "cut");
+    for (int n = 1; n < 10; ++n)
+        ASSERT_EQ(quit(christmas + n).result, backups::QuitBackup::Result::made);
+    EXPECT_EQ(names().size(), 11u);
+    const backups::QuitBackup eleventh = quit(christmas + 10);
+    ASSERT_EQ(eleventh.result, backups::QuitBackup::Result::made);
+    EXPECT_EQ(eleventh.removed, std::vector<std::string>{first.path});
+    const std::vector<std::string> left = names();
+    EXPECT_EQ(left.size(), 11u);
+    EXPECT_EQ(left.front(), "quarvel-backup-20200101-000000-manual.tar.gz");
+    EXPECT_EQ(left[1], "quarvel-backup-20261225-000001.tar.gz");
+    EXPECT_EQ(left.back(), "quarvel-backup-20261225-000010.tar.gz");
+}
+
+TEST_F(BackupsFolderTest, HowManyAreKeptFollowsTheSetting) {
+    vars["QUARVEL_BACKUPS"] = "2";
+    for (int n = 0; n < 4; ++n)
+        ASSERT_EQ(quit(christmas).result, backups::QuitBackup::Result::made);
+    EXPECT_EQ(names(), (std::vector<std::string>{"quarvel-backup-20261225-000000-3.tar.gz",
+                                                 "quarvel-backup-20261225-000000-4.tar.gz"}));
+    // Not a number: the backup is made and nothing is removed.
+    vars["QUARVEL_BACKUPS"] = "two";
+    const backups::QuitBackup b = quit(christmas);
+    ASSERT_EQ(b.result, backups::QuitBackup::Result::made);
+    EXPECT_EQ(names().size(), 3u);
+    EXPECT_NE(err.str().find("QUARVEL_BACKUPS=two is not a number"), std::string::npos);
+    // 0: none made, nothing said, none removed.
+    vars["QUARVEL_BACKUPS"] = "0";
+    EXPECT_EQ(quit(christmas).result, backups::QuitBackup::Result::off);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(names().size(), 3u);
+}
+
+TEST_F(BackupsFolderTest, NoBackupIsMadeWhereItCannotBeKeptApart) {
+    struct Case {
+        const char* what;
+        std::function<void(BackupsFolderTest&)> arrange;
+        const char* reason;  // part of the message
+    };
+    const Case cases[] = {
+        {"inside the collection",
+         [](BackupsFolderTest& t) { t.vars["XDG_DATA_HOME"] = (t.dir / "xdg").string(); },
+         "is inside the collection folder"},
+        {"a file where the folder goes",
+         [](BackupsFolderTest& t) {
+             std::filesystem::create_directories(t.root / "xdg");
+             t.write_bytes(t.root / "xdg" / "quarvel-backups", "");
+         },
+         "cannot make the backups folder"},
+        {"a link where the folder goes",
+         [](BackupsFolderTest& t) {
+             std::filesystem::create_directories(t.root / "xdg" / "quarvel-backups");
+             std::filesystem::create_directories(t.root / "elsewhere");
+             std::filesystem::create_directory_symlink(t.root / "elsewhere", t.folder());
+         },
+         "cannot make the backups folder"},
+        {"no home", [](BackupsFolderTest& t) { t.vars.clear(); }, "set XDG_DATA_HOME or HOME"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root / "xdg");
+        std::filesystem::remove_all(root / "elsewhere");
+        std::filesystem::remove_all(dir / "xdg");
+        vars = {{"XDG_DATA_HOME", (root / "xdg").string()}};
+        c.arrange(*this);
+        const backups::QuitBackup b = quit(christmas);
+        EXPECT_EQ(b.result, backups::QuitBackup::Result::not_made);
+        EXPECT_NE(b.reason.find(c.reason), std::string::npos) << b.reason;
+        EXPECT_NE(err.str().find("quarvel: no backup made: "), std::string::npos) << err.str();
+        EXPECT_FALSE(
+            std::filesystem::exists(root / "elsewhere" / "quarvel-backup-20261225-000000.tar.gz"));
+    }
+}
+
+TEST_F(BackupsFolderTest, TheListingReadsEachBackupBackNewestFirst) {
+    ASSERT_EQ(quit(christmas).result, backups::QuitBackup::Result::made);
+    ASSERT_EQ(quit(christmas).result, backups::QuitBackup::Result::made);
+    write_coins("000010A1", {});
+    write_master({description(1, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1"),
+                  description(0, "DIME", "MERCURY", 10, "1916", "000010A1")});
+    ASSERT_EQ(quit(christmas + 61).result, backups::QuitBackup::Result::made);
+    // A damaged one is listed as such; what is not a backup is not listed.
+    const std::string good = read_bytes(folder() + "/quarvel-backup-20261225-000000.tar.gz");
+    // A byte of the compressed files changed (the archive is padded to whole blocks, so a cut
+    // may take only padding and leave every file checking).
+    std::string damaged = good;
+    damaged[40] = static_cast<char>(damaged[40] ^ 0x5a);
+    write_bytes(folder() + "/quarvel-backup-20261224-120000-manual.tar.gz", damaged);
+    write_bytes(folder() + "/notes.txt", "x");
+    write_bytes(folder() + "/quarvel-backup-20261225-000200.tar.gz.partial", "x");
+    std::filesystem::create_symlink(folder() + "/quarvel-backup-20261225-000000.tar.gz",
+                                    folder() + "/quarvel-backup-20261225-000300.tar.gz");
+
+    const std::vector<backups::ListedBackup> listed = backups::list_backups(*real_fs, folder());
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(backups::listing_line(listed[0]),
+              "2026-12-25 00:01:01  3 files  " +
+                  std::to_string(std::filesystem::file_size(listed[0].path)) + " bytes  " +
+                  folder() + "/quarvel-backup-20261225-000101.tar.gz");
+    EXPECT_EQ(listed[1].path, folder() + "/quarvel-backup-20261225-000000-2.tar.gz");
+    EXPECT_EQ(listed[2].path, folder() + "/quarvel-backup-20261225-000000.tar.gz");
+    EXPECT_EQ(listed[2].files, 2u);
+    EXPECT_EQ(listed[3].when, "2026-12-24 12:00:00");
+    EXPECT_FALSE(listed[3].files.has_value());
+    EXPECT_EQ(listed[3].bytes, good.size());
+    EXPECT_EQ(backups::listing_line(listed[3]).find("? files"), 21u);
+    EXPECT_EQ(backups::latest_backup(env(), dir.string()), listed[0].path);
+    // Another collection's folder is another folder.
+    EXPECT_TRUE(
+        backups::list_backups(*real_fs, backups::backups_folder(env(), root.string())).empty());
+    EXPECT_THROW(backups::latest_backup(env(), root.string()), backups::Error);
+}
+
+TEST_F(BackupsFolderTest, ALostCollectionFolderStillFindsItsBackups) {
+    ASSERT_EQ(quit(christmas).result, backups::QuitBackup::Result::made);
+    const std::string before = folder();
+    // Reached through a link, the real folder's backups.
+    std::filesystem::create_directory_symlink(dir, root / "link");
+    EXPECT_EQ(backups::backups_folder(env(), (root / "link").string()), before);
+    EXPECT_EQ(backups::backups_folder(env(), (root / "link" / ".." / "collection").string()),
+              before);
+    std::filesystem::remove(root / "link");
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(backups::backups_folder(env(), dir.string()), before);
+    EXPECT_EQ(backups::latest_backup(env(), dir.string()),
+              before + "/quarvel-backup-20261225-000000.tar.gz");
+}
+
+}  // namespace
+}  // namespace quarvel::testing
