@@ -2,7 +2,6 @@
 // collection folder, and backs the collection up when a session that changed it quits.
 #include "terminal_program.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -20,7 +19,6 @@
 #include "data/collection_folder.h"
 #include "data/failure.h"
 #include "data/file_system.h"
-#include "data/places.h"
 #include "data/private_folder.h"
 #include "program.h"
 #include "shell/log.h"
@@ -30,22 +28,8 @@
 namespace quarvel {
 namespace {
 
-std::string setting(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0' ? std::string(v) : std::string(fallback);
-}
-
-// Where the terminal program works when --data does not say.
-std::string collection_folder(const cli::Context& ctx, data::FileSystem& fs) {
-    if (ctx.data_dir_given) return ctx.data_dir;
-    return data::terminal_folder(data::process_environment(), [&](const std::string& folder) {
-        const std::string master =
-            data::path_in(folder == "." ? "" : folder, data::master_file_name);
-        // The current folder is the collection whatever COINMSTR is there, as it has always
-        // been; another folder only when it holds a master file to open.
-        return folder == "." ? fs.kind(master) != data::FileKind::missing
-                             : fs.kind(master) == data::FileKind::regular;
-    });
+const char* or_null(const std::optional<std::string>& text) {
+    return text ? text->c_str() : nullptr;
 }
 
 // What the Quit backup did goes into the log too, with the older backups it removed, so a
@@ -72,14 +56,15 @@ void note_quit_backup(const cli::QuitBackup& backup, shell::Log& log) {
 
 int run_terminal_program(cli::Context& ctx) {
     // Before any file is touched: escape codes sent to a pipe or a dumb terminal are noise.
-    if (const std::string why = console::terminal_refusal(); !why.empty()) {
+    const data::Settings settings = ctx.settings();
+    if (const std::string why = console::terminal_refusal(settings.term); !why.empty()) {
         ctx.err << "quarvel: " << why
                 << "; the coin inventory needs a terminal of at least "
                    "80x25 (quarvel --help lists the commands that do not)\n";
         return cli::status::failed;
     }
     auto posix = data::make_posix_file_system();
-    ctx.data_dir = collection_folder(ctx, *posix);
+    cli::choose_data_folder(ctx);
     auto lock = ctx.lock();
     try {
         data::enter_folder(ctx.data_dir);
@@ -88,23 +73,23 @@ int run_terminal_program(cli::Context& ctx) {
         // new to back up.
         data::ChangeTrackingFileSystem fs(*posix);
         console::SystemClock clock;
-        shell::Settings settings;
-        settings.drive_a = setting("QUARVEL_DRIVE_A", "A");
-        settings.drive_b = setting("QUARVEL_DRIVE_B", "B");
-        settings.printer = setting("QUARVEL_PRINTER", "");
-        settings.printer_charset =
-            console::charset_from_setting(setting("QUARVEL_PRINTER_CHARSET", ""));
+        shell::Settings session_settings;
+        session_settings.drive_a = settings.drive_a;
+        session_settings.drive_b = settings.drive_b;
+        session_settings.printer = settings.printer;
+        session_settings.printer_charset = console::charset_from_setting(settings.printer_charset);
         shell::Log log(*posix, clock,
-                       shell::log_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")),
+                       shell::log_path(or_null(settings.state_home), or_null(settings.home)),
                        data::current_folder());
         log.event("", "start");
-        console::Printer printer(shell::printer_sinks(fs, settings, log));
+        console::Printer printer(shell::printer_sinks(fs, session_settings, log));
         int status = 0;
         bool ended_by_signal = false;
         {
-            auto backend = console::make_terminal_backend();
+            auto backend = console::make_terminal_backend(
+                {settings.term, settings.no_color, settings.escape_delay});
             console::Console con(*backend);
-            shell::Session session(con, printer, clock, fs, settings, &log);
+            shell::Session session(con, printer, clock, fs, session_settings, &log);
             try {
                 status = shell::run_program(session, program_menu());
             } catch (const console::Interrupted& sig) {
@@ -119,17 +104,18 @@ int run_terminal_program(cli::Context& ctx) {
         if (ended_by_signal) return end();
         // The program ends without a master file only when the user left the dialogue that
         // asks for one.
+        // That is no collection opened: the status says so to a script.
         if (posix->kind(std::string(data::master_file_name)) == data::FileKind::missing) {
             ctx.err << "quarvel: no collection here; start one with: quarvel init DIR, or use one "
                        "elsewhere with: quarvel --data DIR\n";
+            if (status == cli::status::ok) status = cli::status::failed;
             return end();
         }
         if (fs.changed()) {
             cli::Context job{".", *posix, ctx.out, ctx.err};
             const cli::BackupOptions drives{"", settings.drive_a, settings.drive_b};
-            note_quit_backup(cli::make_quit_backup(job, real_dir, drives,
-                                                   data::process_environment(), std::time(nullptr)),
-                             log);
+            note_quit_backup(
+                cli::make_quit_backup(job, real_dir, drives, ctx.env, std::time(nullptr)), log);
         }
         return end();
     } catch (const data::Failure& f) {

@@ -123,7 +123,7 @@ std::string backups_folder_name(const std::string& real_collection_path) {
 }
 
 std::string backups_folder(const data::Environment& env, const std::string& collection) {
-    const std::string root = data::backups_root(env);
+    const std::string root = data::backups_root(data::read_settings(env));
     try {
         return root + "/" + backups_folder_name(data::real_path(collection));
     } catch (const data::Failure& f) {
@@ -252,12 +252,8 @@ std::string listing_line(const ListedBackup& b) {
 }
 
 KeepSetting keep_setting(const data::Environment& env) {
-    const auto value = env("QUARVEL_BACKUPS");
-    if (!value) return {};
-    std::size_t n = 0;
-    const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), n);
-    if (ec != std::errc{} || end != value->data() + value->size()) return {10, false};
-    return {n, true};
+    const data::Settings settings = data::read_settings(env);
+    return {settings.backups_kept, settings.backups_valid};
 }
 
 std::string QuitBackup::message(const std::string& shown_dir) const {
@@ -295,8 +291,9 @@ QuitBackup make_quit_backup(const Context& job, const std::string& real_dir,
         done.path = path;
         done.result = QuitBackup::Result::made;
         if (!keep.valid) {
-            done.notes.push_back("quarvel: QUARVEL_BACKUPS=" + env("QUARVEL_BACKUPS").value_or("") +
-                                 " is not a number of backups; no older backup was removed");
+            done.notes.push_back(
+                "quarvel: QUARVEL_BACKUPS=" + data::read_settings(env).backups_text +
+                " is not a number of backups; no older backup was removed");
         } else {
             for (const std::string& old : backups_beyond(names_in(job.fs, folder), keep.keep)) {
                 const std::string old_path = data::path_in(folder, old);
@@ -322,8 +319,8 @@ QuitBackup make_quit_backup(const Context& job, const std::string& real_dir,
     return done;
 }
 
-std::string manual_backup_path(const std::string& collection) {
-    const std::string folder = backups_folder(data::process_environment(), collection);
+std::string manual_backup_path(const data::Environment& env, const std::string& collection) {
+    const std::string folder = backups_folder(env, collection);
     make_backups_folder(folder, collection);
     auto fs = data::make_posix_file_system();
     return data::path_in(
@@ -349,7 +346,7 @@ Run setup_backups(CLI::App& sub) {
         "and checked.\nExample: quarvel backups --from ~/coins\nSee quarvel(1).");
     return [from](Context& ctx) {
         const std::string collection = from->empty() ? ctx.data_dir : *from;
-        const std::string folder = backups_folder(data::process_environment(), collection);
+        const std::string folder = backups_folder(ctx.env, collection);
         auto fs = data::make_posix_file_system();
         const std::vector<ListedBackup> found = list_backups(*fs, folder);
         if (found.empty()) {

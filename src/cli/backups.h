@@ -59,7 +59,7 @@ std::string listing_line(const ListedBackup& b);
 
 // QUARVEL_BACKUPS: how many Quit backups to keep. Unset: 10; 0: none are made.
 struct KeepSetting {
-    std::size_t keep = 10;
+    std::size_t keep = data::default_backups_kept;
     bool valid = true;  // false: a backup is made and nothing is removed
 };
 KeepSetting keep_setting(const data::Environment& env);
@@ -87,7 +87,7 @@ QuitBackup make_quit_backup(const Context& job, const std::string& real_dir,
 
 // Where `quarvel backup` writes when -o is not given: a manual backup in the collection's
 // backups folder, which is made when missing.
-std::string manual_backup_path(const std::string& collection);
+std::string manual_backup_path(const data::Environment& env, const std::string& collection);
 
 // quarvel backups [--from DIR]
 Run setup_backups(CLI::App& sub);

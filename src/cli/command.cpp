@@ -21,6 +21,22 @@ std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx) {
     return at.lock();
 }
 
+namespace {
+
+// "no collection in the current folder (/home/me), in $QUARVEL_DATA (/x) or in the data
+// folder (...); quarvel init DIR makes one"
+std::string nowhere_found(const Context& ctx) {
+    std::string text = "no collection";
+    for (std::size_t i = 0; i < ctx.looked.size(); ++i) {
+        const auto& [what, folder] = ctx.looked[i];
+        text += i == 0 ? " in " : i + 1 == ctx.looked.size() ? " or in " : ", in ";
+        text += what + " (" + ctx.fs.absolute_path(folder) + ")";
+    }
+    return text + "; quarvel init DIR makes one";
+}
+
+}  // namespace
+
 std::string failure_text(int n) {
     return data::reason(data::Failure{n});
 }
@@ -36,6 +52,7 @@ std::vector<data::FileDescription> read_master(const Context& ctx) {
                                    " holds no COINMSTR; COINMSTR.BAK holds the last master "
                                    "file: rename it to COINMSTR"};
         }
+        if (!ctx.looked.empty()) throw CommandError{status::io_error, nowhere_found(ctx)};
         throw CommandError{status::io_error,
                            folder + " holds no collection (no COINMSTR); quarvel init makes one"};
     }

@@ -10,6 +10,7 @@
 
 #include "data/failure.h"
 #include "data/file_system.h"
+#include "data/places.h"
 
 namespace quarvel::cli {
 namespace {
@@ -50,6 +51,42 @@ std::string usage_line() {
         names += c.name;
     }
     return "usage: quarvel [--data DIR] [" + names + "] [ARGS...]  (quarvel --help for more)";
+}
+
+// One option or positional as a usage line shows it: "--below GRADE", "[-o FILE]", "CSV",
+// "[FILENAME...]".
+std::string usage_item(const CLI::Option& o) {
+    std::string item;
+    if (o.get_positional()) {
+        item = o.get_name();
+        if (o.get_items_expected_max() > 1) item += "...";
+    } else {
+        const auto& shorts = o.get_snames();
+        item = shorts.empty() ? "--" + o.get_lnames().front() : "-" + shorts.front();
+        if (o.get_expected_max() != 0) {
+            // CLI11 names a value "TYPE" or "TYPE:{a,b}" when a set of names checks it.
+            const std::string type = o.get_type_name().substr(0, o.get_type_name().find(':'));
+            item += ' ' + (type.empty() || type == "TEXT" ? std::string("VALUE") : type);
+        }
+    }
+    return o.get_required() ? item : "[" + item + "]";
+}
+
+// The subcommand's own usage line, options before positionals, --help and --data left to
+// the words around them.
+std::string usage_line(const CLI::App& sub) {
+    std::string line = "usage: quarvel [--data DIR] " + sub.get_name();
+    std::string positionals;
+    for (const CLI::Option* o : sub.get_options()) {
+        if (o->get_name() == "--help" || o->get_lnames() == std::vector<std::string>{"help"})
+            continue;
+        if (o->get_positional()) {
+            positionals += ' ' + usage_item(*o);
+        } else {
+            line += ' ' + usage_item(*o);
+        }
+    }
+    return line + positionals + "  (quarvel " + sub.get_name() + " --help for more)";
 }
 
 }  // namespace
@@ -101,11 +138,21 @@ std::unique_ptr<data::DirectoryLock> Context::lock() const {
     return held;
 }
 
+void choose_data_folder(Context& ctx) {
+    if (ctx.data_dir_given) return;
+    const data::CollectionChoice choice = data::choose_collection(
+        ctx.settings(),
+        [&ctx](const std::string& folder) { return data::holds_master(ctx.fs, folder); });
+    ctx.data_dir = choice.folder;
+    ctx.looked = choice.found ? decltype(choice.looked){} : choice.looked;
+}
+
 int run_command_line(int argc, const char* const* argv, const Run& terminal_program,
-                     std::ostream& out, std::ostream& err) {
+                     std::ostream& out, std::ostream& err, data::Environment env) {
     CLI::App app{"Quarvel keeps a coin collection on an 80x25 colour text screen.", "quarvel"};
     const auto fs = data::make_posix_file_system();
     Context ctx{".", *fs, out, err, &std::cin};
+    ctx.env = std::move(env);
     app.add_option("--data", ctx.data_dir, "the collection folder (default: the current one)")
         ->type_name("DIR");
     app.set_version_flag("--version", version_text, "print the version and exit");
@@ -116,6 +163,7 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
         CLI::App* app;
         const char* name;  // as the table has it, for every message of the command
         Run run;
+        DataFolder data_folder;
     };
     std::vector<Parsed> commands;
     for (const Subcommand& c : subcommands()) {
@@ -123,7 +171,7 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
         // `quarvel NAME --data DIR` as well as `quarvel --data DIR NAME`.
         sub->fallthrough();
         sub->footer("See quarvel(1).");
-        commands.push_back({sub, c.name, c.setup(*sub)});
+        commands.push_back({sub, c.name, c.setup(*sub), c.data_folder});
     }
 
     try {
@@ -133,24 +181,37 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
             app.exit(e, out, err);
             return status::ok;
         }
-        err << "quarvel: " << e.what() << '\n' << usage_line() << '\n';
+        const Parsed* failed = nullptr;
+        for (const Parsed& c : commands) {
+            if (c.app->parsed()) failed = &c;
+        }
+        if (failed) {
+            err << "quarvel " << failed->name << ": " << e.what() << '\n'
+                << usage_line(*failed->app) << '\n';
+        } else {
+            err << "quarvel: " << e.what() << '\n' << usage_line() << '\n';
+        }
         return status::usage;
     }
     ctx.data_dir_given = app.count("--data") > 0;
 
     const Run* run = &terminal_program;
+    const Parsed* chosen = nullptr;
     for (const Parsed& c : commands) {
-        if (c.app->parsed()) {
-            ctx.command = c.name;
-            run = &c.run;
-        }
+        if (c.app->parsed()) chosen = &c;
     }
     int result = status::ok;
     try {
+        if (chosen) {
+            ctx.command = chosen->name;
+            run = &chosen->run;
+            if (chosen->data_folder == DataFolder::chosen) choose_data_folder(ctx);
+        }
         result = (*run)(ctx);
     } catch (const data::Error& e) {
         result = report(ctx, e);
-        if (result == status::usage) err << usage_line() << '\n';
+        if (result == status::usage)
+            err << (chosen ? usage_line(*chosen->app) : usage_line()) << '\n';
     }
     // What a command printed is its result: when standard output could not take it (a full
     // disk, a closed pipe) the command did not do its job, whatever it returned. The terminal

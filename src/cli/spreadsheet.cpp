@@ -240,10 +240,9 @@ void write_series(Workbook& book, const SeriesTotals& totals, lxw_format* bold, 
 
 // Where the scratch folder goes: beside the output, so the finished file is renamed into
 // place on the same disk; for standard output, TMPDIR or /tmp.
-std::string scratch_parent(const ExportOptions& o) {
+std::string scratch_parent(const Context& ctx, const ExportOptions& o) {
     if (!o.output.empty()) return data::folder_of(o.output);
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp != nullptr && tmp[0] == '/' ? std::string(tmp) : std::string("/tmp");
+    return ctx.settings().scratch_parent;
 }
 
 void copy_to(const Context& ctx, const std::string& path) {
@@ -303,7 +302,7 @@ void export_spreadsheet(const Context& ctx, const ExportOptions& options, Export
     ExportOptions o = options;
     if (o.output == "-") o.output.clear();  // -o - is standard output
     if (!o.output.empty()) refuse_unplaceable(ctx, o.output);
-    const ScratchFolder scratch(ctx.fs, scratch_parent(o));
+    const ScratchFolder scratch(ctx.fs, scratch_parent(ctx, o));
     const std::string file = data::path_in(scratch.path(), "export.xlsx");
     {
         Workbook book(file, scratch.path(), o.output.empty() ? "the output" : o.output);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -32,8 +33,8 @@ class CommandLineTest : public SessionTest {
             terminal_dir = ctx.data_dir;
             return 7;
         };
-        return cli::run_command_line(static_cast<int>(argv.size()), argv.data(), terminal, out,
-                                     err);
+        return cli::run_command_line(static_cast<int>(argv.size()), argv.data(), terminal, out, err,
+                                     data::fixed_environment(vars));
     }
     int lines(const std::string& text) const {
         return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -41,6 +42,8 @@ class CommandLineTest : public SessionTest {
 
     std::ostringstream out, err;
     std::optional<std::string> terminal_dir;
+    // The environment the command line reads: none of the user's.
+    std::map<std::string, std::string, std::less<>> vars;
 };
 
 TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
@@ -50,7 +53,9 @@ TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
         std::string out_holds;  // empty: stdout stays empty
         int err_lines;
         std::optional<std::string> terminal_dir;
+        std::string usage = {};  // the usage line a usage error ends with
     };
+    const std::string general = "usage: quarvel [--data DIR] [init|";
     const std::vector<Case> cases = {
         {{}, 7, "", 0, "."},
         {{"--data", "."}, 7, "", 0, "."},
@@ -59,14 +64,44 @@ TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
         {{"-h"}, 0, "--data DIR", 0, std::nullopt},
         {{"--version"}, 0, "quarvel 1.1\n", 0, std::nullopt},
         {{"init", "--help"}, 0, "quarvel init", 0, std::nullopt},
-        {{"--bogus"}, 2, "", 2, std::nullopt},
-        {{"extra"}, 2, "", 2, std::nullopt},
-        {{"--data"}, 2, "", 2, std::nullopt},
-        {{"init", "a", "b"}, 2, "", 2, std::nullopt},
-        {{"export", "--format", "xml"}, 2, "", 2, std::nullopt},
-        {{"stats", "--format", "1"}, 2, "", 2, std::nullopt},
-        {{"search"}, 2, "", 2, std::nullopt},
-        {{"import"}, 2, "", 2, std::nullopt},
+        {{"--bogus"}, 2, "", 2, std::nullopt, general},
+        {{"extra"}, 2, "", 2, std::nullopt, general},
+        {{"--data"}, 2, "", 2, std::nullopt, general},
+        // A subcommand's mistake shows that subcommand's own usage.
+        {{"init", "a", "b"}, 2, "", 2, std::nullopt, "usage: quarvel [--data DIR] init [DIR]  ("},
+        {{"export", "--format", "xml"},
+         2,
+         "",
+         2,
+         std::nullopt,
+         "usage: quarvel [--data DIR] export [--format FORMAT] [-o FILE] [--with-blank] [--force] "
+         "[FILENAME...]  (quarvel export --help for more)"},
+        {{"stats", "--format", "1"}, 2, "", 2, std::nullopt, "usage: quarvel [--data DIR] stats "},
+        {{"search"},
+         2,
+         "",
+         2,
+         std::nullopt,
+         "usage: quarvel [--data DIR] search [--grade-below NN]"},
+        {{"import"},
+         2,
+         "",
+         2,
+         std::nullopt,
+         "usage: quarvel [--data DIR] import [--into FILENAME]"},
+        {{"needed"},
+         2,
+         "",
+         2,
+         std::nullopt,
+         "usage: quarvel [--data DIR] needed --below GRADE [--face-value V]"},
+        // Found by the command itself, after the command line parsed.
+        {{"restore", "x.tar.gz"},
+         2,
+         "",
+         2,
+         std::nullopt,
+         "usage: quarvel [--data DIR] restore [--latest] [--from DIR] [ARCHIVE]  ("},
         {{"import", "--help"},
          0,
          "header names a file column, even when every row leaves it empty",
@@ -75,8 +110,13 @@ TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
         {{"completion", "bash"}, 0, "complete -F _quarvel quarvel\n", 0, std::nullopt},
         {{"completion", "zsh"}, 0, "#compdef quarvel\n", 0, std::nullopt},
         {{"completion", "fish"}, 0, "complete -c quarvel -f\n", 0, std::nullopt},
-        {{"completion", "tcsh"}, 2, "", 2, std::nullopt},
-        {{"completion"}, 2, "", 2, std::nullopt},
+        {{"completion", "tcsh"},
+         2,
+         "",
+         2,
+         std::nullopt,
+         "usage: quarvel [--data DIR] completion SHELL"},
+        {{"completion"}, 2, "", 2, std::nullopt, "usage: quarvel [--data DIR] completion SHELL"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -90,8 +130,7 @@ TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
         }
         EXPECT_EQ(lines(err.str()), c.err_lines) << err.str();
         if (c.err_lines > 0) {
-            EXPECT_NE(err.str().find("\nusage: quarvel [--data DIR] [init"), std::string::npos)
-                << err.str();
+            EXPECT_NE(err.str().find("\n" + c.usage), std::string::npos) << err.str();
         }
         EXPECT_EQ(terminal_dir, c.terminal_dir);
     }
