@@ -1034,7 +1034,8 @@ int run_backup(const Context& ctx, const BackupOptions& o) {
 int run_restore(const Context& ctx, const RestoreOptions& o) {
     return run_command(ctx, [&] {
         const std::size_t files = restore_backup(ctx, o.archive);
-        ctx.out << "restored " << files << " files into " << ctx.data_dir << '\n';
+        ctx.out << "restored " << files << " files into " << rules::escaped_text(ctx.folder_shown())
+                << '\n';
         return status::ok;
     });
 }

@@ -11,16 +11,6 @@
 
 namespace quarvel::cli {
 
-std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx) {
-    const std::string dir = ctx.data_dir.empty() ? "." : ctx.data_dir;
-    if (ctx.fs.folder_state(dir) == data::FolderState::missing) {
-        throw CommandError{status::io_error, "no folder " + dir};
-    }
-    Context at = ctx;
-    at.data_dir = dir;
-    return at.lock();
-}
-
 namespace {
 
 // "no collection in the current folder (/home/me), in $QUARVEL_DATA (/x) or in the data
@@ -30,12 +20,23 @@ std::string nowhere_found(const Context& ctx) {
     for (std::size_t i = 0; i < ctx.looked.size(); ++i) {
         const auto& [what, folder] = ctx.looked[i];
         text += i == 0 ? " in " : i + 1 == ctx.looked.size() ? " or in " : ", in ";
-        text += what + " (" + ctx.fs.absolute_path(folder) + ")";
+        text += what + " (" + rules::escaped_text(ctx.fs.absolute_path(folder)) + ")";
     }
     return text + "; quarvel init DIR makes one";
 }
 
 }  // namespace
+
+std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx) {
+    const std::string dir = ctx.data_dir.empty() ? "." : ctx.data_dir;
+    if (ctx.fs.folder_state(dir) == data::FolderState::missing) {
+        if (!ctx.looked.empty()) throw CommandError{status::io_error, nowhere_found(ctx)};
+        throw CommandError{status::io_error, "no folder " + dir};
+    }
+    Context at = ctx;
+    at.data_dir = dir;
+    return at.lock();
+}
 
 std::string failure_text(int n) {
     return data::reason(data::Failure{n});
