@@ -17,10 +17,10 @@ namespace {
 
 constexpr const char* footer_text =
     R"(With no command, runs the coin inventory in an 80x25 (or larger) terminal on the --data
-folder; without it, on the current folder when it holds a COINMSTR, else $QUARVEL_DATA,
-else $XDG_DATA_HOME/quarvel when it holds a collection, else the current folder. Quit backs
-up a collection the session changed into $XDG_DATA_HOME/quarvel-backups (quarvel backups
-lists them).
+folder. Without --data, it and every command on a collection take the current folder when
+it holds a COINMSTR, else $QUARVEL_DATA, else $XDG_DATA_HOME/quarvel when it holds a
+collection (init and restore: the current folder). Quit backs up a collection the session
+changed into $XDG_DATA_HOME/quarvel-backups (quarvel backups lists them).
 
 Environment:
   QUARVEL_PRINTER   a file printer lines are appended to, or |command to pipe them to
@@ -30,16 +30,18 @@ Environment:
   QUARVEL_DRIVE_A, QUARVEL_DRIVE_B
                     the folders that stand for archive drives A: and B: (default A, B)
   QUARVEL_BACKUPS   how many Quit backups to keep; 0 turns them off (default 10)
-  QUARVEL_DATA      the coin inventory's collection when --data is not given and the
+  QUARVEL_DATA      the collection of every command when --data is not given and the
                     current folder holds no COINMSTR
   XDG_DATA_HOME     where the data folder and the backups are (default ~/.local/share)
+  XDG_STATE_HOME    where the log is (default ~/.local/state)
+  TMPDIR            where export --format xlsx to stdout writes its scratch (default /tmp)
   NO_COLOR          set and not empty: no colours, highlights in reverse video
   ESCDELAY          milliseconds to tell Escape from a key sequence (default 25)
   COLUMNS           the width the tables of search, stats and needed fit, when 40 or
                     more (default: the terminal's width, else 80)
 
-Exit status: 0 done; 1 failed; 2 bad command line; 65 bad input data;
-73 the output already exists or is a file of the collection;
+Exit status: 0 done; 1 failed, or no collection opened; 2 bad command line;
+65 bad input data; 73 the output already exists or is a file of the collection;
 74 a file or folder cannot be read or written;
 75 the collection folder is in use by another Quarvel.
 See quarvel(1).)";
