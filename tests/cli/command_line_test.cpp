@@ -299,15 +299,15 @@ TEST_F(CommandLineTest, WithoutDataEveryCommandTakesTheOneFolder) {
 
     ASSERT_EQ(run_cli({"init", data_folder}), 0) << err.str();
     EXPECT_EQ(run_cli({"import", csv}), 0) << err.str();
-    EXPECT_EQ(out.str(), "added 1 record to 0000001A (new: CENT, LINCOLN)\n1 record imported into " +
-                             data_folder + "\n");
+    EXPECT_EQ(out.str(),
+              "added 1 record to 0000001A (new: CENT, LINCOLN)\n1 record imported into " +
+                  data_folder + "\n");
 
     // A named folder wins over the data folder, and is not left for it when it holds nothing.
     vars["QUARVEL_DATA"] = named;
     EXPECT_EQ(run_cli({"stats"}), cli::status::io_error);
     EXPECT_EQ(err.str(), "quarvel stats: no collection in the current folder (" + here +
-                             ") or in $QUARVEL_DATA (" + named +
-                             "); quarvel init DIR makes one\n");
+                             ") or in $QUARVEL_DATA (" + named + "); quarvel init DIR makes one\n");
     ASSERT_EQ(run_cli({"init", named}), 0) << err.str();
     EXPECT_EQ(run_cli({"search", "1909"}), 0) << err.str();
     EXPECT_NE(out.str().find("0 records"), std::string::npos) << out.str();
@@ -350,9 +350,8 @@ TEST_F(CommandLineTest, InitSaysHowToMakeItTheDefault) {
          "QUARVEL_DATA='" +
              coins + "'"},
         {home + "/.local/share/quarvel", std::nullopt,
-         home +
-             "/.local/share/quarvel is your data folder: every quarvel command started in a "
-             "folder without a collection takes it"},
+         home + "/.local/share/quarvel is your data folder: every quarvel command started in a "
+                "folder without a collection takes it"},
         {(dir / "named").string(), (dir / "named").string(),
          "QUARVEL_DATA names " + (dir / "named").string() +
              ": every quarvel command started elsewhere takes it"},

@@ -469,8 +469,8 @@ TEST_F(ImportTest, NamesInMessagesShowTheirCharacters) {
     o.into = "\u00C9CU\\";
     ASSERT_EQ(import_text("date,variety,grade,quantity,value,cost\n1701,,,1,1,1\n", o), 0)
         << err.str();
-    EXPECT_EQ(out.str(), "added 1 record to \u00C9CU\\\\\n1 record imported into " +
-                             dir.string() + "\n");
+    EXPECT_EQ(out.str(),
+              "added 1 record to \u00C9CU\\\\\n1 record imported into " + dir.string() + "\n");
 }
 
 TEST_F(ImportTest, AFailureNamesItsFileWithoutItsControlBytes) {
