@@ -13,9 +13,26 @@
 
 namespace quarvel::cli {
 
+namespace {
+
+// "no collection in the current folder (/home/me), in $QUARVEL_DATA (/x) or in the data
+// folder (...); quarvel init DIR makes one"
+std::string nowhere_found(const Context& ctx) {
+    std::string text = "no collection";
+    for (std::size_t i = 0; i < ctx.looked.size(); ++i) {
+        const auto& [what, folder] = ctx.looked[i];
+        text += i == 0 ? " in " : i + 1 == ctx.looked.size() ? " or in " : ", in ";
+        text += what + " (" + rules::escaped_text(ctx.fs.absolute_path(folder)) + ")";
+    }
+    return text + "; quarvel init DIR makes one";
+}
+
+}  // namespace
+
 std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx) {
     const std::string dir = ctx.data_dir.empty() ? "." : ctx.data_dir;
     if (ctx.fs.folder_state(dir) == data::FolderState::missing) {
+        if (!ctx.looked.empty()) throw CommandError{status::io_error, nowhere_found(ctx)};
         throw CommandError{status::io_error, "no folder " + dir};
     }
     Context at = ctx;
@@ -31,6 +48,12 @@ std::vector<data::FileDescription> read_master(const Context& ctx) {
     try {
         return collection::read_master(ctx.fs, ctx.data_dir);
     } catch (const collection::NoCollection& e) {
+        // Without --data and nowhere a collection: say where the folder rule looked, unless
+        // a COINMSTR.BAK here can stand in.
+        if (!ctx.looked.empty() &&
+            ctx.fs.kind(data::path_in(ctx.data_dir, data::master_backup_name)) !=
+                data::FileKind::regular)
+            throw CommandError{status::io_error, nowhere_found(ctx)};
         throw CommandError{status::io_error, e.message};
     }
 }

@@ -24,10 +24,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data/directory_lock.h"
 #include "data/failure.h"
 #include "data/file_system.h"
+#include "data/settings.h"
 
 namespace CLI {
 class App;
@@ -68,6 +71,13 @@ struct Context {
     std::string command = {};    // the subcommand's name from its table; empty for the terminal
                                  // program
     bool data_dir_given = false;
+    // Where the settings come from: the process's environment, or a test's own.
+    data::Environment env = data::process_environment();
+    // Without --data, when no place held a collection: where the folder rule looked, for the
+    // message that says so (see data::choose_collection).
+    std::vector<std::pair<std::string, std::string>> looked = {};
+
+    data::Settings settings() const { return data::read_settings(env); }
 
     // One program at a time on a collection: takes the folder's lock for as long as the
     // returned object lives. A folder in use throws CommandError{status::in_use} naming
@@ -114,19 +124,30 @@ std::string ended_by_failure(const data::Error& e);
 using Run = std::function<int(Context&)>;
 using Setup = Run (*)(CLI::App& sub);
 
+// The folder a subcommand works on when --data is not given.
+enum class DataFolder {
+    current,  // the current folder: what init makes, what restore fills
+    chosen,   // the collection data::choose_collection() picks, as the terminal program does
+};
+
 struct Subcommand {
     const char* name;
     const char* summary;
     Setup setup;
+    DataFolder data_folder = DataFolder::current;
 };
 
 // The table of subcommands (src/cli/subcommands.cpp).
 std::span<const Subcommand> subcommands();
 
+// Without --data: the collection the folder rule picks, in ctx.data_dir, and where it looked
+// in ctx.looked when it found none.
+void choose_data_folder(Context& ctx);
+
 // Parses the command line and runs what it names; `terminal_program` runs when no
-// subcommand is given. Returns the exit status.
+// subcommand is given. Every setting is read from `env`. Returns the exit status.
 int run_command_line(int argc, const char* const* argv, const Run& terminal_program,
-                     std::ostream& out, std::ostream& err);
+                     std::ostream& out, std::ostream& err, data::Environment env);
 
 #ifndef QUARVEL_VERSION
 #error "QUARVEL_VERSION comes from project() in CMakeLists.txt, through the quarvel_cli target"

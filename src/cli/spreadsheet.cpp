@@ -264,9 +264,8 @@ void write_series(Workbook& book, const collection::CollectionStats& totals, lxw
 }
 
 // Where the workbook is made for standard output, a device or a FIFO: TMPDIR or /tmp.
-std::string temporary_folder() {
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp != nullptr && tmp[0] == '/' ? std::string(tmp) : std::string("/tmp");
+std::string temporary_folder(const Context& ctx) {
+    return ctx.settings().scratch_parent;
 }
 
 // The finished workbook through `out`, as a shell redirection would take it.
@@ -358,7 +357,7 @@ void export_spreadsheet(const Context& ctx, const ExportOptions& options, Export
     }
     // Opened first, so that a FIFO nobody reads is refused before the work is done.
     Output out(ctx, o.output);
-    const std::string tmp = temporary_folder();
+    const std::string tmp = temporary_folder(ctx);
     const ScratchFolder scratch(ctx.fs, tmp);
     const std::string file = data::path_in(scratch.path(), "export.xlsx");
     write_workbook(ctx, o, walk, file, scratch.path(), tmp);
