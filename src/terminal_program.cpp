@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -17,10 +18,12 @@
 #include "console/printer.h"
 #include "console/terminal_backend.h"
 #include "console/terminal_check.h"
+#include "console/wait_hook.h"
 #include "data/change_tracking_file_system.h"
 #include "data/collection_folder.h"
 #include "data/failure.h"
 #include "data/file_system.h"
+#include "data/gated_file_system.h"
 #include "data/private_folder.h"
 #include "program.h"
 #include "shell/log.h"
@@ -81,12 +84,22 @@ int run_terminal_program(cli::Context& ctx) {
     auto posix = data::make_posix_file_system();
     ctx.data_dir = collection_folder(ctx, *posix);
     auto lock = ctx.lock();
+    // Readers beside the session (quarvel search in another window) come in between its
+    // writes: every write holds the gate, and each wait for the user lets it go, so a reader
+    // sees the collection as it was before a key or after all that key did.
+    data::WriteGate* const gate = lock->gate();
+    const auto let_readers_in = [gate] {
+        if (gate) gate->release();
+    };
+    let_readers_in();
     try {
         data::enter_folder(ctx.data_dir);
         const std::string real_dir = data::real_path(".");
+        std::optional<data::GatedFileSystem> gated;
+        data::FileSystem& session_fs = gate ? gated.emplace(*posix, *gate) : *posix;
         // Every write of the session passes here, so Quit knows whether there is anything
         // new to back up.
-        data::ChangeTrackingFileSystem fs(*posix);
+        data::ChangeTrackingFileSystem fs(session_fs);
         console::SystemClock clock;
         shell::Settings settings;
         settings.drive_a = setting("QUARVEL_DRIVE_A", "A");
@@ -102,8 +115,9 @@ int run_terminal_program(cli::Context& ctx) {
         int status = 0;
         bool ended_by_signal = false;
         {
-            auto backend = console::make_terminal_backend();
-            console::Console con(*backend);
+            auto terminal = console::make_terminal_backend();
+            console::WaitHookBackend backend(*terminal, let_readers_in);
+            console::Console con(backend);
             shell::Session session(con, printer, clock, fs, settings, &log);
             try {
                 status = shell::run_program(session, program_menu());
@@ -112,6 +126,7 @@ int run_terminal_program(cli::Context& ctx) {
                 ended_by_signal = true;
             }
         }
+        let_readers_in();
         const auto end = [&] {
             log.event("", "end, status " + std::to_string(status));
             return status;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/failure.h"
+#include "cli/places.h"
 #include "data/file_system.h"
 
 namespace quarvel::cli {
@@ -85,19 +86,38 @@ std::string Context::folder_shown() const {
     return data::make_posix_file_system()->absolute_path(data_dir);
 }
 
+namespace {
+
+CommandError in_use(const std::string& where) {
+    return CommandError{status::in_use, "the collection folder " + where +
+                                            " is in use by another Quarvel; finish that "
+                                            "one first, then start again"};
+}
+
+}  // namespace
+
 std::unique_ptr<data::DirectoryLock> Context::lock() const {
     const std::string where = folder_shown();
     std::unique_ptr<data::DirectoryLock> held;
     try {
-        held = data::lock_directory(where);
+        held = data::lock_directory(
+            where, gates_folder.empty() ? nullptr : data::open_gate(gates_folder, where));
     } catch (const data::Failure& f) {
         throw CommandError{status::io_error, f, where};
     }
-    if (!held) {
-        throw CommandError{status::in_use, "the collection folder " + where +
-                                               " is in use by another Quarvel; finish that "
-                                               "one first, then start again"};
+    if (!held) throw in_use(where);
+    return held;
+}
+
+std::unique_ptr<data::ReadLock> Context::read_lock() const {
+    const std::string where = folder_shown();
+    std::unique_ptr<data::ReadLock> held;
+    try {
+        held = data::lock_for_reading(where, gates_folder);
+    } catch (const data::Failure& f) {
+        throw CommandError{status::io_error, f, where};
     }
+    if (!held) throw in_use(where);
     return held;
 }
 
@@ -106,6 +126,7 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
     CLI::App app{"Quarvel keeps a coin collection on an 80x25 colour text screen.", "quarvel"};
     const auto fs = data::make_posix_file_system();
     Context ctx{".", *fs, out, err, &std::cin};
+    ctx.gates_folder = gates_folder(process_environment());
     app.add_option("--data", ctx.data_dir, "the collection folder (default: the current one)")
         ->type_name("DIR");
     app.set_version_flag("--version", version_text, "print the version and exit");

@@ -43,6 +43,14 @@ std::string backups_root(const Environment& env) {
     return data_home(env) + "/quarvel-backups";
 }
 
+std::string gates_folder(const Environment& env) {
+    if (const auto xdg = env("XDG_STATE_HOME"); xdg && xdg->front() == '/')
+        return without_trailing_slashes(*xdg) + "/quarvel/locks";
+    if (const auto home = env("HOME"); home && home->front() == '/')
+        return without_trailing_slashes(*home) + "/.local/state/quarvel/locks";
+    return {};
+}
+
 std::string terminal_folder(const Environment& env,
                             const std::function<bool(const std::string& folder)>& holds_master) {
     if (holds_master(".")) return ".";

@@ -21,6 +21,12 @@ std::string data_folder(const Environment& env);
 // Where the backups of every collection go, one folder each: data_home()/quarvel-backups.
 std::string backups_root(const Environment& env);
 
+// Where a writer and the readers beside it keep their gates (data/directory_lock.h):
+// $XDG_STATE_HOME/quarvel/locks, or ~/.local/state/quarvel/locks; empty when neither gives an
+// absolute folder. Not the runtime folder: it is missing where a session manager did not
+// make it (cron, su), and a reader must find the gate its writer uses.
+std::string gates_folder(const Environment& env);
+
 // The terminal program's collection folder when --data is not given: the current folder
 // when it holds a COINMSTR, else $QUARVEL_DATA, else the data folder when it holds a
 // collection, else the current folder, where the missing master file is asked for.

@@ -95,7 +95,6 @@ int run_search(const Context& ctx, const SearchOptions& o) {
             throw CommandError{status::usage, "the search text has characters code page 437 lacks"};
         selection.text = *needle;
         selection.with_blank = o.with_blank;
-        const auto lock = lock_collection(ctx);
         Output out(ctx, o.output);
         enum { file, series, rec, date, variety, grade, qty, cost, value };
         const Table table({{"FILE", 8},
@@ -290,7 +289,6 @@ SeriesTotals gather_totals(const Context& ctx) {
 
 int run_stats(const Context& ctx, const StatsOptions& o) {
     return run_command(ctx, [&] {
-        const auto lock = lock_collection(ctx);
         const SeriesTotals totals = gather_totals(ctx);
         Output out(ctx, o.output);
         std::ostream& os = out.stream();

@@ -320,7 +320,7 @@ void export_spreadsheet(const Context& ctx, const ExportOptions& options, Export
         SeriesTotals totals;
         long row = 0;
         for_each_exported_record(
-            ctx, o, walk, [&](const CoinFile& f, const FileColumns&) { totals.add(f); },
+            o, walk, [&](const CoinFile& f, const FileColumns&) { totals.add(f); },
             [&](const CoinFile&, const FileColumns& columns, int number,
                 const data::CoinRecord& r) {
                 if (++row > most_rows) {
