@@ -82,8 +82,10 @@ class ReadersBesideSessionTest : public SessionTest {
         fs::remove_all(copy, ec);
     }
 
-    cli::Context context(std::ostream& out, std::ostream& err) {
-        cli::Context ctx{dir.string(), *real_fs, out, err};
+    // A reader has a file system of its own, as another process would: the POSIX one keeps
+    // its open files in a table of its own that two threads must not share.
+    cli::Context context(data::FileSystem& files, std::ostream& out, std::ostream& err) {
+        cli::Context ctx{dir.string(), files, out, err};
         ctx.gates_folder = gates;
         return ctx;
     }
@@ -102,10 +104,10 @@ class ReadersBesideSessionTest : public SessionTest {
     }
 
     // Runs `rounds` turns in a session that holds the collection as the terminal program
-    // does. `at_rest` is called at each wait for a key after a write, the gate still held.
+    // does. `at_rest` is called at each wait for a key, before the gate is let go.
     void run_session(int rounds, const std::function<void()>& at_rest = [] {}) {
         std::ostringstream out, err;
-        const cli::Context writer = context(out, err);
+        const cli::Context writer = context(*real_fs, out, err);
         auto lock = writer.lock();
         data::WriteGate* gate = lock->gate();
         ASSERT_NE(gate, nullptr);
@@ -122,7 +124,7 @@ class ReadersBesideSessionTest : public SessionTest {
         std::vector<char> functions;
         for (int i = 0; i < rounds; ++i) queue_round(script, functions);
         const auto at_wait = [&] {
-            if (gate->held()) at_rest();
+            at_rest();
             gate->release();
         };
         console::WaitHookBackend waiting(script, at_wait);
@@ -153,19 +155,25 @@ TEST_F(ReadersBesideSessionTest, EveryExportIsAStateTheCollectionWasIn) {
     std::atomic<bool> done = false;
     std::vector<std::string> seen;
     std::thread reader([&] {
+        const auto own = data::make_posix_file_system();
         for (;;) {
             const bool last = done;
             std::ostringstream out, err;
-            const int status = cli::run_export(context(out, err), {});
+            const int status = cli::run_export(context(*own, out, err), {});
             EXPECT_EQ(status, 0) << err.str();
             if (status != 0) return;
             seen.push_back(out.str());
             if (last) return;
         }
     });
-    run_session(4, [&] { states.insert(export_now()); });
+    try {
+        run_session(4, [&] { states.insert(export_now()); });
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
     done = true;
     reader.join();
+    ASSERT_FALSE(seen.empty());
 
     ASSERT_GE(states.size(), 12u) << "the session changed less than it should";
     std::set<std::string> distinct;
@@ -225,9 +233,10 @@ TEST_F(ReadersBesideSessionTest, ASearchWhoseOutputWaitsDoesNotHoldUpTheSession)
     std::ostringstream err;
     int status = -1;
     std::thread search([&] {
+        const auto own = data::make_posix_file_system();
         cli::SearchOptions o;
         o.text = "19";
-        status = cli::run_search(context(stuck_out, err), o);
+        status = cli::run_search(context(*own, stuck_out, err), o);
     });
     ASSERT_TRUE(stuck.wait_until_written(5s)) << "the search wrote nothing";
 
