@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/failure.h"
 #include "cli/places.h"
+#include "data/failure.h"
 #include "data/file_system.h"
 
 namespace quarvel::cli {

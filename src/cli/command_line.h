@@ -12,9 +12,10 @@
 //
 // A Run gets the Context after the whole command line has parsed. It writes results to
 // ctx.out, takes the collection lock with ctx.lock() before it writes a data file (or
-// ctx.read_lock() while a command that only reads reads the collection's files), and ends with a status: 0, or throws CommandError{status::..., "message"} (printed as
-// "quarvel NAME: message" on ctx.err, NAME from the table). A data::Failure that escapes is
-// reported as "quarvel NAME: PATH: REASON" and ends with status::io_error.
+// ctx.read_lock() while a command that only reads reads the collection's files), and ends with a
+// status: 0, or throws CommandError{status::..., "message"} (printed as "quarvel NAME: message" on
+// ctx.err, NAME from the table). A data::Failure that escapes is reported as "quarvel NAME: PATH:
+// REASON" and ends with status::io_error.
 #pragma once
 
 #include <functional>

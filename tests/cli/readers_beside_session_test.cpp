@@ -105,7 +105,8 @@ class ReadersBesideSessionTest : public SessionTest {
 
     // Runs `rounds` turns in a session that holds the collection as the terminal program
     // does. `at_rest` is called at each wait for a key, before the gate is let go.
-    void run_session(int rounds, const std::function<void()>& at_rest = [] {}) {
+    void run_session(
+        int rounds, const std::function<void()>& at_rest = [] {}) {
         std::ostringstream out, err;
         const cli::Context writer = context(*real_fs, out, err);
         auto lock = writer.lock();

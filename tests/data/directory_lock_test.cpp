@@ -97,9 +97,8 @@ TEST_F(DirectoryLockTest, AWriteAndAReadWaitForEachOther) {
     data::WriteGate& gate = *lock->gate();
 
     gate.hold();
-    auto reading = std::async(std::launch::async, [&] {
-        return data::lock_for_reading(dir, gates) != nullptr;
-    });
+    auto reading = std::async(std::launch::async,
+                              [&] { return data::lock_for_reading(dir, gates) != nullptr; });
     EXPECT_EQ(reading.wait_for(150ms), std::future_status::timeout) << "read during a write";
     gate.release();
     ASSERT_EQ(reading.wait_for(5s), std::future_status::ready);
@@ -117,9 +116,8 @@ TEST_F(DirectoryLockTest, AWriteAndAReadWaitForEachOther) {
 TEST_F(DirectoryLockTest, AWriterStartingWaitsForAReadThenKeepsTheNextReaderWaiting) {
     auto read = data::lock_for_reading(dir, gates);
     ASSERT_TRUE(read);
-    auto starting = std::async(std::launch::async, [&] {
-        return data::lock_directory(dir, data::open_gate(gates, dir));
-    });
+    auto starting = std::async(
+        std::launch::async, [&] { return data::lock_directory(dir, data::open_gate(gates, dir)); });
     EXPECT_EQ(starting.wait_for(150ms), std::future_status::timeout);
     read.reset();
     ASSERT_EQ(starting.wait_for(5s), std::future_status::ready);
@@ -127,9 +125,8 @@ TEST_F(DirectoryLockTest, AWriterStartingWaitsForAReadThenKeepsTheNextReaderWait
     ASSERT_TRUE(lock && lock->gate());
     // A writing subcommand keeps the gate for its whole run.
     EXPECT_TRUE(lock->gate()->held());
-    auto reading = std::async(std::launch::async, [&] {
-        return data::lock_for_reading(dir, gates) != nullptr;
-    });
+    auto reading = std::async(std::launch::async,
+                              [&] { return data::lock_for_reading(dir, gates) != nullptr; });
     EXPECT_EQ(reading.wait_for(150ms), std::future_status::timeout);
     lock.reset();
     ASSERT_EQ(reading.wait_for(5s), std::future_status::ready);
