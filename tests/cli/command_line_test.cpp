@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -20,21 +19,6 @@ namespace {
 
 class CommandLineTest : public SessionTest {
   protected:
-    // The readers' gates of the commands run here stay out of the home folder.
-    CommandLineTest() {
-        if (const char* v = std::getenv("XDG_STATE_HOME")) saved_state_ = v;
-        ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
-    }
-    ~CommandLineTest() override {
-        if (saved_state_) {
-            ::setenv("XDG_STATE_HOME", saved_state_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_STATE_HOME");
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(state_, ec);
-    }
-
     // Runs the command line; the terminal program stands in as a stub that takes the lock
     // like the real one and records the folder it was given.
     int run_cli(std::vector<std::string> args) {
@@ -57,10 +41,6 @@ class CommandLineTest : public SessionTest {
 
     std::ostringstream out, err;
     std::optional<std::string> terminal_dir;
-
-  private:
-    std::string state_ = dir.string() + "-state";
-    std::optional<std::string> saved_state_;
 };
 
 TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
