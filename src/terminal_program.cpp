@@ -71,6 +71,28 @@ void note_quit_backup(const cli::QuitBackup& backup, shell::Log& log) {
     for (const std::string& note : backup.notes) log.event(function, note);
 }
 
+// Readers beside the session (quarvel search in another window) come in between its writes:
+// every write holds the gate, and each wait for the user lets it go, so a reader sees the
+// collection as it was before a key or after all that key did. Without a gate the session
+// writes as it always has and readers are refused.
+class ReadersBetweenWrites {
+  public:
+    ReadersBetweenWrites(const data::DirectoryLock& lock, data::FileSystem& files)
+        : gate_(lock.gate()), files_(files) {
+        if (gate_) gated_.emplace(files, *gate_);
+        let_in();
+    }
+    data::FileSystem& fs() { return gated_ ? *gated_ : files_; }
+    void let_in() {
+        if (gate_) gate_->release();
+    }
+
+  private:
+    data::WriteGate* gate_;
+    data::FileSystem& files_;
+    std::optional<data::GatedFileSystem> gated_;
+};
+
 }  // namespace
 
 int run_terminal_program(cli::Context& ctx) {
@@ -84,22 +106,13 @@ int run_terminal_program(cli::Context& ctx) {
     auto posix = data::make_posix_file_system();
     ctx.data_dir = collection_folder(ctx, *posix);
     auto lock = ctx.lock();
-    // Readers beside the session (quarvel search in another window) come in between its
-    // writes: every write holds the gate, and each wait for the user lets it go, so a reader
-    // sees the collection as it was before a key or after all that key did.
-    data::WriteGate* const gate = lock->gate();
-    const auto let_readers_in = [gate] {
-        if (gate) gate->release();
-    };
-    let_readers_in();
+    ReadersBetweenWrites readers(*lock, *posix);
     try {
         data::enter_folder(ctx.data_dir);
         const std::string real_dir = data::real_path(".");
-        std::optional<data::GatedFileSystem> gated;
-        data::FileSystem& session_fs = gate ? gated.emplace(*posix, *gate) : *posix;
         // Every write of the session passes here, so Quit knows whether there is anything
         // new to back up.
-        data::ChangeTrackingFileSystem fs(session_fs);
+        data::ChangeTrackingFileSystem fs(readers.fs());
         console::SystemClock clock;
         shell::Settings settings;
         settings.drive_a = setting("QUARVEL_DRIVE_A", "A");
@@ -116,7 +129,7 @@ int run_terminal_program(cli::Context& ctx) {
         bool ended_by_signal = false;
         {
             auto terminal = console::make_terminal_backend();
-            console::WaitHookBackend backend(*terminal, let_readers_in);
+            console::WaitHookBackend backend(*terminal, [&] { readers.let_in(); });
             console::Console con(backend);
             shell::Session session(con, printer, clock, fs, settings, &log);
             try {
@@ -126,7 +139,7 @@ int run_terminal_program(cli::Context& ctx) {
                 ended_by_signal = true;
             }
         }
-        let_readers_in();
+        readers.let_in();
         const auto end = [&] {
             log.event("", "end, status " + std::to_string(status));
             return status;
