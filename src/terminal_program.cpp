@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -15,10 +16,12 @@
 #include "console/printer.h"
 #include "console/terminal_backend.h"
 #include "console/terminal_check.h"
+#include "console/wait_hook.h"
 #include "data/change_tracking_file_system.h"
 #include "data/collection_folder.h"
 #include "data/failure.h"
 #include "data/file_system.h"
+#include "data/gated_file_system.h"
 #include "data/private_folder.h"
 #include "program.h"
 #include "rules/escaped_name.h"
@@ -52,6 +55,28 @@ void note_quit_backup(const backups::QuitBackup& backup, shell::Log& log) {
         log.event(function, "older backup removed: " + removed);
     for (const std::string& note : backup.notes) log.event(function, note);
 }
+
+// Readers beside the session (quarvel search in another window) come in between its writes:
+// every write holds the gate, and each wait for the user lets it go, so a reader sees the
+// collection as it was before a key or after all that key did. Without a gate the session
+// writes as it always has and readers are refused.
+class ReadersBetweenWrites {
+  public:
+    ReadersBetweenWrites(const data::DirectoryLock& lock, data::FileSystem& files)
+        : gate_(lock.gate()), files_(files) {
+        if (gate_) gated_.emplace(files, *gate_);
+        let_in();
+    }
+    data::FileSystem& fs() { return gated_ ? *gated_ : files_; }
+    void let_in() {
+        if (gate_) gate_->release();
+    }
+
+  private:
+    data::WriteGate* gate_;
+    data::FileSystem& files_;
+    std::optional<data::GatedFileSystem> gated_;
+};
 
 // What the session is told of the settings.
 shell::Settings session_settings_of(const data::Settings& settings) {
@@ -89,12 +114,13 @@ int run_terminal_program(cli::Context& ctx) {
     auto posix = data::make_posix_file_system();
     cli::choose_data_folder(ctx);
     auto lock = ctx.lock();
+    ReadersBetweenWrites readers(*lock, *posix);
     try {
         data::enter_folder(ctx.data_dir);
         const std::string real_dir = data::real_path(".");
         // Every write of the session passes here, so Quit knows whether there is anything
         // new to back up.
-        data::ChangeTrackingFileSystem fs(*posix);
+        data::ChangeTrackingFileSystem fs(readers.fs());
         console::SystemClock clock;
         const shell::Settings session_settings = session_settings_of(settings);
         shell::Log log(*posix, clock,
@@ -105,9 +131,10 @@ int run_terminal_program(cli::Context& ctx) {
         int status = 0;
         bool ended_by_signal = false;
         {
-            auto backend = console::make_terminal_backend(
+            auto terminal = console::make_terminal_backend(
                 {settings.term, settings.no_color, settings.escape_delay});
-            console::Console con(*backend);
+            console::WaitHookBackend backend(*terminal, [&] { readers.let_in(); });
+            console::Console con(backend);
             shell::Session session(con, printer, clock, fs, session_settings, &log);
             try {
                 status = shell::run_program(session, program_menu());
@@ -116,6 +143,7 @@ int run_terminal_program(cli::Context& ctx) {
                 ended_by_signal = true;
             }
         }
+        readers.let_in();
         const auto end = [&] {
             log.event("", "end, status " + std::to_string(status));
             return status;

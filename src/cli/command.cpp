@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <span>
+#include <utility>
 
 #include "cli/domain.h"
 #include "collection/master_file.h"
@@ -27,9 +28,7 @@ std::string nowhere_found(const Context& ctx) {
     return text + "; quarvel init DIR makes one";
 }
 
-}  // namespace
-
-std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx) {
+Context existing_folder(const Context& ctx) {
     const std::string dir = ctx.data_dir.empty() ? "." : ctx.data_dir;
     if (ctx.fs.folder_state(dir) == data::FolderState::missing) {
         if (!ctx.looked.empty()) throw CommandError{status::io_error, nowhere_found(ctx)};
@@ -37,7 +36,17 @@ std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx) {
     }
     Context at = ctx;
     at.data_dir = dir;
-    return at.lock();
+    return at;
+}
+
+}  // namespace
+
+std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx) {
+    return existing_folder(ctx).lock();
+}
+
+std::unique_ptr<data::ReadLock> lock_for_reading(const Context& ctx) {
+    return existing_folder(ctx).read_lock();
 }
 
 std::string failure_text(int n) {
@@ -86,12 +95,12 @@ std::vector<data::CoinRecord> read_coin_records(const Context& ctx,
     return data::read_coins(file, count);
 }
 
-void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only,
-                        std::vector<std::string>* refused,
-                        const std::function<void(const CoinFile&)>& visit) {
-    const std::vector<data::FileDescription> master = read_master(ctx);
-    for (std::size_t i = 0; i < master.size(); ++i) {
-        const data::FileDescription& d = master[i];
+CollectionRead read_collection(const Context& ctx, const std::vector<std::string>& only) {
+    CollectionRead read;
+    const auto lock = lock_for_reading(ctx);
+    read.master = read_master(ctx);
+    for (std::size_t i = 0; i < read.master.size(); ++i) {
+        const data::FileDescription& d = read.master[i];
         if (d.names_no_file()) continue;
         CoinFile f;
         f.master_record = static_cast<int>(i) + 1;
@@ -103,12 +112,21 @@ void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only
             if (!wanted) continue;
         }
         if (!data::is_plain_name(f.name)) {
-            if (refused) refused->push_back(f.name);
+            read.refused.push_back(f.name);
             continue;
         }
         f.records = read_coin_records(ctx, d);
-        visit(f);
+        read.files.push_back(std::move(f));
     }
+    return read;
+}
+
+void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only,
+                        std::vector<std::string>* refused,
+                        const std::function<void(const CoinFile&)>& visit) {
+    CollectionRead read = read_collection(ctx, only);
+    if (refused) refused->insert(refused->end(), read.refused.begin(), read.refused.end());
+    for (const CoinFile& f : read.files) visit(f);
 }
 
 }  // namespace quarvel::cli

@@ -35,7 +35,7 @@ Environment:
   QUARVEL_DATA      the collection of every command when --data is not given and the
                     current folder holds no COINMSTR
   XDG_DATA_HOME     where the data folder and the backups are (default ~/.local/share)
-  XDG_STATE_HOME    where the log is (default ~/.local/state)
+  XDG_STATE_HOME    where the log and the readers' gates are (default ~/.local/state)
   TMPDIR            where export --format xlsx to stdout writes its scratch (default /tmp)
   NO_COLOR          set and not empty: no colours, highlights in reverse video
   ESCDELAY          milliseconds to tell Escape from a key sequence (default 25)
@@ -132,19 +132,38 @@ std::string Context::folder_shown() const {
     return data::make_posix_file_system()->absolute_path(data_dir);
 }
 
+namespace {
+
+CommandError in_use(const std::string& where) {
+    return CommandError{status::in_use, "the collection folder " + where +
+                                            " is in use by another Quarvel; finish that "
+                                            "one first, then start again"};
+}
+
+}  // namespace
+
 std::unique_ptr<data::DirectoryLock> Context::lock() const {
     const std::string where = folder_shown();
     std::unique_ptr<data::DirectoryLock> held;
     try {
-        held = data::lock_directory(where);
+        held = data::lock_directory(
+            where, gates_folder.empty() ? nullptr : data::open_gate(gates_folder, where));
     } catch (const data::Failure& f) {
         throw CommandError{status::io_error, f, where};
     }
-    if (!held) {
-        throw CommandError{status::in_use, "the collection folder " + where +
-                                               " is in use by another Quarvel; finish that "
-                                               "one first, then start again"};
+    if (!held) throw in_use(where);
+    return held;
+}
+
+std::unique_ptr<data::ReadLock> Context::read_lock() const {
+    const std::string where = folder_shown();
+    std::unique_ptr<data::ReadLock> held;
+    try {
+        held = data::lock_for_reading(where, gates_folder);
+    } catch (const data::Failure& f) {
+        throw CommandError{status::io_error, f, where};
     }
+    if (!held) throw in_use(where);
     return held;
 }
 
@@ -182,6 +201,7 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
     const auto fs = data::make_posix_file_system();
     Context ctx{".", *fs, out, err, &std::cin};
     ctx.env = std::move(env);
+    ctx.gates_folder = data::gates_folder(ctx.settings());
     app.add_option("--data", ctx.data_dir, "the collection folder (default: the current one)")
         ->type_name("DIR");
     app.set_version_flag("--version", version_text, "print the version and exit");

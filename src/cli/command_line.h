@@ -11,10 +11,11 @@
 //    statuses and the reporting of errors are shared.
 //
 // A Run gets the Context after the whole command line has parsed. It writes results to
-// ctx.out, takes the collection lock with ctx.lock() before it reads or writes a data file,
-// and ends with a status: 0, or throws CommandError{status::..., "message"} (printed as
-// "quarvel NAME: message" on ctx.err, NAME from the table). A data::Failure that escapes is
-// reported as "quarvel NAME: PATH: REASON" and ends with status::io_error.
+// ctx.out, takes the collection lock with ctx.lock() before it writes a data file (or
+// ctx.read_lock() while a command that only reads reads the collection's files), and ends with a
+// status: 0, or throws CommandError{status::..., "message"} (printed as "quarvel NAME: message" on
+// ctx.err, NAME from the table). A data::Failure that escapes is reported as "quarvel NAME: PATH:
+// REASON" and ends with status::io_error.
 #pragma once
 
 #include <functional>
@@ -76,13 +77,21 @@ struct Context {
     // Without --data, when no place held a collection: where the folder rule looked, for the
     // message that says so (see data::choose_collection).
     std::vector<std::pair<std::string, std::string>> looked = {};
+    // Where the gates that let readers in beside a writer are kept (data/directory_lock.h);
+    // empty for none: readers are then refused beside a writer.
+    std::string gates_folder = {};
 
     data::Settings settings() const { return data::read_settings(env); }
 
-    // One program at a time on a collection: takes the folder's lock for as long as the
-    // returned object lives. A folder in use throws CommandError{status::in_use} naming
-    // it; a folder that cannot be opened throws CommandError{status::io_error}.
+    // One writer at a time on a collection: takes the folder's lock for as long as the
+    // returned object lives, with its gate held, so readers wait until the command is done.
+    // A folder in use throws CommandError{status::in_use} naming it; a folder that cannot be
+    // opened throws CommandError{status::io_error}.
     std::unique_ptr<data::DirectoryLock> lock() const;
+    // For a command that only reads: the collection as it is between two writes, for as long
+    // as the returned object lives, which should be only while the files are read. Throws as
+    // lock() does, 75 only for a writer that does not let readers in.
+    std::unique_ptr<data::ReadLock> read_lock() const;
     // The folder as messages name it: absolute, so "." says where it is.
     std::string folder_shown() const;
 };

@@ -31,6 +31,14 @@ std::string backups_root(const Settings& settings) {
     return data_home(settings) + "/quarvel-backups";
 }
 
+std::string gates_folder(const Settings& settings) {
+    if (settings.state_home)
+        return without_trailing_slashes(*settings.state_home) + "/quarvel/locks";
+    if (settings.home)
+        return without_trailing_slashes(*settings.home) + "/.local/state/quarvel/locks";
+    return {};
+}
+
 CollectionChoice choose_collection(const Settings& settings,
                                    const std::function<bool(const std::string& folder)>& holds) {
     CollectionChoice choice{".", true, {{"the current folder", "."}}};

@@ -20,6 +20,12 @@ std::string data_folder(const Settings& settings);
 // Where the backups of every collection go, one folder each: data_home()/quarvel-backups.
 std::string backups_root(const Settings& settings);
 
+// Where a writer and the readers beside it keep their gates (data/directory_lock.h):
+// $XDG_STATE_HOME/quarvel/locks, or ~/.local/state/quarvel/locks; empty when neither gives an
+// absolute folder. Not the runtime folder: it is missing where a session manager did not
+// make it (cron, su), and a reader must find the gate its writer uses.
+std::string gates_folder(const Settings& settings);
+
 // Which collection a command takes when --data is not given.
 struct CollectionChoice {
     std::string folder;  // "." for the current folder

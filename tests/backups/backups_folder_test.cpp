@@ -195,6 +195,26 @@ TEST(Places, TheEnvironmentNamesTheFolders) {
     }
 }
 
+// A writer and the readers beside it must agree on the gate; a relative folder would move
+// with the current one, so none is used.
+TEST(Places, TheReadersGatesLiveInTheStateFolder) {
+    struct Case {
+        std::map<std::string, std::string> vars;
+        const char* gates;  // empty: none
+    };
+    const Case cases[] = {
+        {{{"XDG_STATE_HOME", "/x/state/"}, {"HOME", "/home/ann"}}, "/x/state/quarvel/locks"},
+        {{{"XDG_STATE_HOME", "state"}, {"HOME", "/home/ann/"}},
+         "/home/ann/.local/state/quarvel/locks"},
+        {{{"XDG_STATE_HOME", "state"}, {"HOME", "ann"}}, ""},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gates);
+        EXPECT_EQ(data::gates_folder(data::read_settings(env_of(c.vars))), c.gates);
+    }
+}
+
 TEST(Places, EveryCommandLooksHereThenWhereItIsToldThenInTheDataFolder) {
     using Looked = std::vector<std::pair<std::string, std::string>>;
     struct Case {
