@@ -69,7 +69,9 @@ std::string real_path(const std::string& path) {
             resolved.resize(std::max<std::size_t>(resolved.rfind('/'), 1));
             continue;
         }
-        const std::string next = resolved + (resolved == "/" ? "" : "/") + part;
+        std::string next = resolved;
+        if (next != "/") next += '/';
+        next += part;
         struct stat st {};
         if (::lstat(next.c_str(), &st) != 0) {
             if (errno != ENOENT && errno != ENOTDIR) fail_with_errno(errno, path);
