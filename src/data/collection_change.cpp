@@ -556,7 +556,7 @@ class Committer {
             if (journal_made_) remove_journal(fs_, dir_);
             for (const std::string& f : made_folders_) fs_.remove_folder(f);
             if (!made_folders_.empty()) fs_.flush_folder(dir_);
-        } catch (const Failure&) {
+        } catch (...) {
             // The failure that started this is the one to report.
         }
     }
