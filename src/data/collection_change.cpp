@@ -3,7 +3,6 @@
 #include "data/collection_change.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -11,6 +10,7 @@
 #include "data/drive_folders.h"
 #include "data/failure.h"
 #include "data/file_names.h"
+#include "data/record_file.h"
 #include "data/records.h"
 #include "rules/escaped_name.h"
 
@@ -306,21 +306,21 @@ std::string check_kinds(FileSystem& fs, const std::string& dir, const std::vecto
 }
 
 Journal parse(FileSystem& fs, const std::string& dir, std::string_view text) {
-    const Journal torn{JournalState::Kind::torn, {}, {}};
-    if (text.substr(0, first_line.size()) != first_line) return torn;
+    const auto torn = [] { return Journal{JournalState::Kind::torn, {}, {}}; };
+    if (text.substr(0, first_line.size()) != first_line) return torn();
     // The step lines are judged only once the seal checks: a torn journal is never refused.
     std::vector<std::string_view> lines;
     Journal j;
     for (std::size_t at = first_line.size();;) {
         const std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) return torn;
+        if (end == std::string_view::npos) return torn();
         const std::string_view line = text.substr(at, end - at);
         if (line.substr(0, end_word.size()) != end_word) {
             lines.push_back(line);
             at = end + 1;
             continue;
         }
-        if (line.substr(end_word.size()) != hex8(crc32(text.substr(0, at)))) return torn;
+        if (line.substr(end_word.size()) != hex8(crc32(text.substr(0, at)))) return torn();
         const std::string_view rest = text.substr(end + 1);
         if (rest == journal_commit_mark) {
             j.kind = JournalState::Kind::committed;
@@ -412,9 +412,9 @@ std::map<std::string, int> counts_now(FileSystem& fs, const std::string& dir,
     bool too_long = false;
     std::string bytes = read_whole(fs, index, std::uint64_t{32767} * description_size, too_long);
     // A master file counts a part record as a whole one, read as zero bytes past its end.
-    const double whole = std::nearbyint(static_cast<double>(bytes.size()) / description_size);
-    const auto n =
-        static_cast<std::size_t>(folder.empty() ? whole : bytes.size() / description_size);
+    const std::size_t n =
+        folder.empty() ? static_cast<std::size_t>(std::max<int>(0, count_from_length(bytes.size())))
+                       : bytes.size() / description_size;
     bytes.resize(n * description_size, '\0');
     for (std::size_t i = 0; i < n; ++i) {
         const auto d = FileDescription::decode(std::span<const std::uint8_t, description_size>(
@@ -475,6 +475,44 @@ class Committer {
     std::vector<Step> steps;
     std::vector<const std::vector<std::uint8_t>*> contents;
     bool marked = false;  // "commit" is in the journal, though perhaps not on the disk yet
+
+    // A put of `bytes`, or a removal when there are none, in the round that the counts of
+    // the indexes as they are now give it. Links are refused as the data layer refuses them
+    // everywhere: a drive folder in the collection folder that is one, a target that is one.
+    void plan(const std::string& name, const std::vector<std::uint8_t>* bytes) {
+        const Place p = *place_of(name);
+        if (!p.folder.empty()) require_usable_drive_folder(find_drive_folder(fs_, dir_, p.folder));
+        try {
+            require_no_link(fs_, in(dir_, name));
+        } catch (Failure& f) {
+            f.path = in(dir_, name);
+            throw;
+        }
+        Step s;
+        s.target = name;
+        if (!bytes) {
+            if (fs_.kind(in(dir_, name)) == FileKind::missing) return;
+            s.round = is_index(p) ? 2 : 3;
+            planned_.emplace_back(std::move(s), nullptr);
+            return;
+        }
+        s.put = true;
+        s.scratch = (p.folder.empty() ? "" : p.folder + "/") + std::string(change_scratch_prefix) +
+                    std::to_string(++scratch_files_);
+        const auto records = static_cast<std::int64_t>(bytes->size() / coin_record_size);
+        s.round = is_index(p) ? 2 : records >= counted(p) ? 1 : 3;
+        planned_.emplace_back(std::move(s), bytes);
+    }
+
+    void order() {
+        std::stable_sort(planned_.begin(), planned_.end(), [](const auto& a, const auto& b) {
+            return a.first.round < b.first.round;
+        });
+        for (auto& [s, bytes] : planned_) {
+            if (bytes) contents.push_back(bytes);
+            steps.push_back(std::move(s));
+        }
+    }
 
     void make_drive_folders() {
         bool made = false;
@@ -562,8 +600,20 @@ class Committer {
     }
 
   private:
+    // What the index of a file's folder counts for it now, at most.
+    int counted(const Place& p) {
+        auto it = counts_.find(p.folder);
+        if (it == counts_.end())
+            it = counts_.emplace(p.folder, counts_now(fs_, dir_, p.folder)).first;
+        const auto named = it->second.find(p.name);
+        return named == it->second.end() ? 0 : named->second;
+    }
+
     FileSystem& fs_;
     const std::string& dir_;
+    std::map<std::string, std::map<std::string, int>> counts_;
+    std::vector<std::pair<Step, const std::vector<std::uint8_t>*>> planned_;
+    int scratch_files_ = 0;
     std::string text_;
     int journal_ = -1;
     bool journal_made_ = false;
@@ -577,56 +627,10 @@ void CollectionChange::commit() {
     if (used_) throw Failure{error::illegal_function_call};
     used_ = true;
     recover_change(fs_, dir_);
-    // Links are refused as the data layer refuses them everywhere: a drive folder in the
-    // collection folder that is a link, a target that is one.
-    const auto require_file_or_nothing = [&](const std::string& name) {
-        const Place p = *place_of(name);
-        if (!p.folder.empty()) require_usable_drive_folder(find_drive_folder(fs_, dir_, p.folder));
-        try {
-            require_no_link(fs_, in(dir_, name));
-        } catch (Failure& f) {
-            f.path = in(dir_, name);
-            throw;
-        }
-    };
     Committer c(fs_, dir_);
-    // Which round each put belongs to, by what the indexes count now.
-    std::map<std::string, std::map<std::string, int>> counts;
-    const auto counted = [&](const Place& p) {
-        auto it = counts.find(p.folder);
-        if (it == counts.end())
-            it = counts.emplace(p.folder, counts_now(fs_, dir_, p.folder)).first;
-        const auto named = it->second.find(p.name);
-        return named == it->second.end() ? 0 : named->second;
-    };
-    std::vector<std::pair<Step, const std::vector<std::uint8_t>*>> planned;
-    int number = 0;
-    for (const Put& put : puts_) {
-        require_file_or_nothing(put.name);
-        const Place p = *place_of(put.name);
-        Step s;
-        s.put = true;
-        s.target = put.name;
-        s.scratch = (p.folder.empty() ? "" : p.folder + "/") + std::string(change_scratch_prefix) +
-                    std::to_string(++number);
-        const auto records = static_cast<std::int64_t>(put.bytes.size() / coin_record_size);
-        s.round = is_index(p) ? 2 : records >= counted(p) ? 1 : 3;
-        planned.emplace_back(std::move(s), &put.bytes);
-    }
-    for (const std::string& name : removes_) {
-        require_file_or_nothing(name);
-        if (fs_.kind(in(dir_, name)) == FileKind::missing) continue;
-        Step s;
-        s.target = name;
-        s.round = is_index(*place_of(name)) ? 2 : 3;
-        planned.emplace_back(std::move(s), nullptr);
-    }
-    std::stable_sort(planned.begin(), planned.end(),
-                     [](const auto& a, const auto& b) { return a.first.round < b.first.round; });
-    for (auto& [s, bytes] : planned) {
-        if (bytes) c.contents.push_back(bytes);
-        c.steps.push_back(std::move(s));
-    }
+    for (const Put& put : puts_) c.plan(put.name, &put.bytes);
+    for (const std::string& name : removes_) c.plan(name, nullptr);
+    c.order();
     if (c.steps.empty()) return;
     try {
         c.make_drive_folders();
