@@ -384,5 +384,29 @@ TEST_F(CollectionChangeTest, EveryJournalIsFinishedTakenBackOrRefused) {
     }
 }
 
+// The collection folder named by a path, as a command given --data names it, from another
+// current folder: every name of the change and of its journal lies in that folder.
+TEST_F(CollectionChangeTest, ACollectionFolderNamedByItsPath) {
+    fs::current_path(outside);
+    const auto victim = snapshot_of(outside);
+    {
+        data::CollectionChange c(fs, dir.string());
+        add_change(c);
+        c.commit();
+    }
+    EXPECT_EQ(snapshot(), with_folders(after_files()));
+    write_bytes("COINMSTR.J1", std::string(40, 'n'));
+    write_bytes("COINMSTR.JNL",
+                data::sealed_journal("put 1 COINMSTR.J1 000025A1\nremove 3 000010A1\n") +
+                    std::string(data::journal_commit_mark));
+    EXPECT_EQ(data::recover_change(fs, dir.string() + "/"), data::Recovery::finished);
+    Files expected = with_folders(after_files());
+    expected["000025A1"] = std::string(40, 'n');
+    expected.erase("000010A1");
+    EXPECT_EQ(snapshot(), expected);
+    EXPECT_EQ(snapshot_of(outside), victim);
+    fs::current_path(dir);
+}
+
 }  // namespace
 }  // namespace quarvel::testing
