@@ -134,6 +134,10 @@ Run setup_backup(CLI::App& sub) {
         BackupOptions chosen = *o;
         chosen.drive_a = settings.drive_a;
         chosen.drive_b = settings.drive_b;
+        if (chosen.output == "-")
+            throw CommandError{status::usage,
+                               "-o -: a backup is read back after it is written, so it cannot go "
+                               "to standard output; name a file"};
         if (chosen.output.empty())
             chosen.output =
                 with_statuses([&] { return backups::manual_backup_path(ctx.env, ctx.data_dir); });
