@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <set>
 
@@ -371,13 +370,14 @@ rules::Imported<float> raised_value(float value, Percent p) {
     exact.exponent = product == 0 ? 0 : (exact.n - 1) + (d.exponent - (d.n - 1)) - 6;
     const std::string cents = money_text(exact, negative);
     if (cents.front() == '-') return refused<float>("would be " + cents + ", below 0");
-    double wide = 0;
-    std::from_chars(cents.data(), cents.data() + cents.size(), wide);
-    if (!(wide <= static_cast<double>(std::numeric_limits<float>::max())))
+    // The nearest single-precision value, as the screens store a typed figure; one nearer to
+    // infinity than to the largest of them has none.
+    float stored = 0;
+    if (std::from_chars(cents.data(), cents.data() + cents.size(), stored).ec != std::errc{} ||
+        !std::isfinite(stored)) {
         return refused<float>("would be " + cents +
                               ", more than 3.4e38, the largest value a record holds");
-    float stored = 0;
-    std::from_chars(cents.data(), cents.data() + cents.size(), stored);  // the nearest
+    }
     return {stored, {}};
 }
 
