@@ -10,9 +10,9 @@
 #include "cli/command.h"
 #include "cli/csv_rows.h"
 #include "cli/domain.h"
-#include "cli/replace.h"
 #include "cli/table.h"
 #include "collection/revalue.h"
+#include "data/collection_change.h"
 #include "data/file_names.h"
 #include "rules/escaped_name.h"
 #include "rules/imported_fields.h"
@@ -232,20 +232,34 @@ std::string change_line(const collection::ValueChange& c) {
     return line + ": " + money(c.before.value) + " -> " + money(c.value);
 }
 
-// Every changed coin file replaced whole, or none: a failure puts back what was replaced.
-// Across a crash or a power cut each file is old or new, whole, but the files are not yet
-// one change.
+// Every changed coin file, or none: one change of the collection through its journal, so a
+// crash, a kill or a power cut part way leaves it to the next writer to finish or take back.
 void write_changes(const Context& ctx, const collection::RevaluePlan& plan) {
-    std::vector<FileWrite> writes;
-    for (const collection::RevaluedFile& f : plan.files) {
-        FileWrite w;
-        w.name = f.name;
-        w.bytes = f.bytes;
-        w.old_bytes = f.before;
-        w.existed = true;
-        writes.push_back(std::move(w));
+    data::CollectionChange change(ctx.fs, ctx.data_dir);
+    for (const collection::RevaluedFile& f : plan.files) change.put(f.name, f.bytes);
+    try {
+        change.commit();
+    } catch (const data::Error&) {
+        if (change.pending())
+            note(ctx) << "the change is recorded in COINMSTR.JNL; the next command that writes "
+                         "finishes it\n";
+        throw;
     }
-    replace_files(ctx, writes);
+}
+
+// A change of several files that a crash cut short is finished or taken back before the
+// collection is read, so the plan is made on a collection that was.
+void finish_earlier_change(const Context& ctx) {
+    switch (data::recover_change(ctx.fs, ctx.data_dir)) {
+        case data::Recovery::nothing:
+            break;
+        case data::Recovery::rolled_back:
+            note(ctx) << "took back a change that was cut short before it was made\n";
+            break;
+        case data::Recovery::finished:
+            note(ctx) << "finished a change that was cut short after it was made\n";
+            break;
+    }
 }
 
 int revalue(const Context& ctx, const RevalueOptions& o) {
@@ -266,6 +280,7 @@ int revalue(const Context& ctx, const RevalueOptions& o) {
     if (!o.percent && !read_csv_rows(read_input(ctx, o.input), list))
         return refuse(ctx, o.input, list.problems);
     const auto lock = lock_collection(ctx);
+    finish_earlier_change(ctx);
     const collection::RevalueCollection c = collection_as_found(ctx);
     collection::ImportProblems& problems = list.problems;
     const collection::RevaluePlan plan =
@@ -325,6 +340,7 @@ Run setup_revalue(CLI::App& sub) {
         "a range such as 60-64, or empty: any). A record two rows give different values, a bad\n"
         "row, or a raised value below 0 or past 3.4e38 stops the run (65): all or nothing.\n"
         "Rows that match no record are noted on stderr. Blank records are left as they are.\n"
+        "The changed coin files change together, through the journal COINMSTR.JNL.\n"
         "Example: quarvel revalue --dry-run prices.csv\n"
         "         quarvel revalue --percent 10 --denomination \"FIVE CENTS\"\nSee quarvel(1).");
     return [o](Context& ctx) { return run_revalue(ctx, *o); };

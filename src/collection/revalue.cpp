@@ -167,7 +167,7 @@ RevaluePlan finish_plan(Holdings& h, const RevalueCollection& c, const NewValues
     for (const std::string& name : h.names()) {
         const auto changed = new_values.find(name);
         if (changed == new_values.end()) continue;
-        RevaluedFile f{name, h.bytes(name), h.bytes(name)};
+        RevaluedFile f{name, h.bytes(name)};
         const std::vector<data::CoinRecord>& records =
             h.records(name, h.description(name).record_count);
         for (const auto& [record, value] : changed->second) {

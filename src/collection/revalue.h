@@ -79,7 +79,6 @@ struct ValueChange {
 struct RevaluedFile {
     std::string name;
     std::vector<std::uint8_t> bytes;
-    std::vector<std::uint8_t> before;  // the file as it was read
 };
 
 struct RevaluePlan {

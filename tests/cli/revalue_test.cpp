@@ -6,6 +6,7 @@
 
 #include "cli/cli_fixture.h"
 #include "cli/export.h"
+#include "data/collection_change.h"
 #include "data/directory_lock.h"
 #include "data/failure.h"
 #include "support/harness.h"
@@ -203,6 +204,24 @@ TEST_F(RevalueTest, ANegativePercentageIsAValueOnTheCommandLine) {
     EXPECT_EQ(out.str(),
               "000010A1 #1 1916-D 06: 900.00 -> 832.50\nvalue report total: 924.35 -> "
               "856.85\n1 value would change; nothing written (--dry-run)\n");
+}
+
+TEST_F(RevalueTest, AChangeCutShortIsFinishedBeforeTheCollectionIsRead) {
+    // A committed change whose new 000010A1 (worth 1000) was not yet renamed into place.
+    const auto b = coin("1916-D", "", "06", 1, 1000, 1).encode();
+    write_bytes(dir / "COINMSTR.J1", std::string(b.begin(), b.end()));
+    write_bytes(dir / "COINMSTR.JNL", data::sealed_journal("put 1 COINMSTR.J1 000010A1\n") +
+                                          std::string(data::journal_commit_mark));
+    cli::RevalueOptions o = percent("10");
+    o.files = {"000010A1"};
+    o.dry_run = true;
+    ASSERT_EQ(revalue(o), 0) << err.str();
+    EXPECT_EQ(err.str(),
+              "quarvel revalue: finished a change that was cut short after it was made\n");
+    EXPECT_EQ(out.str().substr(0, out.str().find('\n')),
+              "000010A1 #1 1916-D 06: 1000.00 -> 1100.00");
+    EXPECT_FALSE(std::filesystem::exists(dir / "COINMSTR.JNL"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "COINMSTR.J1"));
 }
 
 TEST_F(RevalueTest, AFolderInUseIsLeftAlone) {

@@ -369,11 +369,11 @@ TEST_F(RevaluePlanTest, PlansTheTotalsAndOnlyTheValueBytesOfChangedRecords) {
     ASSERT_EQ(plan.files.size(), 1u);
     const auto& f = plan.files[0];
     EXPECT_EQ(f.name, "000005A1");
-    EXPECT_EQ(f.before, files["000005A1"]);
-    ASSERT_EQ(f.bytes.size(), files["000005A1"].size());  // the record past the count kept
+    const std::vector<std::uint8_t>& before = files["000005A1"];
+    ASSERT_EQ(f.bytes.size(), before.size());  // the record past the count kept
     std::vector<std::size_t> differ;
     for (std::size_t i = 0; i < f.bytes.size(); ++i) {
-        if (f.bytes[i] != f.before[i]) differ.push_back(i);
+        if (f.bytes[i] != before[i]) differ.push_back(i);
     }
     // Record 5's value (bytes 32 to 35 of it), nothing else.
     for (std::size_t i : differ) {

@@ -2,7 +2,8 @@
 // failed in turn, a power cut at every change with every way of losing what was not flushed,
 // and a SIGKILL before every call. Afterwards the collection holds what it held before, or
 // that and every imported record, never a part; init leaves no master file or its whole one;
-// revalue leaves every value as it was or every value changed.
+// revalue, once the next writer has finished or taken back its journal, every value as it was
+// or every value changed.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 
 #include "cli/import.h"
 #include "cli/revalue.h"
+#include "data/collection_change.h"
 #include "data/collection_check.h"
 #include "data/collection_folder.h"
 #include "data/failure.h"
@@ -48,10 +50,7 @@ struct Writer {
     const char* name;
     std::function<void(CliProofsBase&)> prepare;
     std::function<void(data::FileSystem&)> run;
-    // Each coin file is left old or new, whole, but under a crash not yet the files together:
-    // revalue's files become one change once the collection's journal is there. A failing
-    // call still leaves all of them as before.
-    bool files_one_by_one = false;
+    bool changes_values = false;  // revalue: the same records, three files' values changed
 };
 
 class CliProofs : public CliProofsBase {
@@ -145,7 +144,7 @@ class CliProofs : public CliProofsBase {
         // A clean run must have done its work, or every judgement below would be empty.
         if (std::string(w.name) == "init") {
             EXPECT_EQ(e.master_after.size(), data::description_size);
-        } else if (w.files_one_by_one) {
+        } else if (w.changes_values) {
             EXPECT_EQ(e.after.size(), e.before.size()) << w.name;
             std::size_t changed = 0;
             for (const auto& [file, records] : e.after_by_file)
@@ -158,9 +157,13 @@ class CliProofs : public CliProofsBase {
     }
 
     // What is wrong with what is left; empty when nothing.
-    // With `whole_collection` false, a writer whose files change one by one is judged file by
-    // file.
-    std::string judge(const Writer& w, const Ends& e, bool whole_collection) {
+    // What is wrong once the next writer has finished or taken back what was cut short.
+    std::string judge(const Writer& w, const Ends& e) {
+        try {
+            data::recover_change(*real_fs, "");
+        } catch (const data::Failure& f) {
+            return "the next writer cannot recover: " + data::describe(f) + "; ";
+        }
         std::string wrong;
         if (std::string(w.name) == "init") {
             if (exists("COINMSTR") && read_bytes("COINMSTR") != e.master_after)
@@ -176,14 +179,7 @@ class CliProofs : public CliProofsBase {
             wrong += std::string(data::kind_name(f.kind)) + " " + f.file + ": " + f.detail + "; ";
         }
         const auto now = holdings();
-        if (whole_collection || !w.files_one_by_one) {
-            if (now != e.before && now != e.after) wrong += "neither the old records nor all new; ";
-            return wrong;
-        }
-        for (const auto& [file, records] : holdings_by_file()) {
-            if (records != e.before_by_file.at(file) && records != e.after_by_file.at(file))
-                wrong += file + " neither as it was nor as changed; ";
-        }
+        if (now != e.before && now != e.after) wrong += "neither the old records nor all new; ";
         return wrong;
     }
 };
@@ -203,7 +199,7 @@ TEST_F(CliProofs, FaultSweepOfImportInitAndRevalue) {
                 }
                 if (!faulty.fired()) break;
                 ++points;
-                const std::string wrong = judge(w, e, true);
+                const std::string wrong = judge(w, e);
                 if (!wrong.empty()) {
                     ++lost;
                     ADD_FAILURE() << w.name << ", call " << n << " failed: " << wrong;
@@ -237,7 +233,7 @@ TEST_F(CliProofs, PowerCutAtEveryChangeOfImportInitAndRevalue) {
             for (auto loss : PowerCutFileSystem::losses) {
                 power.restore(loss);
                 ++points;
-                const std::string wrong = judge(w, e, false);
+                const std::string wrong = judge(w, e);
                 if (!wrong.empty()) {
                     ++losses;
                     ADD_FAILURE() << w.name << ", cut at change " << n << ", loss "
@@ -261,7 +257,7 @@ TEST_F(CliProofs, KilledBeforeEveryCallOfImportInitAndRevalue) {
             w.prepare(*this);
             if (!killed_at_call(*real_fs, n, w.run)) break;
             ++points;
-            const std::string wrong = judge(w, e, false);
+            const std::string wrong = judge(w, e);
             if (!wrong.empty()) {
                 ++losses;
                 ADD_FAILURE() << w.name << ", killed at call " << n << ": " << wrong;
