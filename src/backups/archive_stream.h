@@ -35,8 +35,7 @@ struct SeamFile {
 // it came, the library's own as Error (io).
 class ArchiveWriter {
   public:
-    ArchiveWriter(data::FileSystem& fs, int handle, std::string shown,
-                  int level = member_level);
+    ArchiveWriter(data::FileSystem& fs, int handle, std::string shown, int level = member_level);
     ~ArchiveWriter();
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;

@@ -13,7 +13,8 @@
 namespace quarvel::backups {
 
 struct GzipMembers::Chunk {
-    std::unique_ptr<unsigned char[]> in = std::make_unique_for_overwrite<unsigned char[]>(member_size);
+    std::unique_ptr<unsigned char[]> in =
+        std::make_unique_for_overwrite<unsigned char[]>(member_size);
     std::size_t used = 0;
     std::unique_ptr<unsigned char[]> out;
     std::size_t out_capacity = 0, out_size = 0;
@@ -38,8 +39,8 @@ struct GzipMembers::Deflater {
     bool compress(Chunk& c) noexcept {
         if (!ready) {
             // 15 + 16: the largest window, with a gzip header and trailer of its own.
-            if (z.deflate_init2(&s, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY,
-                                ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK)
+            if (z.deflate_init2(&s, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
+                                static_cast<int>(sizeof(z_stream))) != Z_OK)
                 return false;
             ready = true;
         } else if (z.deflate_reset(&s) != Z_OK) {
@@ -64,7 +65,8 @@ struct GzipMembers::Deflater {
 
 GzipMembers::GzipMembers(Output out, int level, unsigned workers)
     : zlib_(zlib_library()), out_(std::move(out)), level_(level) {
-    max_workers_ = workers != 0 ? workers : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    max_workers_ =
+        workers != 0 ? workers : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     // Two a worker: one being compressed while the one it finished waits for its turn.
     window_ = 2 * static_cast<std::size_t>(max_workers_);
 }
