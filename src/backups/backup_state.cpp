@@ -147,6 +147,8 @@ std::string damage_message(const std::string& path, const std::string& member,
         for (const std::string& name : listed) {
             if (why.starts_with(name + " ")) shown = name;
         }
+        if (const std::size_t at = why.find(" is not in the MANIFEST"); at != std::string::npos)
+            shown = why.substr(0, at);
         if (why.starts_with("refused entry \"") || why.starts_with("\"")) {
             const std::size_t open = why.find('"');
             const std::size_t close = why.find('"', open + 1);

@@ -27,7 +27,7 @@ struct HistoryOptions {
 };
 
 void write_csv(std::ostream& os, const std::vector<collection::HistoryDay>& days) {
-    std::string out = "date,recorded,backups,files,records,blank_records,coins,cost,value\r\n";
+    std::string out = "date,recorded,backups,coin_files,records,blank_records,coins,cost,value\r\n";
     for (const collection::HistoryDay& d : days) {
         out += d.date + ',' + std::to_string(d.recorded) + ',' + std::to_string(d.backups) + ',' +
                std::to_string(d.totals.files) + ',' + std::to_string(d.totals.records) + ',' +
@@ -40,7 +40,7 @@ void write_csv(std::ostream& os, const std::vector<collection::HistoryDay>& days
 void write_json(std::ostream& os, const std::vector<collection::HistoryDay>& days) {
     for (const collection::HistoryDay& d : days) {
         os << "{\"date\":" << json_text(d.date) << ",\"recorded\":" << d.recorded
-           << ",\"backups\":" << d.backups << ",\"files\":" << d.totals.files
+           << ",\"backups\":" << d.backups << ",\"coin_files\":" << d.totals.files
            << ",\"records\":" << d.totals.records << ",\"blank_records\":" << d.totals.blank_records
            << ",\"coins\":" << d.totals.coins
            << ",\"cost\":" << json_amount_of(money_field(d.totals.cost))
