@@ -106,8 +106,7 @@ Run setup_diff(CLI::App& sub) {
     sub.add_option("BACKUP", o->backups,
                    "a backup: N is the Nth of quarvel backups (1 the newest), anything else a "
                    "path (./1 for a file named 1); one compares it with the collection now, two "
-                   "compare the first with the second")
-        ->expected(0, 2);
+                   "compare the first with the second");
     const std::map<std::string, DiffFormat> formats = {
         {"text", DiffFormat::text}, {"csv", DiffFormat::csv}, {"json", DiffFormat::json}};
     sub.add_option_function<std::string>(
@@ -123,6 +122,8 @@ Run setup_diff(CLI::App& sub) {
         "Example: quarvel diff 2 1\nSee quarvel(1).");
     return [o](Context& ctx) {
         return run_command(ctx, [&] {
+            if (o->backups.size() > 2)
+                throw CommandError{status::usage, "compare at most two backups"};
             const std::string folder = with_statuses(
                 [&] { return backups::backups_folder(data::process_environment(), ctx.data_dir); });
             const State older = o->backups.empty() ? newest_backup(ctx, folder)

@@ -101,7 +101,7 @@ TEST_F(DiffTest, ExitStatusesAreThoseOfDiff) {
         {{newest()}, 1, changed_lines, ""},
         {{"2", "1"}, 1, sorted_line + "\n", ""},
         {{"1", "1"}, 0, "", ""},
-        {{"1", "2", "1"}, cli::status::usage, "", "BACKUP"},
+        {{"1", "2", "1"}, cli::status::usage, "", "at most two"},
         {{"--format", "xml"}, cli::status::usage, "", "--format"},
         {{(root / "missing.tar.gz").string()},
          cli::status::io_error,
