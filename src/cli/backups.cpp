@@ -138,7 +138,7 @@ Run setup_backups(CLI::App& sub) {
             const std::vector<backups::ListedSummary> found =
                 with_statuses([&] { return backups::summarize_backups(ctx.fs, folder); });
             if (found.empty() && o->format == TableFormat::table) {
-                note(ctx) << "no backups of " << collection << " in " << folder << '\n';
+                note(ctx) << backups::no_backups(collection, folder) << '\n';
                 return status::ok;
             }
             Output out(ctx, "");

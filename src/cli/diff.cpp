@@ -61,8 +61,7 @@ State backup_state(const Context& ctx, const std::string& folder, const std::str
 
 State newest_backup(const Context& ctx, const std::string& folder) {
     if (with_statuses([&] { return backups::backups_in(ctx.fs, folder); }).empty())
-        throw CommandError{status::io_error,
-                           "no backups of " + ctx.data_dir + " in " + folder + " to compare with"};
+        throw CommandError{status::io_error, backups::no_backups(ctx.data_dir, folder)};
     return backup_state(ctx, folder, "1");
 }
 

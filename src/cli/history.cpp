@@ -83,7 +83,7 @@ Run setup_history(CLI::App& sub) {
             const std::vector<collection::HistoryDay> days =
                 collection::history_days(totals, backups::local_utc_offset());
             if (days.empty() && o->format == TableFormat::table) {
-                note(ctx) << "no backups of " << collection << " in " << folder << '\n';
+                note(ctx) << backups::no_backups(collection, folder) << '\n';
                 return damaged ? status::failed : status::ok;
             }
             Output out(ctx, "");

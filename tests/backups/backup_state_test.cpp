@@ -60,9 +60,10 @@ TEST_F(BackupStateTest, TheStateIsWhatTheMasterFileNamesWhereverItLies) {
     write_archive(archive(), {{backups::member_name(ecu), bytes_of(three)},
                               {"000009A9", bytes_of(three)},
                               {"A/000001A1", bytes_of(three)},
+                              {"archive-drive-B/" + backups::member_name(ecu), bytes_of(three)},
                               {"COINMSTR", bytes_of({description(2, "ECU", "", 1, "1901", ecu)})}});
     const backups::BackupState state = backups::read_backup_state(fs, archive());
-    EXPECT_EQ(state.files, 4u);
+    EXPECT_EQ(state.files, 5u);
     ASSERT_EQ(state.snapshot.files.size(), 1u);
     const collection::SnapshotFile& f = state.snapshot.files[0];
     EXPECT_EQ(f.name, ecu);
