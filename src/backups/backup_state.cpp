@@ -165,6 +165,13 @@ std::string damage_message(const std::string& path, const std::string& member,
 BackupState read_backup_state(data::FileSystem& fs, const std::string& path) {
     // A missing library is this program's trouble, not the backup's.
     archive_library();
+    // A FIFO or a device would hold the open up, or never end: only a file is a backup.
+    try {
+        if (fs.kind(path) == data::FileKind::other)
+            throw Error{Kind::io, path + ": not a regular file, so no backup"};
+    } catch (const data::Failure& f) {
+        failed(path, f);
+    }
     return without_abort("read the backup", [&] {
         BackupState state;
         Collecting collecting(state, path);

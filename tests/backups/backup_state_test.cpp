@@ -2,6 +2,8 @@
 // themselves, the BACKUP argument, and the listing's figures and changes.
 #include "backups/backup_state.h"
 
+#include <sys/stat.h>
+
 #include "backups/backup_summary.h"
 #include "backups/backup_writer.h"
 #include "backups/backups_fixture.h"
@@ -125,6 +127,9 @@ TEST_F(BackupStateTest, DamageIsNamedAsPathMemberReason) {
     EXPECT_EQ(read_error(archive("missing.tar.gz")).kind, backups::Kind::io);
     std::filesystem::create_directory(archive("folder.tar.gz"));
     EXPECT_EQ(read_error(archive("folder.tar.gz")).kind, backups::Kind::io);
+    // Nobody writes into this FIFO: opening it would wait for ever.
+    ASSERT_EQ(::mkfifo(archive("fifo.tar.gz").c_str(), 0600), 0);
+    EXPECT_EQ(read_error(archive("fifo.tar.gz")).kind, backups::Kind::io);
 }
 
 // What a MANIFEST records of the backup is read, and restore passes over it as no file.
