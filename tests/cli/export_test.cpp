@@ -95,10 +95,10 @@ TEST(ExportNumbers, AreTheShortestTextThatReadsBack) {
     auto expect_same = [&](float v) {
         if (std::isfinite(v)) {
             const std::string text = general(v);
-            ASSERT_EQ(cli::float_text(v), text) << v;
+            ASSERT_EQ(collection::float_text(v), text) << v;
             double read = 0;
             std::from_chars(text.data(), text.data() + text.size(), read);
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(cli::decimal_double(v)),
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(collection::decimal_double(v)),
                       std::bit_cast<std::uint64_t>(read))
                 << text;
         }

@@ -174,7 +174,7 @@ TEST_F(SpreadsheetTest, CoinsSheetHasTheCsvColumnsWithTextsAsTextsAndAmountsInCe
         EXPECT_TRUE(c.text);
         header += (col == 'A' ? "" : ",") + c.content;
     }
-    EXPECT_EQ(header, cli::csv_header);
+    EXPECT_EQ(header, cli::csv_header());
     EXPECT_NE(sheet.find("<pane ySplit=\"1\" topLeftCell=\"A2\""), std::string::npos) << sheet;
     EXPECT_NE(sheet.find("state=\"frozen\""), std::string::npos);
     EXPECT_NE(sheet.find("<autoFilter ref=\"A1:M5\"/>"), std::string::npos);
@@ -464,7 +464,7 @@ TEST_F(SpreadsheetTest, LibreOfficeShowsTheCells) {
     const std::string coins = read_bytes(root / "coins-coins.csv");
     const std::string series = read_bytes(root / "coins-series.csv");
     for (const std::string& line : {
-             std::string(cli::csv_header),
+             cli::csv_header(),
              std::string(
                  "000001A1,SMALL CENT,INDIAN HEAD,1,1859,1,1859,COPPER-NICKEL,12,F,3,1.50,0.75"),
              std::string("000001A1,SMALL CENT,INDIAN HEAD,1,1859,2, 1860,BLANKED,,,1,2.00,1.00"),
