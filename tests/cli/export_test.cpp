@@ -189,18 +189,6 @@ TEST_F(ExportTest, SqliteDatabaseHasFilesCoinsAndHoldings) {
     EXPECT_EQ(cli::run_export(context(), o), 0) << err.str();
 }
 
-// What the sqlite3 shell prints for `sql` on `db`, one line per row.
-std::string sqlite_shell(const std::string& db, const std::string& sql) {
-    const std::string command = "sqlite3 '" + db + "' \"" + sql + "\"";
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return "(no shell)";
-    std::string text;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
-    pclose(p);
-    return text;
-}
-
 // Values read as the CSV shows them, with no ROUND(); each file's totals are the value
 // report's single-precision sums to the cent it prints (ten times 0.1 adds up to 1.0000001
 // in single precision, printed 1.00), which SQL's SUM of the same records does not give.
