@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <initializer_list>
@@ -149,12 +150,12 @@ void bind_money(sqlite3_stmt* s, int column, float value) {
     }
 }
 
-// A column of the table as the database holds it.
-void bind_cell(sqlite3_stmt* s, int at, const Cell& cell) {
+// A column of the table as the database holds it. A text is bound where it is, without a
+// copy: it must stay as it is until the row is stepped.
+void bind_cell(sqlite3_stmt* s, int at, const Cell& cell, std::string_view text) {
     switch (cell.column.written) {
         case collection::Written::text:
-            sqlite3_bind_text(s, at, cell.utf8.data(), static_cast<int>(cell.utf8.size()),
-                              SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
             return;
         case collection::Written::whole:
             sqlite3_bind_int64(s, at, cell.value.whole);
@@ -255,7 +256,8 @@ void insert_coin_file(Database& db, sqlite3_stmt* add_file, const CoinFile& f,
     for (std::size_t c = 0; c < collection::column_count; ++c) {
         const collection::RecordColumn& column = collection::record_columns[c];
         if (column.of == collection::ColumnOf::coin_file)
-            bind_cell(add_file, at++, Cell{column, c, columns.values[c], columns.utf8[c]});
+            bind_cell(add_file, at++, Cell{column, c, columns.values[c], columns.utf8[c]},
+                      columns.utf8[c]);
     }
     sqlite3_bind_int(add_file, at++, f.description.record_count);
     // The value report's sums, blank records and all, to the cent the report prints.
@@ -265,13 +267,19 @@ void insert_coin_file(Database& db, sqlite3_stmt* add_file, const CoinFile& f,
     db.step(add_file);
 }
 
+// The texts of the row being inserted, each column's kept until the row is stepped; their
+// room is reused from row to row.
+using RowTexts = std::array<std::string, collection::column_count>;
+
 // One row of coins: record `number` of the file whose coin_files id is `file_id`.
-void insert_coin(Database& db, sqlite3_stmt* add_coin, int file_id, const FileColumns& columns,
-                 int number, const data::CoinRecord& r) {
+void insert_coin(Database& db, sqlite3_stmt* add_coin, RowTexts& texts, int file_id,
+                 const FileColumns& columns, int number, const data::CoinRecord& r) {
     int at = 1;
     sqlite3_bind_int(add_coin, at++, file_id);
     for_each_cell(columns, number, r, [&](const Cell& cell) {
-        if (cell.column.of == collection::ColumnOf::record) bind_cell(add_coin, at++, cell);
+        if (cell.column.of != collection::ColumnOf::record) return;
+        texts[cell.index].assign(cell.utf8);
+        bind_cell(add_coin, at++, cell, texts[cell.index]);
     });
     db.step(add_coin);
 }
@@ -291,6 +299,7 @@ void export_sqlite(const Context& ctx, const ExportOptions& o, ExportWalk& walk)
                            .c_str());
         sqlite3_stmt* add_coin =
             db.prepare(insert_sql("coins", "file_id", collection::ColumnOf::record, {}).c_str());
+        RowTexts texts;
         for_each_exported_record(
             ctx, o, walk,
             [&](const CoinFile& f, const FileColumns& columns) {
@@ -298,7 +307,7 @@ void export_sqlite(const Context& ctx, const ExportOptions& o, ExportWalk& walk)
             },
             [&](const CoinFile& f, const FileColumns& columns, int number,
                 const data::CoinRecord& r) {
-                insert_coin(db, add_coin, f.master_record, columns, number, r);
+                insert_coin(db, add_coin, texts, f.master_record, columns, number, r);
             });
         db.exec("COMMIT");
     }  // closed before it is put in place

@@ -1,10 +1,12 @@
 // Row formats of export and search.
 #include "cli/rows.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace quarvel::cli {
 
@@ -29,22 +31,38 @@ nlohmann::ordered_json json_number(float value) {
     return std::strtod(text.c_str(), nullptr);
 }
 
-// A text value (code page 437, its padding gone) as a CSV field, appended in place. Bytes
-// below 32 show as blanks, so the text never holds a line break, and whether it needs
-// quotes shows in the bytes themselves.
-void append_csv_text(std::string& out, std::string_view bytes) {
-    bool plain = bytes.empty() || static_cast<unsigned char>(bytes.front()) > 0x20;
-    bool ascii = true;
-    for (char c : bytes) {
-        plain = plain && c != ',' && c != '"';
-        ascii = ascii && static_cast<unsigned char>(c) - 0x20u < 0x5Fu;
-    }
-    if (plain && ascii) {
-        out.append(bytes);
-    } else if (plain) {
+// A text that is not plain ASCII, or needs quotes.
+void append_csv_unusual(std::string& out, std::string_view bytes, bool plain) {
+    if (plain) {
         append_cp437_as_utf8(out, bytes);
     } else {
         append_csv_field(out, cp437_to_utf8(bytes));
+    }
+}
+
+// What a byte asks of a CSV field: nothing (printable ASCII), UTF-8 for its glyph, or
+// quotes around the field.
+enum : unsigned char { as_is = 0, as_utf8 = 1, quoted = 2 };
+constexpr std::array<unsigned char, 256> csv_byte_needs = [] {
+    std::array<unsigned char, 256> needs{};
+    for (std::size_t b = 0; b < needs.size(); ++b)
+        needs[b] = b < 0x20 || b >= 0x7F ? as_utf8 : as_is;
+    needs[','] = needs['"'] = quoted;
+    return needs;
+}();
+
+// A text value (code page 437, its padding gone) as a CSV field, appended in place. Bytes
+// below 32 show as blanks, so the text never holds a line break, and whether it needs
+// quotes shows in the bytes themselves: a comma, a quote, or a blank or control byte in
+// front. Kept short, so that the usual text is copied where the row is written.
+inline void append_csv_text(std::string& out, std::string_view bytes) {
+    unsigned needs =
+        bytes.empty() || static_cast<unsigned char>(bytes.front()) > 0x20 ? as_is : quoted;
+    for (char c : bytes) needs |= csv_byte_needs[static_cast<unsigned char>(c)];
+    if (needs == as_is) {
+        out.append(bytes);
+    } else {
+        append_csv_unusual(out, bytes, (needs & quoted) == 0);
     }
 }
 
@@ -99,26 +117,47 @@ void append_csv_field(std::string& out, std::string_view text) {
 
 FileColumns::FileColumns(const CoinFile& f) : description(f.description) {
     const data::CoinRecord none;
+    std::size_t run = collection::column_count;  // the start of the run being made
     for (std::size_t c = 0; c < collection::column_count; ++c) {
         const collection::RecordColumn& column = record_columns[c];
-        if (column.of != ColumnOf::coin_file) continue;
+        if (column.of != ColumnOf::coin_file) {
+            run = collection::column_count;
+            continue;
+        }
         values[c] = column.value(description, 0, none);
         if (column.written == Written::text) utf8[c] = cp437_to_utf8(values[c].text);
-        append_csv_value(csv[c], column.written, values[c]);
+        if (run == collection::column_count) {
+            run = c;
+        } else {
+            csv_run[run].push_back(',');
+        }
+        append_csv_value(csv_run[run], column.written, values[c]);
     }
 }
 
 void append_csv_row(std::string& out, const FileColumns& f, int record_number,
                     const data::CoinRecord& r) {
-    for (std::size_t c = 0; c < collection::column_count; ++c) {
-        const collection::RecordColumn& column = record_columns[c];
-        if (c != 0) out.push_back(',');
-        if (column.of == ColumnOf::coin_file) {
-            out += f.csv[c];
-        } else {
-            append_csv_value(out, column.written, column.value(f.description, record_number, r));
-        }
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (
+            [&] {
+                constexpr const collection::RecordColumn& column = record_columns[I];
+                constexpr bool run_start =
+                    I == 0 || record_columns[I - 1].of != ColumnOf::coin_file;
+                if constexpr (column.of == ColumnOf::coin_file) {
+                    // The rest of the run is in its first column's text.
+                    if constexpr (run_start) {
+                        if constexpr (I != 0) out.push_back(',');
+                        out += f.csv_run[I];
+                    }
+                } else {
+                    if constexpr (I != 0) out.push_back(',');
+                    append_csv_value(out, column.written,
+                                     column.value(f.description, record_number, r));
+                }
+            }(),
+            ...);
     }
+    (std::make_index_sequence<collection::column_count>{});
     out += "\r\n";
 }
 

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "collection/import_match.h"
 #include "data/records.h"
+#include "rules/grade_bands.h"
+#include "rules/stored_fields.h"
 
 namespace quarvel::collection {
 
@@ -71,16 +74,132 @@ struct RecordColumn {
     void (*take)(ImportedRow& row, ImportedField&& field);
 };
 
-inline constexpr std::size_t column_count = 13;
-extern const std::array<RecordColumn, column_count> record_columns;
+// A text field without its padding: the trailing blanks, and the control bytes shown as
+// blanks.
+constexpr std::string_view unpadded(std::string_view bytes) {
+    while (!bytes.empty() && static_cast<unsigned char>(bytes.back()) <= 0x20)
+        bytes.remove_suffix(1);
+    return bytes;
+}
+
+namespace column_values {
+
+constexpr ColumnValue text(std::string_view bytes) {
+    ColumnValue v;
+    v.text = bytes;
+    return v;
+}
+constexpr ColumnValue whole(long n) {
+    ColumnValue v;
+    v.whole = n;
+    return v;
+}
+constexpr ColumnValue number(float n) {
+    ColumnValue v;
+    v.number = n;
+    return v;
+}
+// The grade keeps both its characters ("7 " is not "7"), and two blanks are no grade.
+inline std::string_view grade_of(const data::CoinRecord& r) {
+    const std::string_view g = r.grade.view();
+    return g == "  " ? std::string_view{} : g;
+}
+
+}  // namespace column_values
+
+// In the order of the CSV's columns, which every format keeps. The table is seen whole where
+// it is used, so a writer that walks it column by column compiles to the code it would be
+// written out by hand.
+inline constexpr std::array<RecordColumn, 13> record_columns = {{
+    {"file", ColumnOf::coin_file, Written::text, "TEXT NOT NULL", 0, true, ImportRead::file, 0,
+     [](const data::FileDescription& f, int, const data::CoinRecord&) {
+         return column_values::text(unpadded(f.file_name.view()));
+     },
+     nullptr},
+    {"denomination", ColumnOf::coin_file, Written::text, "TEXT NOT NULL", 22, true,
+     ImportRead::text, rules::denomination_width,
+     [](const data::FileDescription& f, int, const data::CoinRecord&) {
+         return column_values::text(unpadded(f.denomination.view()));
+     },
+     [](ImportedRow& row, ImportedField&& f) { row.description.denomination = std::move(f.text); }},
+    {"series", ColumnOf::coin_file, Written::text, "TEXT NOT NULL", 22, true, ImportRead::text,
+     rules::series_width,
+     [](const data::FileDescription& f, int, const data::CoinRecord&) {
+         return column_values::text(unpadded(f.variety.view()));
+     },
+     [](ImportedRow& row, ImportedField&& f) { row.description.series = std::move(f.text); }},
+    {"face_value", ColumnOf::coin_file, Written::number, "REAL", 0, true, ImportRead::real, 0,
+     [](const data::FileDescription& f, int, const data::CoinRecord&) {
+         return column_values::number(f.face_value);
+     },
+     [](ImportedRow& row, ImportedField&& f) {
+         row.description.face_value = f.number;
+         // A new file's name is made from the face value as the row writes it.
+         row.description.face_value_text = std::string(f.as_written);
+     }},
+    // The holdings view has never shown it; queries and dumps of it stay as they were.
+    {"first_year", ColumnOf::coin_file, Written::text, "TEXT NOT NULL", 0, false, ImportRead::text,
+     rules::first_year_width,
+     [](const data::FileDescription& f, int, const data::CoinRecord&) {
+         return column_values::text(unpadded(f.first_year.view()));
+     },
+     [](ImportedRow& row, ImportedField&& f) { row.description.first_year = std::move(f.text); }},
+    {"record", ColumnOf::record, Written::whole, "INTEGER NOT NULL", 0, true,
+     ImportRead::passed_over, 0,
+     [](const data::FileDescription&, int n, const data::CoinRecord&) {
+         return column_values::whole(n);
+     },
+     nullptr},
+    {"date", ColumnOf::record, Written::text, "TEXT NOT NULL", 0, true, ImportRead::text,
+     rules::date_width,
+     [](const data::FileDescription&, int, const data::CoinRecord& r) {
+         return column_values::text(unpadded(r.date.view()));
+     },
+     [](ImportedRow& row, ImportedField&& f) { row.record.date.assign(f.text); }},
+    {"variety", ColumnOf::record, Written::text, "TEXT NOT NULL", 22, true, ImportRead::text,
+     rules::variety_width,
+     [](const data::FileDescription&, int, const data::CoinRecord& r) {
+         return column_values::text(unpadded(r.variety.view()));
+     },
+     [](ImportedRow& row, ImportedField&& f) { row.record.variety.assign(f.text); }},
+    {"grade", ColumnOf::record, Written::text, "TEXT NOT NULL", 0, true, ImportRead::grade, 0,
+     [](const data::FileDescription&, int, const data::CoinRecord& r) {
+         return column_values::text(column_values::grade_of(r));
+     },
+     [](ImportedRow& row, ImportedField&& f) { row.record.grade.assign(f.text); }},
+    {"grade_name", ColumnOf::record, Written::text, "TEXT NOT NULL", 0, true,
+     ImportRead::passed_over, 0,
+     [](const data::FileDescription&, int, const data::CoinRecord& r) {
+         return column_values::text(rules::grade_band_name(rules::grade_value(r.grade.view())));
+     },
+     nullptr},
+    {"quantity", ColumnOf::record, Written::whole, "INTEGER NOT NULL", 0, true,
+     ImportRead::quantity, 0,
+     [](const data::FileDescription&, int, const data::CoinRecord& r) {
+         return column_values::whole(r.quantity);
+     },
+     [](ImportedRow& row, ImportedField&& f) {
+         row.record.quantity = static_cast<std::int16_t>(f.whole);
+     }},
+    {"value", ColumnOf::record, Written::money, "REAL", 0, true, ImportRead::real, 0,
+     [](const data::FileDescription&, int, const data::CoinRecord& r) {
+         return column_values::number(r.value);
+     },
+     [](ImportedRow& row, ImportedField&& f) { row.record.value = f.number; }},
+    {"cost", ColumnOf::record, Written::money, "REAL", 0, true, ImportRead::real, 0,
+     [](const data::FileDescription&, int, const data::CoinRecord& r) {
+         return column_values::number(r.cost);
+     },
+     [](ImportedRow& row, ImportedField&& f) { row.record.cost = f.number; }},
+}};
+inline constexpr std::size_t column_count = record_columns.size();
 
 // Whether import's header must name the column: every column import reads, but with --into
 // the coin file and its description come from the file named there.
-bool needed_in_header(const RecordColumn& column, bool into);
-
-// A text field without its padding: the trailing blanks, and the control bytes shown as
-// blanks.
-std::string_view unpadded(std::string_view bytes);
+constexpr bool needed_in_header(const RecordColumn& column, bool into) {
+    if (column.read == ImportRead::passed_over) return false;
+    return column.of == ColumnOf::record || !into;
+}
 
 // The shortest text that reads back to the same single-precision value, appended; nothing
 // when the value is not finite.
