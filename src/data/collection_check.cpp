@@ -8,6 +8,7 @@
 #include <set>
 #include <span>
 
+#include "data/collection_change.h"
 #include "data/drive_folders.h"
 #include "data/failure.h"
 #include "data/file_names.h"
@@ -75,9 +76,12 @@ class Checker {
     Checker(FileSystem& fs, const std::string& dir) : fs_(fs), dir_(dir) {}
 
     std::vector<Finding> run(const std::vector<std::string>& drive_folders) {
+        check_journal();
         check_master();
         check_orphans();
         check_shared_names();
+        for (std::size_t i = 0; i < drive_folders.size(); ++i)
+            check_drive_name(drive_folders[i], i == 0 ? 'A' : 'B');
         for (const auto& d : drive_folders) check_drive(d);
         return std::move(found_);
     }
@@ -111,6 +115,18 @@ class Checker {
     void unreadable(const std::string& file, int description, const Failure& f) {
         add(FindingKind::unreadable, file, description, 0,
             shown(file) + " CANNOT BE READ: ERROR " + std::to_string(f.number));
+    }
+
+    void check_journal() {
+        const std::string journal(change_journal_name);
+        try {
+            const JournalState j = inspect_change_journal(fs_, dir_);
+            if (j.kind != JournalState::Kind::refused) return;
+            add(FindingKind::change_journal, journal, 0, 0,
+                "CHANGE JOURNAL " + journal + " CANNOT BE FOLLOWED: " + j.reason);
+        } catch (const Failure& e) {
+            unreadable(journal, 0, e);
+        }
     }
 
     void check_master() {
@@ -289,6 +305,17 @@ class Checker {
         }
     }
 
+    // A drive folder that lies in the collection folder under a coin file's name cannot be
+    // made: Archive fails there, and a backup leaves the drive out.
+    void check_drive_name(const std::string& drive, char label) {
+        if (!is_plain_name(drive) || named_.count(drive) == 0) return;
+        add(FindingKind::drive_name_taken, drive, 0, 0,
+            "COIN FILE " + shown(drive) + " HAS THE NAME OF DRIVE FOLDER " + label +
+                ", SO NOTHING CAN BE ARCHIVED THERE; COPY IT WITH CREATE NEW FILE AND DELETE "
+                "IT WITH DELETE ONE FILE, OR SET QUARVEL_DRIVE_" +
+                label + " TO ANOTHER FOLDER");
+    }
+
     void check_drive(const std::string& drive) {
         const std::string folder =
             !drive.empty() && drive.front() == '/' ? drive : path_in(dir_, drive);
@@ -395,6 +422,10 @@ std::string_view kind_name(FindingKind kind) {
             return "too_long";
         case FindingKind::same_file:
             return "same_file";
+        case FindingKind::drive_name_taken:
+            return "drive_name_taken";
+        case FindingKind::change_journal:
+            return "change_journal";
         case FindingKind::unusual_grade:
             return "unusual_grade";
         case FindingKind::case_twin:
