@@ -60,11 +60,11 @@ using collection::RecordColumn;
 constexpr std::size_t column_count = collection::column_count;
 
 // The column of the coin file a row names.
-std::size_t file_column() {
+constexpr std::size_t file_column = [] {
     std::size_t c = 0;
     while (record_columns[c].read != ImportRead::file) ++c;
     return c;
-}
+}();
 
 // One row's fields by column; nullopt where the header has no such column.
 using RowFields = std::array<std::optional<std::string>, column_count>;
@@ -308,7 +308,7 @@ class Importer : public CsvRows {
     // (a row naming another file is a problem, nullopt), else a plain name of at most 8
     // characters.
     std::optional<std::string> row_file(long line, const RowFields& f) {
-        std::string file = f[file_column()].value_or("");
+        std::string file = f[file_column].value_or("");
         if (!o_.into.empty()) {
             if (!file.empty() && utf8_to_cp437(file) != into_) {
                 problem(line, "file",
