@@ -5,8 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -14,14 +16,12 @@
 #include "cli/output.h"
 #include "cli/rows.h"
 #include "cli/spreadsheet.h"
+#include "collection/record_columns.h"
 #include "collection/value_report.h"
 #include "data/failure.h"
-#include "rules/grade_bands.h"
 
 namespace quarvel::cli {
 namespace {
-
-constexpr std::size_t chunk_size = 1 << 20;
 
 void check_named_files(const std::vector<data::FileDescription>& master,
                        const std::vector<std::string>& files) {
@@ -49,9 +49,9 @@ int summary_status(const Context& ctx, const ExportWalk& walk) {
 void export_text(const Context& ctx, const ExportOptions& o, ExportWalk& walk) {
     Output out(ctx, o.output);
     std::string buf;
-    buf.reserve(chunk_size + 4096);
+    buf.reserve(output_buffer_size + 4096);
     if (o.format == ExportFormat::csv) {
-        buf += csv_header;
+        buf += csv_header();
         buf += "\r\n";
     }
     for_each_exported_record(
@@ -62,7 +62,7 @@ void export_text(const Context& ctx, const ExportOptions& o, ExportWalk& walk) {
             } else {
                 append_json_row(buf, columns, number, r);
             }
-            if (buf.size() >= chunk_size) {
+            if (buf.size() >= output_buffer_size) {
                 out.write(buf);
                 buf.clear();
             }
@@ -132,15 +132,11 @@ class Database {
     std::vector<sqlite3_stmt*> statements_;
 };
 
-void bind_text(sqlite3_stmt* s, int column, const std::string& text) {
-    sqlite3_bind_text(s, column, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
 // The number the CSV shows (12345.67), not the float widened (12345.669921875), so a query
 // needs no ROUND() to read it.
 void bind_real(sqlite3_stmt* s, int column, float value) {
     if (std::isfinite(value)) {
-        sqlite3_bind_double(s, column, decimal_double(value));
+        sqlite3_bind_double(s, column, collection::decimal_double(value));
     } else {
         sqlite3_bind_null(s, column);
     }
@@ -154,36 +150,89 @@ void bind_money(sqlite3_stmt* s, int column, float value) {
     }
 }
 
-constexpr const char* schema = R"sql(
-CREATE TABLE coin_files (
-    id INTEGER PRIMARY KEY,
-    file TEXT NOT NULL,
-    denomination TEXT NOT NULL,
-    series TEXT NOT NULL,
-    face_value REAL,
-    first_year TEXT NOT NULL,
-    record_count INTEGER NOT NULL,
-    total_cost REAL,
-    total_value REAL
-);
-CREATE TABLE coins (
-    id INTEGER PRIMARY KEY,
-    file_id INTEGER NOT NULL REFERENCES coin_files(id),
-    record INTEGER NOT NULL,
-    date TEXT NOT NULL,
-    variety TEXT NOT NULL,
-    grade TEXT NOT NULL,
-    grade_name TEXT NOT NULL,
-    quantity INTEGER NOT NULL,
-    value REAL,
-    cost REAL
-);
-CREATE VIEW holdings AS
-    SELECT f.file, f.denomination, f.series, f.face_value, c.record, c.date, c.variety,
-           c.grade, c.grade_name, c.quantity, c.value, c.cost,
-           c.quantity * c.value AS line_value, c.quantity * c.cost AS line_cost
-    FROM coins c JOIN coin_files f ON f.id = c.file_id;
-)sql";
+// A column of the table as the database holds it. A text is bound where it is, without a
+// copy: it must stay as it is until the row is stepped.
+void bind_cell(sqlite3_stmt* s, int at, const Cell& cell, std::string_view text) {
+    switch (cell.column.written) {
+        case collection::Written::text:
+            sqlite3_bind_text(s, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+            return;
+        case collection::Written::whole:
+            sqlite3_bind_int64(s, at, cell.value.whole);
+            return;
+        case collection::Written::number:
+        case collection::Written::money:
+            bind_real(s, at, cell.value.number);
+            return;
+    }
+}
+
+// The record columns of the table go in coins, the coin file's in coin_files, each beside
+// the columns that are the database's own: the ids and the file's count and totals.
+std::string table_sql(const char* name, const char* own_first, collection::ColumnOf of,
+                      const char* own_last) {
+    std::string sql = std::string("CREATE TABLE ") + name + " (\n" + own_first;
+    for (const collection::RecordColumn& c : collection::record_columns) {
+        if (c.of != of) continue;
+        sql += ",\n    ";
+        sql += c.name;
+        sql += ' ';
+        sql += c.sql_type;
+    }
+    return sql + own_last + "\n);\n";
+}
+
+// One line a holding: the table's columns that show it, with what each line is worth and
+// cost, kept to lines of 90 characters.
+std::string holdings_sql() {
+    std::vector<std::string> items;
+    for (const collection::RecordColumn& c : collection::record_columns) {
+        if (!c.in_holdings) continue;
+        items.push_back((c.of == collection::ColumnOf::coin_file ? "f." : "c.") +
+                        std::string(c.name));
+    }
+    items.emplace_back("c.quantity * c.value AS line_value");
+    items.emplace_back("c.quantity * c.cost AS line_cost");
+    std::string sql = "CREATE VIEW holdings AS\n";
+    std::string line = "    SELECT";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
+        if (line.size() + 1 + item.size() > 90) {
+            sql += line + '\n';
+            line = "          ";
+        }
+        line += ' ' + item;
+    }
+    return sql + line + "\n    FROM coins c JOIN coin_files f ON f.id = c.file_id;\n";
+}
+
+std::string schema() {
+    return "\n" +
+           table_sql("coin_files", "    id INTEGER PRIMARY KEY", collection::ColumnOf::coin_file,
+                     ",\n    record_count INTEGER NOT NULL,\n    total_cost REAL,\n"
+                     "    total_value REAL") +
+           table_sql("coins",
+                     "    id INTEGER PRIMARY KEY,\n"
+                     "    file_id INTEGER NOT NULL REFERENCES coin_files(id)",
+                     collection::ColumnOf::record, "") +
+           holdings_sql();
+}
+
+// INSERT INTO `table` of `first`, the table's columns of `of` and `last`.
+std::string insert_sql(const char* table, const char* first, collection::ColumnOf of,
+                       std::initializer_list<std::string_view> last) {
+    std::string names = first, places = "?";
+    const auto add = [&](std::string_view name) {
+        names += ", ";
+        names += name;
+        places += ",?";
+    };
+    for (const collection::RecordColumn& c : collection::record_columns) {
+        if (c.of == of) add(c.name);
+    }
+    for (std::string_view name : last) add(name);
+    return std::string("INSERT INTO ") + table + " (" + names + ") VALUES (" + places + ")";
+}
 
 // SQLite opens its file by name, so it is given a fresh scratch file the seam made beside
 // the output (never a link, never a file of the collection) and the seam puts the finished
@@ -202,34 +251,36 @@ std::unique_ptr<ScratchFile> database_scratch(const Context& ctx, const ExportOp
 // One row of coin_files: the file's description and the value report's totals of it.
 void insert_coin_file(Database& db, sqlite3_stmt* add_file, const CoinFile& f,
                       const FileColumns& columns) {
-    sqlite3_bind_int(add_file, 1, f.master_record);
-    bind_text(add_file, 2, columns.file);
-    bind_text(add_file, 3, columns.denomination);
-    bind_text(add_file, 4, columns.series);
-    bind_real(add_file, 5, columns.face_value);
-    bind_text(add_file, 6, columns.first_year);
-    sqlite3_bind_int(add_file, 7, f.description.record_count);
+    int at = 1;
+    sqlite3_bind_int(add_file, at++, f.master_record);
+    for (std::size_t c = 0; c < collection::column_count; ++c) {
+        const collection::RecordColumn& column = collection::record_columns[c];
+        if (column.of == collection::ColumnOf::coin_file)
+            bind_cell(add_file, at++, Cell{column, c, columns.values[c], columns.utf8[c]},
+                      columns.utf8[c]);
+    }
+    sqlite3_bind_int(add_file, at++, f.description.record_count);
     // The value report's sums, blank records and all, to the cent the report prints.
     const collection::ValueSums sums = collection::sum_records(f.records);
-    bind_money(add_file, 8, sums.cost);
-    bind_money(add_file, 9, sums.value);
+    bind_money(add_file, at++, sums.cost);
+    bind_money(add_file, at, sums.value);
     db.step(add_file);
 }
 
+// The texts of the row being inserted, each column's kept until the row is stepped; their
+// room is reused from row to row.
+using RowTexts = std::array<std::string, collection::column_count>;
+
 // One row of coins: record `number` of the file whose coin_files id is `file_id`.
-void insert_coin(Database& db, sqlite3_stmt* add_coin, int file_id, int number,
-                 const data::CoinRecord& r) {
-    sqlite3_bind_int(add_coin, 1, file_id);
-    sqlite3_bind_int(add_coin, 2, number);
-    bind_text(add_coin, 3, field_text(r.date.view()));
-    bind_text(add_coin, 4, field_text(r.variety.view()));
-    bind_text(add_coin, 5, grade_text(r.grade));
-    const std::string_view band = rules::grade_band_name(rules::grade_value(r.grade.view()));
-    sqlite3_bind_text(add_coin, 6, band.empty() ? "" : band.data(), static_cast<int>(band.size()),
-                      SQLITE_STATIC);
-    sqlite3_bind_int(add_coin, 7, r.quantity);
-    bind_real(add_coin, 8, r.value);
-    bind_real(add_coin, 9, r.cost);
+void insert_coin(Database& db, sqlite3_stmt* add_coin, RowTexts& texts, int file_id,
+                 const FileColumns& columns, int number, const data::CoinRecord& r) {
+    int at = 1;
+    sqlite3_bind_int(add_coin, at++, file_id);
+    for_each_cell(columns, number, r, [&](const Cell& cell) {
+        if (cell.column.of != collection::ColumnOf::record) return;
+        texts[cell.index].assign(cell.utf8);
+        bind_cell(add_coin, at++, cell, texts[cell.index]);
+    });
     db.step(add_coin);
 }
 
@@ -240,21 +291,23 @@ void export_sqlite(const Context& ctx, const ExportOptions& o, ExportWalk& walk)
         // A new file nobody else sees until it is flushed and renamed into place: no
         // journal needed.
         db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=65536;");
-        db.exec(schema);
+        db.exec(schema().c_str());
         db.exec("BEGIN");
-        sqlite3_stmt* add_file = db.prepare(
-            "INSERT INTO coin_files (id, file, denomination, series, face_value, first_year, "
-            "record_count, total_cost, total_value) VALUES (?,?,?,?,?,?,?,?,?)");
-        sqlite3_stmt* add_coin = db.prepare(
-            "INSERT INTO coins (file_id, record, date, variety, grade, grade_name, quantity, "
-            "value, cost) VALUES (?,?,?,?,?,?,?,?,?)");
+        sqlite3_stmt* add_file =
+            db.prepare(insert_sql("coin_files", "id", collection::ColumnOf::coin_file,
+                                  {"record_count", "total_cost", "total_value"})
+                           .c_str());
+        sqlite3_stmt* add_coin =
+            db.prepare(insert_sql("coins", "file_id", collection::ColumnOf::record, {}).c_str());
+        RowTexts texts;
         for_each_exported_record(
             o, walk,
             [&](const CoinFile& f, const FileColumns& columns) {
                 insert_coin_file(db, add_file, f, columns);
             },
-            [&](const CoinFile& f, const FileColumns&, int number, const data::CoinRecord& r) {
-                insert_coin(db, add_coin, f.master_record, number, r);
+            [&](const CoinFile& f, const FileColumns& columns, int number,
+                const data::CoinRecord& r) {
+                insert_coin(db, add_coin, texts, f.master_record, columns, number, r);
             });
         db.exec("COMMIT");
     }  // closed before it is put in place

@@ -17,7 +17,7 @@
 #include "cli/rows.h"
 #include "collection/add_records.h"
 #include "collection/import_match.h"
-#include "collection/record_fields.h"
+#include "collection/record_columns.h"
 #include "data/file_names.h"
 #include "data/file_system.h"
 #include "data/record_file.h"
@@ -27,8 +27,6 @@
 
 namespace quarvel::cli {
 namespace {
-
-using collection::RecordField;
 
 constexpr std::size_t max_reported = collection::ImportProblems::most_reported;
 // The master file sort keeps at most this many descriptions with a face value above 0.
@@ -55,25 +53,18 @@ std::vector<data::CoinRecord> read_coin_records(const Context& ctx, const std::s
     return data::read_coins(f, count);
 }
 
-enum Column {
-    c_file,
-    c_denomination,
-    c_series,
-    c_face_value,
-    c_first_year,
-    c_record,
-    c_date,
-    c_variety,
-    c_grade,
-    c_grade_name,
-    c_quantity,
-    c_value,
-    c_cost,
-    column_count
-};
-constexpr std::array<std::string_view, column_count> column_names = {
-    "file",    "denomination", "series",     "face_value", "first_year", "record", "date",
-    "variety", "grade",        "grade_name", "quantity",   "value",      "cost"};
+using collection::ImportRead;
+using collection::record_columns;
+using collection::RecordColumn;
+
+constexpr std::size_t column_count = collection::column_count;
+
+// The column of the coin file a row names.
+constexpr std::size_t file_column = [] {
+    std::size_t c = 0;
+    while (record_columns[c].read != ImportRead::file) ++c;
+    return c;
+}();
 
 // One row's fields by column; nullopt where the header has no such column.
 using RowFields = std::array<std::optional<std::string>, column_count>;
@@ -101,26 +92,25 @@ class Importer : public CsvRows {
         position_.fill(-1);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const std::string& name = fields[i];
-            int found = -1;
-            for (int c = 0; c < column_count; ++c) {
-                if (column_names[static_cast<std::size_t>(c)] == name) found = c;
-            }
-            if (found < 0) {
+            std::size_t found = 0;
+            while (found < column_count && record_columns[found].name != name) ++found;
+            if (found == column_count) {
                 problem(line, name, "not a column of the export");
-            } else if (position_[static_cast<std::size_t>(found)] >= 0) {
+            } else if (position_[found] >= 0) {
                 problem(line, name, "named twice in the header");
             } else {
-                position_[static_cast<std::size_t>(found)] = static_cast<int>(i);
+                position_[found] = static_cast<int>(i);
             }
         }
-        std::vector<Column> needed = {c_date, c_variety, c_grade, c_quantity, c_value, c_cost};
-        if (o_.into.empty()) {
-            needed.insert(needed.end(),
-                          {c_file, c_denomination, c_series, c_face_value, c_first_year});
-        }
-        for (Column c : needed) {
-            if (position_[c] < 0)
-                problem(line, std::string(column_names[c]), "missing from the header");
+        // The record's own columns first, then the coin file's.
+        for (const collection::ColumnOf of :
+             {collection::ColumnOf::record, collection::ColumnOf::coin_file}) {
+            for (std::size_t c = 0; c < column_count; ++c) {
+                const RecordColumn& column = record_columns[c];
+                if (column.of == of && position_[c] < 0 &&
+                    collection::needed_in_header(column, !o_.into.empty()))
+                    problem(line, std::string(column.name), "missing from the header");
+            }
         }
         header_width_ = fields.size();
         header_bad_ = problems_.count() != before;
@@ -135,31 +125,18 @@ class Importer : public CsvRows {
             return;
         }
         RowFields f;
-        for (int c = 0; c < column_count; ++c) {
-            const int at = position_[static_cast<std::size_t>(c)];
-            if (at >= 0) f[static_cast<std::size_t>(c)] = fields[static_cast<std::size_t>(at)];
+        for (std::size_t c = 0; c < column_count; ++c) {
+            const int at = position_[c];
+            if (at >= 0) f[c] = fields[static_cast<std::size_t>(at)];
         }
         const std::size_t before = problems_.count();
-        data::CoinRecord r;
-        r.date.assign(text(line, f, c_date, collection::width_of(RecordField::date)).value_or(""));
-        r.variety.assign(
-            text(line, f, c_variety, collection::width_of(RecordField::variety)).value_or(""));
-        // Read at any width, so that "MS-65" can be read as the grade it is.
-        if (auto g = text(line, f, c_grade, std::string::npos)) {
-            r.grade.assign(read(line, f, c_grade, rules::read_imported_grade(*g)).value_or(""));
-        }
-        if (f[c_quantity])
-            r.quantity = read(line, f, c_quantity, rules::read_imported_quantity(*f[c_quantity]))
-                             .value_or(0);
-        if (f[c_value])
-            r.value = read(line, f, c_value, rules::read_imported_real(*f[c_value])).value_or(0);
-        if (f[c_cost])
-            r.cost = read(line, f, c_cost, rules::read_imported_real(*f[c_cost])).value_or(0);
+        collection::ImportedRow row;
+        read_columns(line, f, collection::ColumnOf::record, row);
         const std::optional<std::string> file = row_file(line, f);
         if (!file) return;
-        const collection::RowDescription d = row_description(line, f);
+        read_columns(line, f, collection::ColumnOf::coin_file, row);
         if (problems_.count() != before) return;
-        plan_.place(line, *file, d, r);
+        plan_.place(line, *file, row.description, row.record);
     }
 
     void problem(long line, std::string column, std::string reason) override {
@@ -241,17 +218,71 @@ class Importer : public CsvRows {
         return status::data_error;
     }
 
-    // A text column converted to code page 437 and held to its width.
-    std::optional<std::string> text(long line, const RowFields& f, Column c, std::size_t width) {
-        if (!f[c]) return std::nullopt;
-        const std::string name(column_names[c]);
+    // The columns of `of` the row holds, each read as the table says into `row`; a field
+    // refused is reported and left out.
+    void read_columns(long line, const RowFields& f, collection::ColumnOf of,
+                      collection::ImportedRow& row) {
+        for (std::size_t c = 0; c < column_count; ++c) {
+            const RecordColumn& column = record_columns[c];
+            if (column.of != of || column.take == nullptr || !f[c]) continue;
+            if (std::optional<collection::ImportedField> field = read_field(line, column, *f[c]))
+                column.take(row, std::move(*field));
+        }
+    }
+
+    std::optional<collection::ImportedField> read_field(long line, const RecordColumn& column,
+                                                        const std::string& field) {
+        collection::ImportedField got;
+        got.as_written = field;
+        switch (column.read) {
+            case ImportRead::passed_over:
+            case ImportRead::file:
+                return std::nullopt;
+            case ImportRead::text: {
+                std::optional<std::string> t = text(line, column, field, column.width);
+                if (!t) return std::nullopt;
+                got.text = std::move(*t);
+                return got;
+            }
+            case ImportRead::grade: {
+                // Read at any width, so that "MS-65" can be read as the grade it is.
+                const std::optional<std::string> t = text(line, column, field, std::string::npos);
+                if (!t) return std::nullopt;
+                std::optional<std::string> g =
+                    read(line, column, field, rules::read_imported_grade(*t));
+                if (!g) return std::nullopt;
+                got.text = std::move(*g);
+                return got;
+            }
+            case ImportRead::quantity: {
+                const std::optional<std::int16_t> q =
+                    read(line, column, field, rules::read_imported_quantity(field));
+                if (!q) return std::nullopt;
+                got.whole = *q;
+                return got;
+            }
+            case ImportRead::real: {
+                const std::optional<float> v =
+                    read(line, column, field, rules::read_imported_real(field));
+                if (!v) return std::nullopt;
+                got.number = *v;
+                return got;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // A text field converted to code page 437 and held to `width`.
+    std::optional<std::string> text(long line, const RecordColumn& column, const std::string& field,
+                                    std::size_t width) {
+        const std::string name(column.name);
         // Checked before the conversion: a DEL byte and the glyph code page 437 keeps at
         // 127 are one byte there.
-        if (rules::holds_control_byte(*f[c])) {
+        if (rules::holds_control_byte(field)) {
             problem(line, name, "holds a control character");
             return std::nullopt;
         }
-        std::optional<std::string> bytes = utf8_to_cp437(*f[c]);
+        std::optional<std::string> bytes = utf8_to_cp437(field);
         if (!bytes) {
             problem(line, name, "text that code page 437 cannot hold");
             return std::nullopt;
@@ -265,31 +296,20 @@ class Importer : public CsvRows {
 
     // A number field's reading; a refusal quotes what the row holds.
     template <class T>
-    std::optional<T> read(long line, const RowFields& f, Column c, rules::Imported<T> got) {
+    std::optional<T> read(long line, const RecordColumn& column, const std::string& field,
+                          rules::Imported<T> got) {
         if (!got.value) {
-            problem(line, std::string(column_names[c]),
-                    "\"" + rules::escaped_text(*f[c]) + "\": " + got.refusal);
+            problem(line, std::string(column.name),
+                    "\"" + rules::escaped_text(field) + "\": " + got.refusal);
         }
         return got.value;
-    }
-
-    collection::RowDescription row_description(long line, const RowFields& f) {
-        collection::RowDescription d;
-        d.denomination = text(line, f, c_denomination, rules::denomination_width);
-        d.series = text(line, f, c_series, rules::series_width);
-        d.first_year = text(line, f, c_first_year, rules::first_year_width);
-        if (f[c_face_value]) {
-            d.face_value = read(line, f, c_face_value, rules::read_imported_real(*f[c_face_value]));
-            d.face_value_text = *f[c_face_value];
-        }
-        return d;
     }
 
     // The coin file a row names, in code page 437: "" for none, the --into file with --into
     // (a row naming another file is a problem, nullopt), else a plain name of at most 8
     // characters.
     std::optional<std::string> row_file(long line, const RowFields& f) {
-        std::string file = f[c_file].value_or("");
+        std::string file = f[file_column].value_or("");
         if (!o_.into.empty()) {
             if (!file.empty() && utf8_to_cp437(file) != into_) {
                 problem(line, "file",
@@ -364,8 +384,8 @@ class Importer : public CsvRows {
     std::string source_;
     collection::ImportProblems problems_;
     collection::ImportPlan plan_;
-    std::string into_;  // --into as code page 437
-    std::array<int, column_count> position_{};
+    std::string into_;                          // --into as code page 437
+    std::array<int, column_count> position_{};  // each column's field in the header
     std::size_t header_width_ = 0;
     bool header_bad_ = false;
 };

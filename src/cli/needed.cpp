@@ -26,7 +26,7 @@ int run_needed(const Context& ctx, const NeededOptions& o) {
                           {cost, value, rec, qty}, o.columns);
         std::string buf;
         if (o.format == TableFormat::csv) {
-            buf += csv_header;
+            buf += csv_header();
             buf += "\r\n";
         } else if (o.format == TableFormat::table) {
             buf += table.heading();
@@ -59,7 +59,7 @@ int run_needed(const Context& ctx, const NeededOptions& o) {
                                        r.grade.str(), std::to_string(r.quantity), money(r.cost),
                                        money(r.value)});
                 }
-                if (buf.size() >= (1u << 20)) {
+                if (buf.size() >= output_buffer_size) {
                     out.write(buf);
                     buf.clear();
                 }

@@ -3,6 +3,7 @@
 // file-system seam, and none of them writes over a file of the collection being read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -29,6 +30,10 @@ enum class OutputTarget { standard, stream, file };
 // collection is refused (refuse_collection_file, 73), and so is a folder or a link to one
 // (74). A writer that adds a format goes through Output or ScratchFile, which make it.
 OutputTarget check_output(const Context& ctx, const std::string& path);
+
+// What a subcommand gathers of its rows before each write: enough that a write costs little
+// beside making the rows, little enough that memory stays flat whatever the collection's size.
+inline constexpr std::size_t output_buffer_size = 1 << 20;
 
 class Output {
   public:

@@ -36,8 +36,6 @@ bool contains(std::string_view hay, std::string_view needle) {
     return false;
 }
 
-constexpr std::size_t chunk_size = 1 << 20;
-
 }  // namespace
 
 std::string grade_limit(const std::string& text, std::string_view option) {
@@ -108,7 +106,7 @@ int run_search(const Context& ctx, const SearchOptions& o) {
                           {series, rec, cost, value, qty, grade}, o.columns);
         std::string buf;
         if (o.format == TableFormat::csv) {
-            buf += csv_header;
+            buf += csv_header();
             buf += "\r\n";
         } else if (o.format == TableFormat::table) {
             buf += table.heading();
@@ -129,7 +127,7 @@ int run_search(const Context& ctx, const SearchOptions& o) {
                                        r.grade.str(), std::to_string(r.quantity), money(r.cost),
                                        money(r.value)});
                 }
-                if (buf.size() >= chunk_size) {
+                if (buf.size() >= output_buffer_size) {
                     out.write(buf);
                     buf.clear();
                 }

@@ -20,6 +20,7 @@
 #include "cli/domain.h"
 #include "cli/output.h"
 #include "cli/rows.h"
+#include "collection/record_columns.h"
 #include "collection/stats.h"
 #include "collection/value_report.h"
 #include "data/file_system.h"
@@ -200,8 +201,8 @@ class Sheet {
     void number(lxw_row_t row, lxw_col_t col, double v, lxw_format* f = nullptr) {
         if (std::isfinite(v)) check(book_.x().write_number(sheet_, row, col, v, f));
     }
-    void amount(lxw_row_t row, lxw_col_t col, float v, lxw_format* f) {
-        number(row, col, decimal_double(v), f);
+    void amount(lxw_row_t row, lxw_col_t col, float v, lxw_format* f = nullptr) {
+        number(row, col, collection::decimal_double(v), f);
     }
     // Money as the value report and stats print it, so the sheet's own sums of a column add
     // what they show.
@@ -272,7 +273,7 @@ std::string temporary_folder(const Context& ctx) {
 void copy_to(const Context& ctx, const std::string& path, Output& out) {
     const int h = ctx.fs.open_read(path);
     try {
-        std::vector<char> chunk(1 << 20);
+        std::vector<char> chunk(output_buffer_size);
         std::uint64_t at = 0;
         while (const std::size_t n = ctx.fs.read_at(h, at, chunk.data(), chunk.size())) {
             out.write(std::string_view(chunk.data(), n));
@@ -289,20 +290,39 @@ void copy_to(const Context& ctx, const std::string& path, Output& out) {
 // Record `number` of a coin file as row `at` of the coins sheet, in the CSV's columns.
 void coin_row(Sheet& coins, lxw_row_t at, const FileColumns& columns, int number,
               const data::CoinRecord& r, lxw_format* cents) {
-    // Texts stay texts, so 06 and a leading blank are kept as they are.
-    coins.text(at, 0, columns.file);
-    coins.text(at, 1, columns.denomination);
-    coins.text(at, 2, columns.series);
-    coins.number(at, 3, decimal_double(columns.face_value));
-    coins.text(at, 4, columns.first_year);
-    coins.number(at, 5, number);
-    coins.text(at, 6, field_text(r.date.view()));
-    coins.text(at, 7, field_text(r.variety.view()));
-    coins.text(at, 8, grade_text(r.grade));
-    coins.text(at, 9, std::string(rules::grade_band_name(rules::grade_value(r.grade.view()))));
-    coins.number(at, 10, r.quantity);
-    coins.amount(at, 11, r.value, cents);
-    coins.amount(at, 12, r.cost, cents);
+    for_each_cell(columns, number, r, [&](const Cell& cell) {
+        const auto col = static_cast<lxw_col_t>(cell.index);
+        switch (cell.column.written) {
+            case collection::Written::text:
+                // Texts stay texts, so 06 and a leading blank are kept as they are.
+                coins.text(at, col, std::string(cell.utf8));
+                return;
+            case collection::Written::whole:
+                coins.number(at, col, static_cast<double>(cell.value.whole));
+                return;
+            case collection::Written::number:
+                coins.amount(at, col, cell.value.number);
+                return;
+            case collection::Written::money:
+                coins.amount(at, col, cell.value.number, cents);
+                return;
+        }
+    });
+}
+
+// The columns the table gives a width, each run of one width in one setting.
+void set_widths(Workbook& book, const Sheet& coins) {
+    const auto& columns = collection::record_columns;
+    for (std::size_t c = 0; c < columns.size();) {
+        std::size_t end = c + 1;
+        while (end < columns.size() && columns[end].sheet_width == columns[c].sheet_width) ++end;
+        if (columns[c].sheet_width != 0) {
+            coins.check(book.x().set_column(coins.get(), static_cast<lxw_col_t>(c),
+                                            static_cast<lxw_col_t>(end - 1),
+                                            static_cast<double>(columns[c].sheet_width), nullptr));
+        }
+        c = end;
+    }
 }
 
 // The workbook of `o` at `file`, the library's own scratch files in `folder`; `shown` names
@@ -315,11 +335,9 @@ void write_workbook(const ExportOptions& o, ExportWalk& walk, const std::string&
     lxw_format* tenths = book.format("0.0");
     Sheet coins(book, book.sheet("coins"));
     // The CSV's columns, in its order.
-    const std::vector<std::string_view> headings = {
-        "file",    "denomination", "series",     "face_value", "first_year", "record", "date",
-        "variety", "grade",        "grade_name", "quantity",   "value",      "cost"};
+    const auto& headings = collection::record_columns;
     for (std::size_t c = 0; c < headings.size(); ++c)
-        coins.text(0, static_cast<lxw_col_t>(c), std::string(headings[c]), bold);
+        coins.text(0, static_cast<lxw_col_t>(c), std::string(headings[c].name), bold);
     collection::CollectionStats totals;
     long row = 0;
     for_each_exported_record(
@@ -337,8 +355,7 @@ void write_workbook(const ExportOptions& o, ExportWalk& walk, const std::string&
     book.x().freeze_panes(coins.get(), 1, 0);
     coins.check(book.x().autofilter(coins.get(), 0, 0, static_cast<lxw_row_t>(row),
                                     static_cast<lxw_col_t>(headings.size() - 1)));
-    coins.check(book.x().set_column(coins.get(), 1, 2, 22, nullptr));
-    coins.check(book.x().set_column(coins.get(), 7, 7, 22, nullptr));
+    set_widths(book, coins);
     write_series(book, totals, bold, cents, tenths);
     book.close();
 }

@@ -1,6 +1,7 @@
 // The command-line fixture.
 #include "cli/cli_fixture.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -73,6 +74,17 @@ std::filesystem::path CliTest::empty_collection(const std::string& name) {
     std::filesystem::create_directories(p);
     data::create_collection(fs, p.string());
     return p;
+}
+
+std::string CliTest::sqlite_shell(const std::string& db, const std::string& sql) {
+    const std::string command = "sqlite3 '" + db + "' \"" + sql + "\"";
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return "(no shell)";
+    std::string text;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
+    pclose(p);
+    return text;
 }
 
 std::vector<std::string> CliTest::rows_found(const std::string& csv) {

@@ -38,6 +38,8 @@ class CliTest : public ::testing::Test {
     // FILE#RECORD of each row of a listing's CSV form (the export's columns), its header
     // line apart.
     static std::vector<std::string> rows_found(const std::string& csv);
+    // What the sqlite3 shell prints for `sql` on the database `db`, one line per row.
+    static std::string sqlite_shell(const std::string& db, const std::string& sql);
 
     std::filesystem::path root;  // removed at the end
     std::filesystem::path dir;   // the collection

@@ -95,10 +95,10 @@ TEST(ExportNumbers, AreTheShortestTextThatReadsBack) {
     auto expect_same = [&](float v) {
         if (std::isfinite(v)) {
             const std::string text = general(v);
-            ASSERT_EQ(cli::float_text(v), text) << v;
+            ASSERT_EQ(collection::float_text(v), text) << v;
             double read = 0;
             std::from_chars(text.data(), text.data() + text.size(), read);
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(cli::decimal_double(v)),
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(collection::decimal_double(v)),
                       std::bit_cast<std::uint64_t>(read))
                 << text;
         }
@@ -187,18 +187,6 @@ TEST_F(ExportTest, SqliteDatabaseHasFilesCoinsAndHoldings) {
     EXPECT_EQ(read_bytes(o.output), before);
     o.force = true;
     EXPECT_EQ(cli::run_export(context(), o), 0) << err.str();
-}
-
-// What the sqlite3 shell prints for `sql` on `db`, one line per row.
-std::string sqlite_shell(const std::string& db, const std::string& sql) {
-    const std::string command = "sqlite3 '" + db + "' \"" + sql + "\"";
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return "(no shell)";
-    std::string text;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
-    pclose(p);
-    return text;
 }
 
 // Values read as the CSV shows them, with no ROUND(); each file's totals are the value
