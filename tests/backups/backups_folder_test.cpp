@@ -113,6 +113,21 @@ TEST(BackupsFolderName, TellsFoldersOfOneNameApart) {
     EXPECT_EQ(accented.substr(0, 200), std::string(199, 'c') + "-");
 }
 
+// Every control character, DEL included, is one that a terminal may act on; every printable
+// one is kept (and the bytes of UTF-8 characters, above).
+TEST(BackupsFolderName, KeepsNoControlCharacter) {
+    for (int b = 1; b < 0x80; ++b) {
+        const char c = static_cast<char>(b);
+        if (c == '/') continue;
+        const std::string path = std::string("/x/a") + c + "b";
+        const std::string name = backups::backups_folder_name(path);
+        const bool control = b < 0x20 || b == 0x7f;
+        SCOPED_TRACE(b);
+        EXPECT_EQ(name.substr(0, 3), std::string("a") + (control ? '_' : c) + "b");
+        EXPECT_EQ(name.substr(3), "-" + backups::sha256_hex(path).substr(0, 8));
+    }
+}
+
 TEST(BackupsBeyond, RemovesOnlyTheOldestQuitBackups) {
     const std::vector<std::string> folder = {
         "quarvel-backup-20261224-235959.tar.gz",
