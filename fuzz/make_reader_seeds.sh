@@ -42,4 +42,21 @@ printf 'date,variety,grade,quantity,value,cost\n" 1900",,70,-3,1e38,nan\n' >"$ou
     done >MANIFEST
     sha256sum "${names[@]}" >SHA256SUMS
     tar --format=ustar -czf "$seeds/two-files.tar.gz" MANIFEST SHA256SUMS "${names[@]}"
+    # A drive folder's files under their own folder name beside a coin file called A, and a
+    # drive as earlier backups named it.
+    seed() {
+        local name=$1 n
+        shift
+        for n in "$@"; do
+            printf '%s  %s  %s\n' "$(sha256sum <"$n" | cut -c1-64)" "$(wc -c <"$n")" "$n"
+        done >MANIFEST
+        sha256sum "$@" >SHA256SUMS
+        tar --format=ustar -czf "$seeds/$name.tar.gz" MANIFEST SHA256SUMS "$@"
+    }
+    mkdir archive-drive-A
+    printf '%68s' '' >archive-drive-A/COINMSTR.NDX
+    cp "${names[1]}" A
+    seed drive-beside-a-coin-file COINMSTR A archive-drive-A/COINMSTR.NDX
+    rm A && mkdir A && cp archive-drive-A/COINMSTR.NDX A/
+    seed drive-named-as-before COINMSTR A/COINMSTR.NDX
 )

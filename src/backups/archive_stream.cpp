@@ -54,7 +54,10 @@ ArchiveWriter::ArchiveWriter(data::FileSystem& fs, int handle, std::string shown
     if (a_ == nullptr) throw std::bad_alloc();
     // Plain ustar: it stores the bytes of a name as they are, where the other formats
     // translate them through the locale and refuse what it lacks.
+    // The gzip stream ends the file: padding it to whole blocks would leave zeros after it,
+    // which gzip -t reports.
     if (ar.write_add_filter_gzip(a_) != ARCHIVE_OK || ar.write_set_format_ustar(a_) != ARCHIVE_OK ||
+        ar.write_set_bytes_in_last_block(a_, 1) != ARCHIVE_OK ||
         ar.write_open(a_, &file_, nullptr, write_to_seam, nullptr) != ARCHIVE_OK) {
         try {
             fail();

@@ -45,7 +45,7 @@ class Entries {
     // The listed file an entry's header stands for; refuses one the MANIFEST does not list,
     // one met twice and one of another length.
     const Listed& entry(const ArchiveReader::Header& h) {
-        const std::optional<std::string> name = file_name_of_member(h.member);
+        const std::optional<std::string> name = collection_name_of(h.member);
         if (!h.regular || !name || !safe_entry_name(*name))
             refuse(archive_, "refused entry \"" + rules::escaped_text(h.member) +
                                  "\": only plain files of a collection are restored");

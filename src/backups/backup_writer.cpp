@@ -28,7 +28,7 @@ struct Source {
 Source measured(data::FileSystem& fs, const std::string& path, const std::string& name) {
     Source s{path, {}};
     s.listed.name = name;
-    s.listed.member = member_name(name);
+    s.listed.member = member_of(name);
     const int h = fs.open_read(path);
     try {
         s.listed.length = fs.length(h);
@@ -53,6 +53,14 @@ Source measured(data::FileSystem& fs, const std::string& path, const std::string
     return s;
 }
 
+// Whether `path` is one of the files already taken (a coin file called A where drive
+// folder A would be), whichever way it is named.
+bool is_source(data::FileSystem& fs, const std::string& path, const std::vector<Source>& sources) {
+    const std::optional<data::FileIdentity> id = fs.identity(path);
+    return id && std::any_of(sources.begin(), sources.end(),
+                             [&](const Source& s) { return fs.identity(s.path) == id; });
+}
+
 // The regular files with plain names of the drive folder `setting` stands for; the rule of
 // data/drive_folders.h decides whether a link is followed.
 void take_drive_folder(const Job& job, const std::string& setting, const std::string& label,
@@ -68,6 +76,11 @@ void take_drive_folder(const Job& job, const std::string& setting, const std::st
                                       "is never followed (QUARVEL_DRIVE_" +
                                       label + " may name the folder it points to)"};
         case data::DriveFolderState::not_a_folder:
+            if (is_source(job.fs, d.path, sources)) {
+                job.say("drive folder " + label + " (" + d.path +
+                        ") not found: a coin file has its name");
+                return;
+            }
             throw Error{Kind::io, d.path + " is not a folder (drive " + label + ")"};
         case data::DriveFolderState::folder:
             break;
@@ -163,6 +176,10 @@ void write_entries(data::FileSystem& fs, int handle, const std::string& shown,
 // The archive under its scratch name beside `path`, made fresh (never an existing file,
 // never through a link). Not a destructor's work to remove it: a failure while it is removed
 // must reach the caller.
+[[noreturn]] void taken(const std::string& path) {
+    throw Error{Kind::taken, path + " exists; a backup never replaces another file"};
+}
+
 class Scratch {
   public:
     Scratch(data::FileSystem& fs, const std::string& path) : fs_(fs), path_(path) {
@@ -199,14 +216,13 @@ class Scratch {
             // Left behind under its scratch name; the first failure is reported.
         }
     }
-    // Flushed, renamed to its name, the folder flushed.
+    // Flushed and given its name, which must still be free: two backups to one name at once
+    // never replace each other.
     void place() {
         try {
-            data::put_scratch_in_place(fs_, name_, path_);
+            data::put_scratch_at_new_name(fs_, name_, path_);
         } catch (const data::Failure& f) {
-            // Renamed but its folder not flushed: the name may not survive a power cut,
-            // and a failed backup leaves no file.
-            if (fs_.kind(name_) == data::FileKind::missing) fs_.remove(path_);
+            if (f.number == data::error::file_exists && f.path == path_) taken(path_);
             failed(path_, f);
         }
         placed_ = true;
@@ -254,8 +270,7 @@ std::size_t write_backup(const Job& job, const Drives& drives, const std::string
     return without_abort("write the backup", [&] {
         if (job.refuse_output) job.refuse_output(path);
         // An earlier backup may be the only good copy left: never written over.
-        if (job.fs.kind(path) != data::FileKind::missing)
-            throw Error{Kind::taken, path + " exists; a backup never replaces another file"};
+        if (job.fs.kind(path) != data::FileKind::missing) taken(path);
         std::unique_ptr<data::DirectoryLock> lock;
         if (job.lock) lock = job.lock();
         const std::vector<Source> sources = collect(job, drives);

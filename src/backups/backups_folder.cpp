@@ -3,6 +3,7 @@
 #include "backups/backups_folder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <memory>
 
@@ -118,9 +119,28 @@ void make_backups_folder(const std::string& folder, const std::string& collectio
         data::make_private_folder(data::folder_of(folder));
         data::make_private_folder(folder);
     } catch (const data::Failure& f) {
+        if (f.errno_value == ENOTDIR) throw Error{Kind::io, f, f.path};
         throw Error{Kind::io,
                     "cannot make the backups folder " + folder + ": " + failure_reason(f)};
     }
+}
+
+bool open_backups_folder(const std::string& folder) {
+    try {
+        return data::require_private_folder(data::folder_of(folder)) &&
+               data::require_private_folder(folder);
+    } catch (const data::Failure& f) {
+        if (f.errno_value == ENOTDIR) throw Error{Kind::io, f, f.path};
+        throw Error{Kind::io,
+                    "cannot read the backups folder " + folder + ": " + failure_reason(f)};
+    }
+}
+
+std::string no_backups(const std::string& collection, const std::string& folder) {
+    const std::string root = data::folder_of(folder);
+    return "no backups of " + collection + " in " + folder +
+           "; the backups of every collection are kept in " + root + ", a folder each (ls " + root +
+           " lists them)";
 }
 
 std::optional<BackupName> parse_backup_name(std::string_view name) {
@@ -193,6 +213,7 @@ std::vector<std::string> backups_beyond(const std::vector<std::string>& names, s
 
 std::vector<ListedBackup> list_backups(data::FileSystem& fs, const std::string& folder) {
     std::vector<ListedBackup> out;
+    if (!open_backups_folder(folder)) return out;
     for (const auto& [parsed, name] : backups_among(names_in(fs, folder))) {
         ListedBackup b;
         const std::string& s = parsed.stamp;
@@ -233,11 +254,13 @@ std::string manual_backup_path(const data::Environment& env, const std::string& 
 std::string latest_backup(const data::Environment& env, const std::string& collection) {
     const std::string folder = backups_folder(env, collection);
     auto fs = data::make_posix_file_system();
-    for (const auto& [parsed, name] : backups_among(names_in(*fs, folder))) {
-        std::string path = data::path_in(folder, name);
-        if (fs->kind(path) == data::FileKind::regular) return path;
+    if (open_backups_folder(folder)) {
+        for (const auto& [parsed, name] : backups_among(names_in(*fs, folder))) {
+            std::string path = data::path_in(folder, name);
+            if (fs->kind(path) == data::FileKind::regular) return path;
+        }
     }
-    throw Error{Kind::io, "no backups of " + collection + " in " + folder};
+    throw Error{Kind::io, no_backups(collection, folder)};
 }
 
 }  // namespace quarvel::backups

@@ -24,6 +24,13 @@ std::string backups_folder(const data::Environment& env, const std::string& coll
 // Makes the folder (0700, as is the root) and refuses one inside the collection folder.
 // Throws Error naming it: taken for one inside the collection, io for one not made.
 void make_backups_folder(const std::string& folder, const std::string& collection);
+// Before a backups folder is read: it and the root above it, where they exist, must be
+// folders of this user (made 0700 when more open). False when either is missing. Throws
+// Error (io) naming the one refused and why.
+bool open_backups_folder(const std::string& folder);
+// What `backups` and `restore --latest` say when the collection has none: where they were
+// looked for, where every collection's are kept and how to list them.
+std::string no_backups(const std::string& collection, const std::string& folder);
 // The names in `folder`; none when it is not a folder.
 std::vector<std::string> names_in(data::FileSystem& fs, const std::string& folder);
 

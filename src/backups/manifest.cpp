@@ -112,6 +112,28 @@ std::optional<std::string> file_name_of_member(std::string_view member) {
     return out;
 }
 
+std::string drive_member_folder(char label) {
+    return std::string("archive-drive-") + label;
+}
+
+std::string member_of(std::string_view collection_name) {
+    if (collection_name.size() > 2 && collection_name[1] == '/')
+        return drive_member_folder(collection_name[0]) + "/" +
+               member_name(collection_name.substr(2));
+    return member_name(collection_name);
+}
+
+std::optional<std::string> collection_name_of(std::string_view member) {
+    for (char label : {'A', 'B'}) {
+        const std::string folder = drive_member_folder(label) + "/";
+        if (!member.starts_with(folder)) continue;
+        const std::optional<std::string> name = file_name_of_member(member.substr(folder.size()));
+        if (!name) return std::nullopt;
+        return std::string{label, '/'} + *name;
+    }
+    return file_name_of_member(member);
+}
+
 std::string shown_name(std::string_view file_name) {
     return rules::escaped_name(file_name);
 }
@@ -151,7 +173,7 @@ std::vector<Listed> parse_manifest(const std::string& text, const std::string& a
         start = end + 1;
         if (!f) refuse(archive, "a MANIFEST line that cannot be read");
         f->member = unescaped(f->member);
-        const std::optional<std::string> name = file_name_of_member(f->member);
+        const std::optional<std::string> name = collection_name_of(f->member);
         if (!name || !safe_entry_name(*name))
             refuse(archive, "refused entry \"" + rules::escaped_text(f->member) +
                                 "\": only plain files of a collection are restored");

@@ -30,6 +30,14 @@ struct Listed {
 // (bytes below 128 as they are), and back; nullopt for a name no code page 437 name gives.
 std::string member_name(std::string_view file_name);
 std::optional<std::string> file_name_of_member(std::string_view member);
+// How an archive names a file of the collection, and back: a drive folder's files lie in
+// archive-drive-A/ and archive-drive-B/, names longer than a coin-file name can be, so no
+// coin file called A or B meets them; the A/ and B/ of earlier backups are read too.
+std::string member_of(std::string_view collection_name);
+std::optional<std::string> collection_name_of(std::string_view member);
+// The folder of a drive's files in the archive, and the one restore puts them in when a coin
+// file of the backup takes the drive's own name.
+std::string drive_member_folder(char label);
 // A name as a message shows it: its UTF-8, with bytes below 32, 127 and "\" as \xHH and \\.
 std::string shown_name(std::string_view file_name);
 

@@ -10,6 +10,7 @@
 #include "backups/manifest.h"
 #include "data/collection_folder.h"
 #include "data/replace_file.h"
+#include "rules/escaped_name.h"
 
 namespace quarvel::backups {
 namespace {
@@ -33,15 +34,23 @@ class Restoring : public Sink {
         if (handle_ >= 0) job_.fs.close(handle_);
     }
 
-    void listed(const std::vector<Listed>& files) override { refuse_case_twins(files); }
+    void listed(const std::vector<Listed>& files) override {
+        refuse_case_twins(files);
+        for (char label : {'A', 'B'}) place_drive_folder(label, files);
+    }
     void begin(const Listed& f) override {
         std::string path;
         if (f.name == data::master_file_name) {
             path = in_folder(data::master_scratch_name);
             master_scratch_ = path;
         } else {
-            if (f.name[1] == '/') make_drive_folder(f.name.substr(0, 1));
-            path = in_folder(f.name);
+            if (f.name[1] == '/') {
+                const std::string& folder = drive_folders_.at(f.name[0]);
+                make_drive_folder(folder);
+                path = in_folder(folder + f.name.substr(1));
+            } else {
+                path = in_folder(f.name);
+            }
         }
         handle_ = job_.fs.create_new(path);
         made_files_.push_back(path);
@@ -90,8 +99,25 @@ class Restoring : public Sink {
     std::string in_folder(std::string_view name) const {
         return data::path_in(job_.data_dir, name);
     }
-    void make_drive_folder(const std::string& label) {
-        const std::string path = in_folder(label);
+    // A drive's files go to the folder of its name, unless a coin file of the backup has
+    // that name: then to the folder the archive keeps them in, as tar would unpack them.
+    void place_drive_folder(char label, const std::vector<Listed>& files) {
+        const std::string own(1, label);
+        drive_folders_[label] = own;
+        const Listed* drive = nullptr;
+        bool coin_file = false;
+        for (const Listed& f : files) {
+            coin_file = coin_file || f.name == own;
+            if (!drive && f.name.size() > 2 && f.name[0] == label && f.name[1] == '/') drive = &f;
+        }
+        if (!coin_file || !drive) return;
+        drive_folders_[label] = drive_member_folder(label);
+        job_.say("the coin file " + own + " and \"" + rules::escaped_text(drive->member) +
+                 "\" of drive folder " + own + " cannot both be " + own +
+                 "; the drive folder is restored as " + in_folder(drive_folders_[label]));
+    }
+    void make_drive_folder(const std::string& name) {
+        const std::string path = in_folder(name);
         if (std::find(made_folders_.begin(), made_folders_.end(), path) != made_folders_.end())
             return;
         job_.fs.create_folder(path);
@@ -133,6 +159,7 @@ class Restoring : public Sink {
     std::uint64_t offset_ = 0;
     std::string master_scratch_;
     std::vector<std::string> made_files_, made_folders_;
+    std::map<char, std::string> drive_folders_;
 };
 
 // The folders restore made on the way to the collection folder, removed again on a failure.

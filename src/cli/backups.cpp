@@ -23,9 +23,10 @@ Run setup_backups(CLI::App& sub) {
         const std::string folder = with_statuses(
             [&] { return backups::backups_folder(data::process_environment(), collection); });
         auto fs = data::make_posix_file_system();
-        const std::vector<backups::ListedBackup> found = backups::list_backups(*fs, folder);
+        const std::vector<backups::ListedBackup> found =
+            with_statuses([&] { return backups::list_backups(*fs, folder); });
         if (found.empty()) {
-            note(ctx) << "no backups of " << collection << " in " << folder << '\n';
+            note(ctx) << backups::no_backups(collection, folder) << '\n';
             return status::ok;
         }
         bool damaged = false;

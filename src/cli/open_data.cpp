@@ -127,6 +127,10 @@ Run setup_backup(CLI::App& sub) {
         o->drive_a = setting("QUARVEL_DRIVE_A", "A");
         o->drive_b = setting("QUARVEL_DRIVE_B", "B");
         BackupOptions chosen = *o;
+        if (chosen.output == "-")
+            throw CommandError{status::usage,
+                               "-o -: a backup is read back after it is written, so it cannot go "
+                               "to standard output; name a file"};
         if (chosen.output.empty())
             chosen.output = with_statuses([&] {
                 return backups::manual_backup_path(data::process_environment(), ctx.data_dir);

@@ -78,6 +78,8 @@ class Checker {
         check_master();
         check_orphans();
         check_shared_names();
+        for (std::size_t i = 0; i < drive_folders.size(); ++i)
+            check_drive_name(drive_folders[i], i == 0 ? 'A' : 'B');
         for (const auto& d : drive_folders) check_drive(d);
         return std::move(found_);
     }
@@ -289,6 +291,17 @@ class Checker {
         }
     }
 
+    // A drive folder that lies in the collection folder under a coin file's name cannot be
+    // made: Archive fails there, and a backup leaves the drive out.
+    void check_drive_name(const std::string& drive, char label) {
+        if (!is_plain_name(drive) || named_.count(drive) == 0) return;
+        add(FindingKind::drive_name_taken, drive, 0, 0,
+            "COIN FILE " + shown(drive) + " HAS THE NAME OF DRIVE FOLDER " + label +
+                ", SO NOTHING CAN BE ARCHIVED THERE; COPY IT WITH CREATE NEW FILE AND DELETE "
+                "IT WITH DELETE ONE FILE, OR SET QUARVEL_DRIVE_" +
+                label + " TO ANOTHER FOLDER");
+    }
+
     void check_drive(const std::string& drive) {
         const std::string folder =
             !drive.empty() && drive.front() == '/' ? drive : path_in(dir_, drive);
@@ -395,6 +408,8 @@ std::string_view kind_name(FindingKind kind) {
             return "too_long";
         case FindingKind::same_file:
             return "same_file";
+        case FindingKind::drive_name_taken:
+            return "drive_name_taken";
         case FindingKind::unusual_grade:
             return "unusual_grade";
         case FindingKind::case_twin:

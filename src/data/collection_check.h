@@ -29,6 +29,7 @@ enum class FindingKind {
     unreadable,              // a file the check could not read (detail: the error number)
     too_long,                // a file longer than 2147483647 bytes, which the program refuses
     same_file,               // two names of the collection that are one file (hard links)
+    drive_name_taken,        // a coin file named as a drive folder in the collection folder
     // Notes: what the screens can store and the program handles, but a collector may want
     // to know.
     unusual_grade,  // a grade the screens stored that is not two blanks or "01" to "70"

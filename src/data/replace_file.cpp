@@ -1,6 +1,7 @@
 // Writing a whole file beside its old self and renaming it into place.
 #include "data/replace_file.h"
 
+#include <cerrno>
 #include <random>
 
 #include "data/failure.h"
@@ -59,6 +60,36 @@ void put_scratch_in_place(FileSystem& fs, const std::string& scratch, const std:
         fs.rename(scratch, target);
         fs.flush_folder(folder_of(target));
     } catch (Failure& f) {
+        if (f.path == scratch) f.path = target;
+        throw;
+    }
+}
+
+bool no_second_names(const Failure& f) {
+    return f.errno_value == EPERM || f.errno_value == EOPNOTSUPP || f.errno_value == EXDEV ||
+           f.errno_value == EMLINK || f.errno_value == ENOSYS;
+}
+
+void put_scratch_at_new_name(FileSystem& fs, const std::string& scratch,
+                             const std::string& target) {
+    bool named = false;
+    try {
+        flush_then_close(fs, fs.open_read(scratch));
+        try {
+            fs.link(scratch, target);
+            named = true;
+            fs.remove(scratch);
+        } catch (const Failure& f) {
+            if (named || !no_second_names(f)) throw;
+            if (fs.kind(target) != FileKind::missing) fail_with_errno(EEXIST, target);
+            fs.rename(scratch, target);
+            named = true;
+        }
+        fs.flush_folder(folder_of(target));
+    } catch (Failure& f) {
+        // Named but the folder not flushed: the name may not survive a power cut, and a
+        // failure leaves no file under it.
+        if (named) fs.remove(target);
         if (f.path == scratch) f.path = target;
         throw;
     }

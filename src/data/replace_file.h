@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "data/failure.h"
 #include "data/file_system.h"
 
 namespace quarvel::data {
@@ -26,6 +27,16 @@ void replace_file(FileSystem& fs, const std::string& target, const std::string& 
 // large to hold in memory): flushes it, renames it over `target` and flushes the folder. On a
 // failure before the rename the scratch file is left to the caller, which made it.
 void put_scratch_in_place(FileSystem& fs, const std::string& scratch, const std::string& target);
+
+// The end for a new file that must never replace one: the scratch file flushed, given the
+// name `target` as a second name (which fails with error 58 when `target` exists, however
+// late another program made it), the scratch name removed and the folder flushed. A file
+// system that keeps one name per file gets a rename after a look at `target`, where only a
+// file made between the two is replaced. On a failure `target` is not left behind; the
+// scratch file is the caller's.
+void put_scratch_at_new_name(FileSystem& fs, const std::string& scratch, const std::string& target);
+// Errors of a second name that say the file system keeps one name per file.
+bool no_second_names(const Failure& f);
 
 // A name beside `path` nobody can guess in advance, so no link can wait there for it: the
 // name, a dot, 12 hex digits drawn afresh from the system and ".partial", within 255 bytes.

@@ -43,12 +43,6 @@ void remove_if_present(shell::Session& s, const std::string& name) {
     if (s.fs.exists(name)) s.fs.remove(name);
 }
 
-// Errors that say the folder's file system keeps one name per file.
-bool no_second_names(const data::Failure& f) {
-    return f.errno_value == EPERM || f.errno_value == EOPNOTSUPP || f.errno_value == EXDEV ||
-           f.errno_value == EMLINK || f.errno_value == ENOSYS;
-}
-
 // COINMSTR.BAK is the old master file under a second name: nothing is copied, and COINMSTR
 // itself stays in place until the rename of the new one replaces it, so there is never a
 // moment without a master file. Where the file system has no second names, the backup is
@@ -57,7 +51,7 @@ void keep_backup(shell::Session& s, const std::vector<std::uint8_t>& old_bytes) 
     try {
         s.fs.link(std::string(data::master_file_name), data::master_backup_name);
     } catch (const data::Failure& f) {
-        if (!no_second_names(f)) throw;
+        if (!data::no_second_names(f)) throw;
         data::replace_file(s.fs, data::master_backup_name, data::master_scratch_name, old_bytes);
     }
 }

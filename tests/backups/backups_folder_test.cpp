@@ -3,6 +3,7 @@
 #include "backups/backups_folder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "backups/backup_reader.h"
 #include "backups/backups_fixture.h"
@@ -310,7 +311,7 @@ TEST_F(BackupsFolderTest, NoBackupIsMadeWhereItCannotBeKeptApart) {
              std::filesystem::create_directories(t.root / "xdg");
              t.write_bytes(t.root / "xdg" / "quarvel-backups", "");
          },
-         "cannot make the backups folder"},
+         "quarvel-backups: not a folder"},
         {"a link where the folder goes",
          [](BackupsFolderTest& t) {
              std::filesystem::create_directories(t.root / "xdg" / "quarvel-backups");
@@ -334,6 +335,41 @@ TEST_F(BackupsFolderTest, NoBackupIsMadeWhereItCannotBeKeptApart) {
         EXPECT_FALSE(
             std::filesystem::exists(root / "elsewhere" / "quarvel-backup-20261225-000000.tar.gz"));
     }
+}
+
+TEST_F(BackupsFolderTest, AFolderOfAnotherUserIsNeitherWrittenNorRead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+    ASSERT_EQ(quit(christmas).result, backups::QuitBackup::Result::made);
+    const std::string root_folder = (root / "xdg" / "quarvel-backups").string();
+    for (const std::string& theirs : {folder(), root_folder}) {
+        SCOPED_TRACE(theirs);
+        // Another user's folder, open to all, with a newer backup of their own in it.
+        const std::string planted = folder() + "/quarvel-backup-20301231-000000.tar.gz";
+        std::filesystem::copy_file(folder() + "/quarvel-backup-20261225-000000.tar.gz", planted);
+        ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        const std::vector<std::string> before = names();
+
+        const backups::QuitBackup b = quit(christmas + 1);
+        EXPECT_EQ(b.result, backups::QuitBackup::Result::not_made);
+        EXPECT_NE(b.reason.find(theirs + ": belongs to another user (uid 65534)"),
+                  std::string::npos)
+            << b.reason;
+        EXPECT_NE(b.reason.find("mv " + theirs + " " + theirs + ".other"), std::string::npos);
+        EXPECT_EQ(names(), before);
+        EXPECT_THROW(backups::latest_backup(env(), dir.string()), backups::Error);
+        EXPECT_THROW(backups::list_backups(*real_fs, folder()), backups::Error);
+
+        ASSERT_EQ(::chown(theirs.c_str(), 0, 0), 0);
+        std::filesystem::remove(planted);
+    }
+    // One of this user's that others may write is closed again and used.
+    ASSERT_EQ(::chmod(folder().c_str(), 0777), 0);
+    EXPECT_EQ(backups::latest_backup(env(), dir.string()),
+              folder() + "/quarvel-backup-20261225-000000.tar.gz");
+    struct stat st {};
+    ASSERT_EQ(::stat(folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(BackupsFolderTest, TheListingReadsEachBackupBackNewestFirst) {

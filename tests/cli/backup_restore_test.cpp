@@ -12,6 +12,7 @@
 #include "backups/backup_reader.h"
 #include "backups/sha256.h"
 #include "cli/backup.h"
+#include "cli/check.h"
 #include "cli/cli_fixture.h"
 #include "data/directory_lock.h"
 #include "data/drive_folders.h"
@@ -261,6 +262,119 @@ TEST_F(BackupRestoreTest, DriveFoldersFollowTheOneRule) {
         EXPECT_EQ(data::find_drive_folder(*real_fs, dir.string(), c.setting).state, c.state)
             << c.what;
     }
+}
+
+// One MANIFEST line, as backup writes it for a plain name.
+std::string manifest_line(const std::string& bytes, const std::string& member) {
+    return backups::sha256_hex(bytes) + "  " + std::to_string(bytes.size()) + "  " + member + "\n";
+}
+
+TEST_F(BackupRestoreTest, ACoinFileNamedAsADriveIsRestoredBesideTheDrivesFiles) {
+    // Import takes B as a plain name when drive folder B lies elsewhere.
+    write_master({description(1, "CENT", "A", 1, "1900", "000001A1"),
+                  description(1, "DIME", "M", 10, "1916", "B")});
+    write_coins("B", {coin("1916", "", "60", 1, 10, 5)});
+    const fs::path stick = root / "stick";
+    fs::create_directories(stick);
+    write_bytes(stick / "COINMSTR.NDX", std::string(68, ' '));
+    cli::BackupOptions b;
+    b.drive_b = stick.string();
+    ASSERT_EQ(backup(b), 0) << err.str();
+    const fs::path restored = root / "restored";
+    ASSERT_EQ(cli::run_restore(context(restored), {backup_path()}), 0) << err.str();
+    EXPECT_EQ(read_bytes(restored / "B"), read_bytes(dir / "B"));
+    EXPECT_EQ(read_bytes(restored / "archive-drive-B" / "COINMSTR.NDX"), std::string(68, ' '));
+    EXPECT_NE(err.str().find("the coin file B and \"archive-drive-B/COINMSTR.NDX\" of drive folder "
+                             "B cannot both be B; the drive folder is restored as " +
+                             (restored / "archive-drive-B").string()),
+              std::string::npos)
+        << err.str();
+    // tar unpacks it the same way.
+    if (have("tar")) {
+        const fs::path by_hand = root / "by-hand";
+        fs::create_directories(by_hand);
+        ASSERT_EQ(shell("cd " + in_quotes(by_hand) + " && tar xzf " + in_quotes(backup_path())), 0);
+        EXPECT_TRUE(fs::is_regular_file(by_hand / "archive-drive-B" / "COINMSTR.NDX"));
+    }
+
+    // A backup written before drive folders had their own member names holds B and B/...
+    const std::string master = read_bytes(dir / "COINMSTR"), coins = read_bytes(dir / "B");
+    const std::string index(68, ' ');
+    const fs::path older = root / "older.tar.gz";
+    write_tar(older, {{"MANIFEST", manifest_line(master, "COINMSTR") + manifest_line(coins, "B") +
+                                       manifest_line(index, "B/COINMSTR.NDX")},
+                      {"COINMSTR", master},
+                      {"B", coins},
+                      {"B/COINMSTR.NDX", index}});
+    const fs::path again = root / "again";
+    ASSERT_EQ(cli::run_restore(context(again), {older.string()}), 0) << err.str();
+    EXPECT_EQ(read_bytes(again / "B"), coins);
+    EXPECT_EQ(read_bytes(again / "archive-drive-B" / "COINMSTR.NDX"), index);
+}
+
+TEST_F(BackupRestoreTest, ACoinFileWhereADriveFolderWouldBeIsTakenAndFoundByCheck) {
+    write_master({description(1, "CENT", "A", 1, "1900", "000001A1"),
+                  description(1, "DIME", "M", 10, "1916", "A")});
+    write_coins("A", {coin("1916", "", "60", 1, 10, 5)});
+    ASSERT_EQ(backup(), 0) << err.str();
+    EXPECT_EQ(out.str(), backup_path() + ": 3 files\n");
+    EXPECT_NE(err.str().find("drive folder A (" + (dir / "A").string() +
+                             ") not found: a coin file has its name"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(cli::run_check(context(), {}), cli::status::failed);
+    EXPECT_NE(out.str().find("A: COIN FILE A HAS THE NAME OF DRIVE FOLDER A, SO NOTHING CAN BE "
+                             "ARCHIVED THERE; COPY IT WITH CREATE NEW FILE"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("[drive_name_taken]"), std::string::npos) << out.str();
+}
+
+TEST_F(BackupRestoreTest, TheGzipStreamEndsTheFileAndUnpacksByHand) {
+    ASSERT_EQ(backup(), 0) << err.str();
+    if (!have("gzip") || !have("tar") || !have("sha256sum"))
+        GTEST_SKIP() << "no gzip, tar or sha256sum";
+    // gzip -tv exits 2 for zeros after the stream ("trailing zero bytes ignored").
+    EXPECT_EQ(shell("gzip -tv " + in_quotes(backup_path()) + " 2>/dev/null"), 0);
+    const fs::path by_hand = root / "by-hand";
+    fs::create_directories(by_hand);
+    ASSERT_EQ(shell("cd " + in_quotes(by_hand) + " && tar xzf " + in_quotes(backup_path())), 0);
+    EXPECT_EQ(shell("cd " + in_quotes(by_hand) + " && sha256sum --quiet -c SHA256SUMS"), 0);
+}
+
+// Another backup to the same name finishes between this one's look at the name and the end.
+class OtherBackupFirst : public data::ForwardingFileSystem {
+  public:
+    OtherBackupFirst(data::FileSystem& inner, fs::path target)
+        : ForwardingFileSystem(inner), target_(std::move(target)) {}
+    void rename(const std::string& from, const std::string& to) override {
+        plant(to), ForwardingFileSystem::rename(from, to);
+    }
+    void link(const std::string& existing, const std::string& new_name) override {
+        plant(new_name), ForwardingFileSystem::link(existing, new_name);
+    }
+
+  private:
+    void plant(const std::string& to) {
+        if (to == target_.string() && !fs::exists(target_)) std::ofstream(target_) << "the other";
+    }
+    fs::path target_;
+};
+
+TEST_F(BackupRestoreTest, TwoBackupsToOneNameNeverReplaceEachOther) {
+    OtherBackupFirst other(*real_fs, backup_path());
+    std::ostringstream o, e;
+    cli::BackupOptions b;
+    b.output = backup_path();
+    EXPECT_EQ(cli::run_backup(cli::Context{dir.string(), other, o, e, nullptr}, b),
+              cli::status::cant_create);
+    EXPECT_NE(e.str().find("quarvel: " + backup_path() +
+                           " exists; a backup never replaces another file\n"),
+              std::string::npos)
+        << e.str();
+    EXPECT_EQ(read_bytes(backup_path()), "the other");
+    for (const auto& f : fs::directory_iterator(root))
+        EXPECT_EQ(f.path().string().find(".partial"), std::string::npos) << f.path();
 }
 
 class RefusedArchives : public BackupRestoreTest {};

@@ -316,16 +316,21 @@ TEST_F(ExportTest, OutputFilesAreFlushedBeforeTheyAreRenamedIntoPlace) {
         CallLog log(*real_fs);
         const cli::Context job{dir.string(), log, out, err, &in};
         ASSERT_EQ(c.run(job, path), 0) << c.what << ": " << err.str();
-        // The scratch name is fresh each time; the rename into place says which it was.
-        std::string scratch;
+        // The scratch name is fresh each time; the rename into place (or, for a backup, which
+        // never replaces a file, the second name) says which it was.
+        std::string scratch, placed_by;
         for (const std::string& call : log.calls) {
             const std::string tail = " " + path;
-            if (call.starts_with("rename " + path + ".") && call.ends_with(".partial" + tail))
-                scratch = call.substr(7, call.size() - 7 - tail.size());
+            for (const std::string verb : {"rename ", "link "}) {
+                if (call.starts_with(verb + path + ".") && call.ends_with(".partial" + tail)) {
+                    scratch = call.substr(verb.size(), call.size() - verb.size() - tail.size());
+                    placed_by = verb;
+                }
+            }
         }
         ASSERT_FALSE(scratch.empty()) << c.what << ": no rename into place";
         const long flushed = log.find("flush " + scratch);
-        const long renamed = log.find("rename " + scratch + " " + path);
+        const long renamed = log.find(placed_by + scratch + " " + path);
         const long folder = log.find("flush-folder " + root.string());
         EXPECT_GE(flushed, 0) << c.what;
         EXPECT_GT(renamed, flushed) << c.what;

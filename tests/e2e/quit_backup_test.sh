@@ -78,6 +78,7 @@ quit() {
 expect_sound_backup() {
     local archive=$1 unpacked=$E2E_ROOT/unpacked
     rm -rf "$unpacked" && mkdir -p "$unpacked"
+    gzip -tv "$archive" 2>/dev/null || fail "$case: gzip -tv finds fault with $archive"
     tar -xzf "$archive" -C "$unpacked" || fail "$case: tar cannot read $archive"
     (cd "$unpacked" && awk '{ print $1 "  " $3 }' MANIFEST | sha256sum -c --quiet) ||
         fail "$case: $archive does not match its MANIFEST"

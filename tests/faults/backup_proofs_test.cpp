@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 
 #include "backups/backup_reader.h"
 #include "cli/backup.h"
@@ -223,6 +224,62 @@ TEST_F(BackupProofs, PowerCutAtEveryChangeLosesNothing) {
         ASSERT_LT(n, 2000);
     }
     std::printf("power cut: %ld cut points, %ld losses (backup and restore)\n", points, losses);
+    EXPECT_GT(points, 20);
+    EXPECT_EQ(losses, 0);
+}
+
+// Another backup to the same name, finished just before call `at` of this one.
+class AnotherBackupBefore : public data::FaultyFileSystem {
+  public:
+    AnotherBackupBefore(data::FileSystem& inner, fs::path output, long at)
+        : FaultyFileSystem(inner), output_(std::move(output)), at_(at) {}
+    bool planted() const { return planted_; }
+
+  protected:
+    void tick() override {
+        FaultyFileSystem::tick();
+        if (++calls_ == at_ && !fs::exists(output_)) {
+            std::ofstream(output_) << "the other backup";
+            planted_ = true;
+        }
+    }
+
+  private:
+    fs::path output_;
+    long at_, calls_ = 0;
+    bool planted_ = false;
+};
+
+TEST_F(BackupProofs, AnotherBackupToTheSameNameIsNeverReplaced) {
+    long points = 0, losses = 0;
+    const fs::path output = root / "shared.tar.gz";
+    for (long n = 1;; ++n) {
+        fs::remove(output);
+        AnotherBackupBefore other(*real_fs, output, n);
+        std::ostringstream o, e;
+        cli::BackupOptions b;
+        b.output = output.string();
+        const int status = cli::run_backup(cli::Context{dir.string(), other, o, e, nullptr}, b);
+        if (!other.planted()) {
+            EXPECT_EQ(status, 0) << e.str();
+            break;
+        }
+        ++points;
+        std::string wrong;
+        if (read_bytes(output) != "the other backup") wrong = "the other backup was replaced";
+        if (wrong.empty() && status != cli::status::cant_create)
+            wrong = "status " + std::to_string(status) + ": " + e.str();
+        for (const auto& f : fs::directory_iterator(root)) {
+            if (wrong.empty() && f.path().filename().string().rfind("shared.tar.gz.", 0) == 0)
+                wrong = "left " + f.path().string();
+        }
+        if (!wrong.empty()) {
+            ++losses;
+            ADD_FAILURE() << "the other backup made before call " << n << ": " << wrong;
+        }
+        ASSERT_LT(n, 2000);
+    }
+    std::printf("shared name: %ld points, %ld losses (backup)\n", points, losses);
     EXPECT_GT(points, 20);
     EXPECT_EQ(losses, 0);
 }
