@@ -436,9 +436,11 @@ TEST_F(BackupsFolderTest, TheRemovalOfOldBackupsIsFlushed) {
     ASSERT_EQ(quit(christmas).result, backups::QuitBackup::Result::made);
     CallLog log(*real_fs);
     const backups::Job job{dir.string(), log, [](const std::string&) {}};
-    const backups::QuitBackup b = backups::make_quit_backup(job, dir.string(), {}, env(), christmas);
+    const backups::QuitBackup b =
+        backups::make_quit_backup(job, dir.string(), {}, env(), christmas);
     ASSERT_EQ(b.result, backups::QuitBackup::Result::made) << b.reason;
-    ASSERT_EQ(b.removed, std::vector<std::string>{folder() + "/quarvel-backup-20261225-000000.tar.gz"});
+    ASSERT_EQ(b.removed,
+              std::vector<std::string>{folder() + "/quarvel-backup-20261225-000000.tar.gz"});
     const long removed = log.find("remove " + b.removed[0]);
     ASSERT_GE(removed, 0);
     long flushed = -1;
