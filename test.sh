@@ -133,10 +133,11 @@ sanitizer_tests() {
 
 # The durability proofs report their counts: the fault sweep, the power cut at every change
 # and SIGKILL before every call of every writing function, and both sorts killed at every
-# call, and backup and restore under all three (they ran in ctest; this shows the figures).
+# call, backup and restore under all three, and the change of several files at once (they ran
+# in ctest; this shows the figures).
 proofs() {
     local out=build/proofs.log
-    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*:CliProofs.*:OutputProofs.*:BackupProofs.*' >"$out" 2>&1 || {
+    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*:CliProofs.*:OutputProofs.*:BackupProofs.*:ChangeProofs.*' >"$out" 2>&1 || {
         tail -n 60 "$out"
         return 1
     }
@@ -229,7 +230,7 @@ debian_package() {
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    for path in libstdc++6 libncursesw6 libarchive13 libxlsxwriter4; do
+    for path in libstdc++6 libncursesw6 libarchive13 libxlsxwriter4 zlib1g; do
         [[ ", $depends," == *", $path"[\ ,]* ]] || { echo "no $path in Depends" >&2; return 1; }
     done
     local lint=$scratch/lintian.out status=0
