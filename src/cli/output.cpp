@@ -14,8 +14,8 @@
 
 #include "data/failure.h"
 #include "data/file_system.h"
-#include "data/standard_output.h"
 #include "data/replace_file.h"
+#include "data/standard_output.h"
 
 namespace quarvel::cli {
 namespace {

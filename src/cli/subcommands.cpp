@@ -1,6 +1,8 @@
 // The one table of subcommands; a new one is one line here (see command_line.h).
 #include "cli/backups.h"
 #include "cli/completion.h"
+#include "cli/diff.h"
+#include "cli/history.h"
 #include "cli/init.h"
 #include "cli/open_data.h"
 
@@ -15,7 +17,10 @@ constexpr Subcommand table[] = {
     {"check", "report what is wrong with the collection's files", setup_check},
     {"backup", "write the whole collection to one .tar.gz with SHA-256 sums", setup_backup},
     {"restore", "restore a backup into a new or empty folder", setup_restore},
-    {"backups", "list a collection's backups, newest first", setup_backups},
+    {"backups", "list a collection's backups, newest first, with what each holds and changed",
+     setup_backups},
+    {"diff", "what changed between a backup and the collection now, or two backups", setup_diff},
+    {"history", "the records, coins, cost and value at each backup, a line per day", setup_history},
     {"search", "find records by text, grade and face value", setup_search},
     {"stats", "counts and totals per series, grades and a bar chart", setup_stats},
     {"needed", "the coins still needed in every file, below a grade", setup_needed},
