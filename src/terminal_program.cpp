@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "backups/change_guard.h"
 #include "backups/quit_backup.h"
 #include "cli/command.h"
 #include "console/clock.h"
@@ -85,6 +86,18 @@ int run_terminal_program(cli::Context& ctx) {
     try {
         data::enter_folder(ctx.data_dir);
         const std::string real_dir = data::real_path(".");
+        // A change a crash cut short is made whole or taken back before any screen reads the
+        // collection; a journal that cannot be followed leaves it to the user, untouched.
+        try {
+            backups::finish_cut_short_change(
+                {".", *posix, [&ctx](const std::string& line) {
+                     ctx.err << "quarvel: " << rules::escaped_controls(line) << '\n';
+                 }});
+        } catch (const backups::Error& e) {
+            ctx.err << "quarvel: " << rules::escaped_controls(data::describe(e)) << '\n';
+            return e.kind == backups::Kind::damaged ? cli::status::data_error
+                                                    : cli::status::io_error;
+        }
         // Every write of the session passes here, so Quit knows whether there is anything
         // new to back up.
         data::ChangeTrackingFileSystem fs(*posix);

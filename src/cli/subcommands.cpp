@@ -5,6 +5,7 @@
 #include "cli/history.h"
 #include "cli/init.h"
 #include "cli/open_data.h"
+#include "cli/undo.h"
 
 namespace quarvel::cli {
 
@@ -21,6 +22,8 @@ constexpr Subcommand table[] = {
      setup_backups},
     {"diff", "what changed between a backup and the collection now, or two backups", setup_diff},
     {"history", "the records, coins, cost and value at each backup, a line per day", setup_history},
+    {"undo", "make the collection what a backup holds: the state before the last change",
+     setup_undo},
     {"search", "find records by text, grade and face value", setup_search},
     {"stats", "counts and totals per series, grades and a bar chart", setup_stats},
     {"needed", "the coins still needed in every file, below a grade", setup_needed},
