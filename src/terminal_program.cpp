@@ -89,10 +89,10 @@ int run_terminal_program(cli::Context& ctx) {
         // A change a crash cut short is made whole or taken back before any screen reads the
         // collection; a journal that cannot be followed leaves it to the user, untouched.
         try {
-            backups::finish_cut_short_change(
-                {".", *posix, [&ctx](const std::string& line) {
-                     ctx.err << "quarvel: " << rules::escaped_controls(line) << '\n';
-                 }});
+            backups::finish_cut_short_change({".", *posix, [&ctx](const std::string& line) {
+                                                  ctx.err << "quarvel: "
+                                                          << rules::escaped_controls(line) << '\n';
+                                              }});
         } catch (const backups::Error& e) {
             ctx.err << "quarvel: " << rules::escaped_controls(data::describe(e)) << '\n';
             return e.kind == backups::Kind::damaged ? cli::status::data_error

@@ -108,8 +108,8 @@ std::string other_name(const Job& job, const RestoreFileRequest& r, const Now& n
             r.as.back() == ' ' || data::is_reserved_name(r.as))
             throw Error{Kind::taken, "--as " + shown_name(r.as) +
                                          ": not a plain coin-file name of at most 8 characters"};
-        if (names.taken(r.as) || job.fs.kind(data::path_in(job.data_dir, r.as)) !=
-                                     data::FileKind::missing)
+        if (names.taken(r.as) ||
+            job.fs.kind(data::path_in(job.data_dir, r.as)) != data::FileKind::missing)
             throw Error{Kind::taken, "--as " + shown_name(r.as) + ": that name is in use"};
         return r.as;
     }
@@ -140,10 +140,9 @@ RestoredFile plan(const Job& job, const RestoreFileRequest& r, const FromBackup&
     out.records = std::max<int>(b.description.record_count, 0);
     if (now.place) {
         const data::FileDescription& d = now.descriptions[*now.place];
-        const bool same_records =
-            d.record_count == b.description.record_count &&
-            counted(file_now(job, r.name), d.record_count) ==
-                counted(b.bytes, b.description.record_count);
+        const bool same_records = d.record_count == b.description.record_count &&
+                                  counted(file_now(job, r.name), d.record_count) ==
+                                      counted(b.bytes, b.description.record_count);
         if (same_series(d, b.description) || same_records) {
             out.place = *now.place + 1;
             if (same_records) return out;
@@ -155,8 +154,8 @@ RestoredFile plan(const Job& job, const RestoreFileRequest& r, const FromBackup&
             return out;
         }
     }
-    const bool free = !now.place && job.fs.kind(data::path_in(job.data_dir, r.name)) ==
-                                        data::FileKind::missing;
+    const bool free =
+        !now.place && job.fs.kind(data::path_in(job.data_dir, r.name)) == data::FileKind::missing;
     if (!free || !r.as.empty()) {
         out.name = other_name(job, r, now, b.description.face_value);
         out.renamed = out.name != r.name;

@@ -170,8 +170,8 @@ UndoResult undo(const Job& job, const AroundChange& around, const UndoRequest& r
         const Inside inside = inside_of(around.drives);
         const Files now = files_now(job, inside);
         UndoResult out;
-        out.backup = request.backup.empty() ? choose(job, request, sums_of(now), inside)
-                                            : request.backup;
+        out.backup =
+            request.backup.empty() ? choose(job, request, sums_of(now), inside) : request.backup;
         Files target = read_backup_files(job.fs, out.backup).files;
         std::erase_if(target, [&](const auto& f) { return !inside.holds(f.first); });
         if (!target.count(std::string(data::master_file_name)))

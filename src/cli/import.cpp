@@ -504,7 +504,8 @@ int run_import(const Context& ctx, const ImportOptions& options) {
         // back, so the import adds to a collection as it was or as it became.
         with_statuses([&] {
             backups::finish_cut_short_change(
-                {ctx.data_dir, ctx.fs, [&ctx](const std::string& line) { note(ctx) << line << '\n'; }});
+                {ctx.data_dir, ctx.fs,
+                 [&ctx](const std::string& line) { note(ctx) << line << '\n'; }});
         });
         Importer importer(ctx, options, options.input);
         CsvReader reader(importer);

@@ -69,8 +69,7 @@ int run_restore_file(const Context& ctx, const RestoreFileOptions& o) {
         r.folder = collections_backups(ctx);
         const backups::AroundChange around = around_change(ctx);
         const backups::RestoredFile done = with_statuses([&] {
-            if (!o.backup.empty())
-                r.backup = backups::backup_argument(ctx.fs, r.folder, o.backup);
+            if (!o.backup.empty()) r.backup = backups::backup_argument(ctx.fs, r.folder, o.backup);
             return backups::restore_file(changing_job(ctx), around, r);
         });
         const std::string name = backups::shown_name(done.name);
@@ -83,19 +82,19 @@ int run_restore_file(const Context& ctx, const RestoreFileOptions& o) {
                 break;
             case backups::RestoredFile::Outcome::replaced:
                 ctx.out << "replaced " << name << " by the " << records << " of "
-                        << rules::escaped_controls(done.backup)
-                        << " (description " << done.place << ")\n";
+                        << rules::escaped_controls(done.backup) << " (description " << done.place
+                        << ")\n";
                 break;
             case backups::RestoredFile::Outcome::restored:
                 if (done.renamed)
                     ctx.out << backups::shown_name(r.name) << " names another file now; ";
                 ctx.out << "restored " << name << " (" << records << ") from "
-                        << rules::escaped_controls(done.backup)
-                        << " as description " << done.place << '\n';
+                        << rules::escaped_controls(done.backup) << " as description " << done.place
+                        << '\n';
                 break;
         }
         ctx.out << (done.outcome == backups::RestoredFile::Outcome::unchanged ? "nothing changed"
-                                                                               : "changed")
+                                                                              : "changed")
                 << " in " << rules::escaped_controls(ctx.folder_shown()) << '\n';
         return status::ok;
     });

@@ -55,8 +55,8 @@ class UndoRestoreFileTest : public BackupCommandsTest {
         for (const auto& d : files)
             for (int i = 0; i < d.count; ++i)
                 f << d.file << ',' << d.denomination << ',' << d.series << ',' << d.face << ','
-                  << d.year << ',' << 1900 + i << "-D,V" << i << ",65,1," << i + 1 << ".00,"
-                  << i << ".50\n";
+                  << d.year << ',' << 1900 + i << "-D,V" << i << ",65,1," << i + 1 << ".00," << i
+                  << ".50\n";
     }
     int import(bool again = false) {
         std::vector<std::string> args = {"--data", dir.string(), "import", csv};
@@ -159,7 +159,8 @@ TEST_F(UndoRestoreFileTest, RestoreFileRefusesOrRenamesWhatTheCollectionHoldsNow
     EXPECT_NE(err.str().find("--as 000010A3: that name is in use"), std::string::npos) << err.str();
     EXPECT_EQ(snapshot(), renamed);
     EXPECT_EQ(run({"--data", args_dir, "restore", "--file", "000025A1", "--as", "000010A3", first}),
-              0) << err.str();  // the same records are there under its own name
+              0)
+        << err.str();  // the same records are there under its own name
     ASSERT_EQ(run({"--data", args_dir, "restore", "--file", "000010A2", "--as", "DIMES", first}), 0)
         << err.str() << out.str();
     EXPECT_EQ(records_in("DIMES"), 37);
@@ -230,9 +231,8 @@ TEST_F(UndoRestoreFileTest, WritersRefuseAJournalTheyCannotFollowAndFinishOneCut
     ASSERT_EQ(import(), 0) << err.str();
     ASSERT_EQ(quit(christmas).result, backups::QuitBackup::Result::made);
     // A journal naming a file outside the collection: nobody follows it.
-    write_bytes(dir / "COINMSTR.JNL",
-                data::sealed_journal("remove 3 ../elsewhere\n") +
-                    std::string(data::journal_commit_mark));
+    write_bytes(dir / "COINMSTR.JNL", data::sealed_journal("remove 3 ../elsewhere\n") +
+                                          std::string(data::journal_commit_mark));
     const auto held = snapshot();
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"import", csv, "--allow-duplicates"},
