@@ -230,7 +230,7 @@ debian_package() {
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    for path in libstdc++6 libncursesw6 libarchive13 libxlsxwriter4; do
+    for path in libstdc++6 libncursesw6 libarchive13 libxlsxwriter4 zlib1g; do
         [[ ", $depends," == *", $path"[\ ,]* ]] || { echo "no $path in Depends" >&2; return 1; }
     done
     local lint=$scratch/lintian.out status=0

@@ -23,11 +23,10 @@ void finish_cut_short_change(const Job& job) {
                         "; quarvel check tells more; move it out of the folder to use the "
                         "collection as its files are"};
     }
-    const std::string dir = rules::escaped_controls(job.folder());
     if (done == data::Recovery::finished)
-        job.say("a change of " + dir + " cut short was finished first");
+        job.say("finished a change that was cut short after it was made");
     else if (done == data::Recovery::rolled_back)
-        job.say("a change of " + dir + " cut short was taken back first");
+        job.say("took back a change that was cut short before it was made");
 }
 
 namespace {

@@ -12,8 +12,9 @@
 
 namespace quarvel::backups {
 
-// Runs data::recover_change on job.data_dir and says through job.note what it did ("a change
-// of DIR cut short was finished" or "... was taken back"); nothing when there was none.
+// Runs data::recover_change on job.data_dir and says through job.note what it did ("finished
+// a change that was cut short after it was made", or "took back ..."); nothing when there
+// was none.
 // Throws Error: damaged for a journal that cannot be followed (the message names it, says
 // that nothing was changed and how to go on), io for a call that fails.
 void finish_cut_short_change(const Job& job);

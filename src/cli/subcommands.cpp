@@ -5,6 +5,7 @@
 #include "cli/history.h"
 #include "cli/init.h"
 #include "cli/open_data.h"
+#include "cli/revalue.h"
 #include "cli/undo.h"
 
 namespace quarvel::cli {
@@ -15,6 +16,8 @@ constexpr Subcommand table[] = {
     {"export", "write every record as CSV, JSON lines, an SQLite database or a spreadsheet",
      setup_export},
     {"import", "add records from a CSV file, all or nothing", setup_import},
+    {"revalue", "set values from a price list, or raise them by a percentage, all or nothing",
+     setup_revalue},
     {"check", "report what is wrong with the collection's files", setup_check},
     {"backup", "write the whole collection to one .tar.gz with SHA-256 sums", setup_backup},
     {"restore", "restore a backup into a new or empty folder", setup_restore},

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +21,14 @@
 #include "data/records.h"
 
 namespace quarvel::collection {
+
+// A record count the program can trust (0 to 1000); a damaged one is left to check.
+bool usable_count(int count);
+
+// Whether a description is of this denomination and series: texts compared after their
+// trailing blanks are removed, case as stored.
+bool describes_series(const data::FileDescription& d, std::string_view denomination,
+                      std::string_view series);
 
 struct ImportProblem {
     long line;           // of the CSV; 0 for a problem of the whole import

@@ -237,6 +237,7 @@ TEST_F(UndoRestoreFileTest, WritersRefuseAJournalTheyCannotFollowAndFinishOneCut
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"import", csv, "--allow-duplicates"},
           std::vector<std::string>{"undo", "1"},
+          std::vector<std::string>{"revalue", "--percent", "10"},
           std::vector<std::string>{"restore", "--file", "000010A2"}}) {
         std::vector<std::string> args = {"--data", dir.string()};
         args.insert(args.end(), command.begin(), command.end());
@@ -253,7 +254,9 @@ TEST_F(UndoRestoreFileTest, WritersRefuseAJournalTheyCannotFollowAndFinishOneCut
     // The file is gone before the restore looks: its description counts records it lacks.
     ASSERT_EQ(run({"--data", dir.string(), "restore", "--file", "000010A2", "--replace"}), 0)
         << err.str();
-    EXPECT_NE(err.str().find("cut short was finished first"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("finished a change that was cut short after it was made"),
+              std::string::npos)
+        << err.str();
     EXPECT_FALSE(fs::exists(dir / "COINMSTR.JNL"));
     EXPECT_EQ(records_in("000010A2"), 37);
 }
