@@ -70,6 +70,23 @@ void note_quit_backup(const backups::QuitBackup& backup, shell::Log& log) {
     for (const std::string& note : backup.notes) log.event(function, note);
 }
 
+// A change a crash cut short is made whole or taken back before any screen reads the
+// collection; a journal that cannot be followed leaves it to the user, untouched, and the
+// program ends with that status (0: go on).
+int finish_cut_short_change(const cli::Context& ctx, data::FileSystem& fs) {
+    try {
+        backups::finish_cut_short_change({".", fs, [&ctx](const std::string& line) {
+                                              ctx.err
+                                                  << "quarvel: " << rules::escaped_controls(line)
+                                                  << '\n';
+                                          }});
+    } catch (const backups::Error& e) {
+        ctx.err << "quarvel: " << rules::escaped_controls(data::describe(e)) << '\n';
+        return e.kind == backups::Kind::damaged ? cli::status::data_error : cli::status::io_error;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int run_terminal_program(cli::Context& ctx) {
@@ -86,18 +103,7 @@ int run_terminal_program(cli::Context& ctx) {
     try {
         data::enter_folder(ctx.data_dir);
         const std::string real_dir = data::real_path(".");
-        // A change a crash cut short is made whole or taken back before any screen reads the
-        // collection; a journal that cannot be followed leaves it to the user, untouched.
-        try {
-            backups::finish_cut_short_change({".", *posix, [&ctx](const std::string& line) {
-                                                  ctx.err << "quarvel: "
-                                                          << rules::escaped_controls(line) << '\n';
-                                              }});
-        } catch (const backups::Error& e) {
-            ctx.err << "quarvel: " << rules::escaped_controls(data::describe(e)) << '\n';
-            return e.kind == backups::Kind::damaged ? cli::status::data_error
-                                                    : cli::status::io_error;
-        }
+        if (const int refused = finish_cut_short_change(ctx, *posix)) return refused;
         // Every write of the session passes here, so Quit knows whether there is anything
         // new to back up.
         data::ChangeTrackingFileSystem fs(*posix);

@@ -3,7 +3,8 @@
 // program's own lookups compare them, byte for byte.
 #include "backups/restore_file.h"
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
 
 #include "backups/backup_files.h"
 #include "backups/backups_folder.h"
@@ -61,7 +62,7 @@ FromBackup find_in_backups(const Job& job, const RestoreFileRequest& r) {
 
 bool same_series(const data::FileDescription& a, const data::FileDescription& b) {
     return a.denomination == b.denomination && a.variety == b.variety &&
-           std::memcmp(&a.face_value, &b.face_value, sizeof a.face_value) == 0;
+           std::bit_cast<std::uint32_t>(a.face_value) == std::bit_cast<std::uint32_t>(b.face_value);
 }
 
 // The records a description counts, as bytes: zero bytes past the end of the file, as the

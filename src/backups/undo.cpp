@@ -129,7 +129,8 @@ void note_drives_elsewhere(const Job& job, const Drives& drives, const Inside& i
                 ") lies outside the collection folder and is left as it is");
 }
 
-void change_to(const Job& job, Files target, const Files& now, UndoResult& out) {
+// `target`'s bytes are moved into the change.
+void change_to(const Job& job, Files& target, const Files& now, UndoResult& out) {
     data::CollectionChange change(job.fs, job.data_dir);
     for (auto& [name, bytes] : target) {
         const auto was = now.find(name);
@@ -181,7 +182,7 @@ UndoResult undo(const Job& job, const AroundChange& around, const UndoRequest& r
         show(out);
         if (request.dry_run || target == now) return out;
         back_up_before_change(job, around);
-        change_to(job, std::move(target), now, out);
+        change_to(job, target, now, out);
         back_up_after_change(job, around);
         return out;
     } catch (const data::Failure& f) {
