@@ -133,8 +133,8 @@ Run setup_backups(CLI::App& sub) {
     return [o](Context& ctx) {
         return run_command(ctx, [&] {
             const std::string collection = o->from.empty() ? ctx.data_dir : o->from;
-            const std::string folder = with_statuses(
-                [&] { return backups::backups_folder(data::process_environment(), collection); });
+            const std::string folder =
+                with_statuses([&] { return backups::backups_folder(ctx.env, collection); });
             const std::vector<backups::ListedSummary> found =
                 with_statuses([&] { return backups::summarize_backups(ctx.fs, folder); });
             if (found.empty() && o->format == TableFormat::table) {

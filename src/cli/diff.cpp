@@ -124,8 +124,8 @@ Run setup_diff(CLI::App& sub) {
         return run_command(ctx, [&] {
             if (o->backups.size() > 2)
                 throw CommandError{status::usage, "compare at most two backups"};
-            const std::string folder = with_statuses(
-                [&] { return backups::backups_folder(data::process_environment(), ctx.data_dir); });
+            const std::string folder =
+                with_statuses([&] { return backups::backups_folder(ctx.env, ctx.data_dir); });
             const State older = o->backups.empty() ? newest_backup(ctx, folder)
                                                    : backup_state(ctx, folder, o->backups[0]);
             const State newer =

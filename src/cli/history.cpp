@@ -62,11 +62,11 @@ Run setup_history(CLI::App& sub) {
         "80\ncolumns. Exit status 1 when a backup is damaged (it is left out).\n"
         "Example: quarvel history --format csv\nSee quarvel(1).");
     return [o](Context& ctx) {
-        o->columns = terminal_columns();
+        o->columns = terminal_columns(ctx);
         return run_command(ctx, [&] {
             const std::string collection = o->from.empty() ? ctx.data_dir : o->from;
-            const std::string folder = with_statuses(
-                [&] { return backups::backups_folder(data::process_environment(), collection); });
+            const std::string folder =
+                with_statuses([&] { return backups::backups_folder(ctx.env, collection); });
             std::vector<collection::BackupTotals> totals;
             bool damaged = false;
             with_statuses([&] {

@@ -20,7 +20,7 @@ Run setup_needed(CLI::App& sub);
 
 // The width the text tables fit: COLUMNS when it is a number of 40 or more, else the width of
 // the terminal standard output goes to, else 80.
-int terminal_columns();
+int terminal_columns(const Context& ctx);
 // --format table|csv|json, in any case, into `target`.
 void add_table_format(CLI::App& sub, TableFormat& target, const std::string& help);
 

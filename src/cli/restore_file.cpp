@@ -27,8 +27,7 @@ std::string code_page_name(const std::string& typed, const char* what) {
 }
 
 std::string collections_backups(const Context& ctx) {
-    return with_statuses(
-        [&] { return backups::backups_folder(data::process_environment(), ctx.data_dir); });
+    return with_statuses([&] { return backups::backups_folder(ctx.env, ctx.data_dir); });
 }
 
 }  // namespace
@@ -45,17 +44,15 @@ backups::Job changing_job(const Context& ctx) {
 }
 
 backups::AroundChange around_change(const Context& ctx) {
-    const data::Environment env = data::process_environment();
+    const data::Settings settings = ctx.settings();
     backups::AroundChange a;
     try {
         a.real_dir = data::real_path(ctx.data_dir);
     } catch (const data::Failure& f) {
         throw CommandError{status::io_error, f, ctx.data_dir};
     }
-    a.drives = {env("QUARVEL_DRIVE_A").value_or("A"), env("QUARVEL_DRIVE_B").value_or("B")};
-    if (a.drives.a.empty()) a.drives.a = "A";
-    if (a.drives.b.empty()) a.drives.b = "B";
-    a.env = env;
+    a.drives = {settings.drive_a, settings.drive_b};
+    a.env = ctx.env;
     a.now = std::time(nullptr);
     return a;
 }

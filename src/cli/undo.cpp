@@ -32,8 +32,7 @@ int run_undo(const Context& ctx, const UndoOptions& o) {
     return run_command(ctx, [&] {
         backups::UndoRequest r;
         r.dry_run = o.dry_run;
-        r.folder = with_statuses(
-            [&] { return backups::backups_folder(data::process_environment(), ctx.data_dir); });
+        r.folder = with_statuses([&] { return backups::backups_folder(ctx.env, ctx.data_dir); });
         const backups::AroundChange around = around_change(ctx);
         const auto show = [&](const backups::UndoResult& plan) {
             ctx.out << (o.dry_run ? "would undo to " : "undo to ")

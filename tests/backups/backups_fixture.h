@@ -26,12 +26,8 @@
 namespace quarvel::testing {
 
 // An environment of exactly these variables.
-inline data::Environment env_of(std::map<std::string, std::string> vars) {
-    return [vars](std::string_view name) -> std::optional<std::string> {
-        auto it = vars.find(std::string(name));
-        if (it == vars.end() || it->second.empty()) return std::nullopt;
-        return it->second;
-    };
+inline data::Environment env_of(const std::map<std::string, std::string>& vars) {
+    return data::fixed_environment({vars.begin(), vars.end()});
 }
 
 // Times are shown as the wall clock reads them; the tests fix the clock's zone.
@@ -139,21 +135,10 @@ class BackupsFolderTest : public CliTest {
     UtcClock utc;
 };
 
-// The subcommands read the process's environment; this one points it into the test's root.
+// The subcommands, with an environment that points the data folder into the test's root
+// (a test adds to `vars` what its commands should see).
 class BackupCommandsTest : public BackupsFolderTest {
   public:
-    void SetUp() override {
-        BackupsFolderTest::SetUp();
-        if (const char* v = std::getenv("XDG_DATA_HOME")) saved_ = v;
-        ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_) {
-            ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_DATA_HOME");
-        }
-    }
     int run(std::vector<std::string> args) {
         args.insert(args.begin(), "quarvel");
         std::vector<const char*> argv;
@@ -161,11 +146,8 @@ class BackupCommandsTest : public BackupsFolderTest {
         out.str(""), err.str("");
         const cli::Run no_terminal = [](cli::Context&) { return 99; };
         return cli::run_command_line(static_cast<int>(argv.size()), argv.data(), no_terminal, out,
-                                     err);
+                                     err, env_of(vars));
     }
-
-  private:
-    std::optional<std::string> saved_;
 };
 
 }  // namespace quarvel::testing

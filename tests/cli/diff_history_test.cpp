@@ -21,26 +21,6 @@ class Zone {
     }
 };
 
-// A variable of the environment for one test.
-class Variable {
-  public:
-    Variable(const char* name, const char* value) : name_(name) {
-        if (const char* v = std::getenv(name)) saved_ = v;
-        ::setenv(name, value, 1);
-    }
-    ~Variable() {
-        if (saved_) {
-            ::setenv(name_, saved_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < text.size();) {
@@ -210,7 +190,7 @@ TEST_F(DiffTest, HistoryIsALinePerLocalDayByTheTimeRecordedInside) {
               std::string::npos)
         << err.str();
 
-    const Variable columns("COLUMNS", "100");
+    vars["COLUMNS"] = "100";
     EXPECT_EQ(run({"--data", dir.string(), "history"}), cli::status::failed);
     const std::vector<std::string> lines = lines_of(out.str());
     ASSERT_EQ(lines.size(), 4u) << out.str();

@@ -13,28 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A variable of the environment for one test.
-class Variable {
-  public:
-    Variable(const char* name, const char* value) : name_(name) {
-        if (const char* v = std::getenv(name)) saved_ = v;
-        ::setenv(name, value, 1);
-    }
-    ~Variable() {
-        if (saved_) {
-            ::setenv(name_, saved_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    Variable(const Variable&) = delete;
-    Variable& operator=(const Variable&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
-
 class UndoRestoreFileTest : public BackupCommandsTest {
   public:
     void SetUp() override {
@@ -216,7 +194,7 @@ TEST_F(UndoRestoreFileTest, UndoLeavesDriveFoldersElsewhereAndPutsBackThoseInsid
     const fs::path elsewhere = root / "stick";
     fs::create_directories(elsewhere);
     write_bytes(elsewhere / "COINMSTR.NDX", "kept");
-    Variable drive("QUARVEL_DRIVE_A", elsewhere.c_str());
+    vars["QUARVEL_DRIVE_A"] = elsewhere.string();
     write_bytes(dir / "A" / "COINMSTR.NDX", std::string(68, 'x'));
     ASSERT_EQ(run({"--data", dir.string(), "undo", "3"}), 0) << err.str();
     EXPECT_NE(err.str().find("drive folder A (" + elsewhere.string() +
