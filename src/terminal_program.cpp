@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "backups/change_guard.h"
 #include "backups/quit_backup.h"
 #include "cli/command.h"
 #include "console/clock.h"
@@ -54,6 +55,23 @@ void note_quit_backup(const backups::QuitBackup& backup, shell::Log& log) {
     for (const std::string& removed : backup.removed)
         log.event(function, "older backup removed: " + removed);
     for (const std::string& note : backup.notes) log.event(function, note);
+}
+
+// A change a crash cut short is made whole or taken back before any screen reads the
+// collection; a journal that cannot be followed leaves it to the user, untouched, and the
+// program ends with that status (0: go on).
+int finish_cut_short_change(const cli::Context& ctx, data::FileSystem& fs) {
+    try {
+        backups::finish_cut_short_change({".", fs, [&ctx](const std::string& line) {
+                                              ctx.err
+                                                  << "quarvel: " << rules::escaped_controls(line)
+                                                  << '\n';
+                                          }});
+    } catch (const backups::Error& e) {
+        ctx.err << "quarvel: " << rules::escaped_controls(data::describe(e)) << '\n';
+        return e.kind == backups::Kind::damaged ? cli::status::data_error : cli::status::io_error;
+    }
+    return 0;
 }
 
 // Readers beside the session (quarvel search in another window) come in between its writes:
@@ -118,6 +136,7 @@ int run_terminal_program(cli::Context& ctx) {
     try {
         data::enter_folder(ctx.data_dir);
         const std::string real_dir = data::real_path(".");
+        if (const int refused = finish_cut_short_change(ctx, readers.fs())) return refused;
         // Every write of the session passes here, so Quit knows whether there is anything
         // new to back up.
         data::ChangeTrackingFileSystem fs(readers.fs());
