@@ -14,6 +14,7 @@ quarvel_build_packages=(
     nlohmann-json3-dev
     libsqlite3-dev
     libarchive-dev
+    zlib1g-dev
     nettle-dev
     libxlsxwriter-dev
 )

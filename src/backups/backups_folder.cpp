@@ -96,7 +96,7 @@ std::string backups_folder_name(const std::string& real_collection_path) {
 }
 
 std::string backups_folder(const data::Environment& env, const std::string& collection) {
-    const std::string root = data::backups_root(env);
+    const std::string root = data::backups_root(data::read_settings(env));
     try {
         return root + "/" + backups_folder_name(data::real_path(collection));
     } catch (const data::Failure& f) {

@@ -2,12 +2,12 @@
 // logged, and the collection stays as the session left it.
 #include "backups/quit_backup.h"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
 
 #include "backups/backups_folder.h"
 #include "data/failure.h"
+#include "data/settings.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::backups {
@@ -43,12 +43,8 @@ void remove_stale_partials(data::FileSystem& fs, const std::string& folder) {
 }  // namespace
 
 KeepSetting keep_setting(const data::Environment& env) {
-    const auto value = env("QUARVEL_BACKUPS");
-    if (!value) return {};
-    std::size_t n = 0;
-    const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), n);
-    if (ec != std::errc{} || end != value->data() + value->size()) return {10, false};
-    return {n, true};
+    const data::Settings settings = data::read_settings(env);
+    return {settings.backups_kept, settings.backups_valid};
 }
 
 std::string QuitBackup::message(const std::string& shown_dir) const {
@@ -83,8 +79,9 @@ QuitBackup make_quit_backup(const Job& job, const std::string& real_dir, const D
         done.path = path;
         done.result = QuitBackup::Result::made;
         if (!keep.valid) {
-            done.notes.push_back("quarvel: QUARVEL_BACKUPS=" + env("QUARVEL_BACKUPS").value_or("") +
-                                 " is not a number of backups; no older backup was removed");
+            done.notes.push_back(
+                "quarvel: QUARVEL_BACKUPS=" + data::read_settings(env).backups_text +
+                " is not a number of backups; no older backup was removed");
         } else {
             for (const std::string& old : backups_beyond(names_in(job.fs, folder), keep.keep)) {
                 const std::string old_path = data::path_in(folder, old);

@@ -10,12 +10,13 @@
 #include "backups/backup_writer.h"
 #include "backups/job.h"
 #include "data/places.h"
+#include "data/settings.h"
 
 namespace quarvel::backups {
 
 // QUARVEL_BACKUPS: how many Quit backups to keep. Unset: 10; 0: none are made.
 struct KeepSetting {
-    std::size_t keep = 10;
+    std::size_t keep = data::default_backups_kept;
     bool valid = true;  // false: a backup is made and nothing is removed
 };
 KeepSetting keep_setting(const data::Environment& env);

@@ -7,6 +7,7 @@
 #include "backups/backup_writer.h"
 #include "backups/restore.h"
 #include "cli/output.h"
+#include "rules/escaped_name.h"
 
 namespace quarvel::cli {
 namespace {
@@ -57,7 +58,8 @@ int run_backup(const Context& ctx, const BackupOptions& o) {
 int run_restore(const Context& ctx, const RestoreOptions& o) {
     return run_command(ctx, [&] {
         const std::size_t files = restore_backup(ctx, o.archive);
-        ctx.out << "restored " << files << " files into " << ctx.data_dir << '\n';
+        ctx.out << "restored " << files << " files into " << rules::escaped_text(ctx.folder_shown())
+                << '\n';
         return status::ok;
     });
 }

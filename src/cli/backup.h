@@ -8,14 +8,15 @@
 
 #include "backups/job.h"
 #include "cli/command.h"
+#include "data/settings.h"
 
 namespace quarvel::cli {
 
 struct BackupOptions {
-    std::string output;         // empty: quarvel-backup-DATE-TIME.tar.gz here
-    std::string drive_a = "A";  // the archive drive folders, relative to the
-    std::string drive_b = "B";  // collection folder unless absolute
-    bool take_lock = true;      // false for a caller that holds the collection lock already
+    std::string output;                           // empty: quarvel-backup-DATE-TIME.tar.gz here
+    std::string drive_a = data::default_drive_a;  // the archive drive folders, relative to
+    std::string drive_b = data::default_drive_b;  // the collection folder unless absolute
+    bool take_lock = true;  // false for a caller that holds the collection lock already
 };
 
 int run_backup(const Context& ctx, const BackupOptions& options);

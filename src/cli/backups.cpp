@@ -20,8 +20,8 @@ Run setup_backups(CLI::App& sub) {
         "and checked.\nExample: quarvel backups --from ~/coins\nSee quarvel(1).");
     return [from](Context& ctx) {
         const std::string collection = from->empty() ? ctx.data_dir : *from;
-        const std::string folder = with_statuses(
-            [&] { return backups::backups_folder(data::process_environment(), collection); });
+        const std::string folder =
+            with_statuses([&] { return backups::backups_folder(ctx.env, collection); });
         auto fs = data::make_posix_file_system();
         const std::vector<backups::ListedBackup> found =
             with_statuses([&] { return backups::list_backups(*fs, folder); });

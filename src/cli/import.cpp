@@ -196,7 +196,8 @@ class Importer : public CsvRows {
                      << " checked; nothing written (--dry-run)\n";
             return status::ok;
         }
-        ctx_.out << total << (total == 1 ? " record" : " records") << " imported\n";
+        ctx_.out << total << (total == 1 ? " record" : " records") << " imported into "
+                 << rules::escaped_text(ctx_.folder_shown()) << '\n';
         return status::ok;
     }
 

@@ -93,7 +93,6 @@ int run_search(const Context& ctx, const SearchOptions& o) {
             throw CommandError{status::usage, "the search text has characters code page 437 lacks"};
         selection.text = *needle;
         selection.with_blank = o.with_blank;
-        const auto lock = lock_collection(ctx);
         Output out(ctx, o.output);
         enum { file, series, rec, date, variety, grade, qty, cost, value };
         const Table table({{"FILE", 8},
@@ -293,7 +292,6 @@ CollectionStats gather_totals(const Context& ctx, std::vector<std::string>& refu
 
 int run_stats(const Context& ctx, const StatsOptions& o) {
     return run_command(ctx, [&] {
-        const auto lock = lock_collection(ctx);
         // Totals without a file are not the value report's: the files left out are named and
         // the status says so.
         std::vector<std::string> refused;

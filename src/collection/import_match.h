@@ -19,6 +19,7 @@
 
 #include "data/file_system.h"
 #include "data/records.h"
+#include "data/settings.h"
 
 namespace quarvel::collection {
 
@@ -62,7 +63,7 @@ struct ImportCollection {
     std::vector<data::FileDescription> master;
     std::vector<std::string> folder_names;  // the collection folder, as one listing gave it
     // The drive-folder settings (QUARVEL_DRIVE_A, QUARVEL_DRIVE_B, or their defaults).
-    std::vector<std::string> drive_folders = {"A", "B"};
+    std::vector<std::string> drive_folders = {data::default_drive_a, data::default_drive_b};
     // The first `count` records of a described coin file; a failure throws.
     std::function<std::vector<data::CoinRecord>(const std::string& name, int count)> read_records;
 };

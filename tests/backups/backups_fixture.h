@@ -18,12 +18,8 @@
 namespace quarvel::testing {
 
 // An environment of exactly these variables.
-inline data::Environment env_of(std::map<std::string, std::string> vars) {
-    return [vars](std::string_view name) -> std::optional<std::string> {
-        auto it = vars.find(std::string(name));
-        if (it == vars.end() || it->second.empty()) return std::nullopt;
-        return it->second;
-    };
+inline data::Environment env_of(const std::map<std::string, std::string>& vars) {
+    return data::fixed_environment({vars.begin(), vars.end()});
 }
 
 // Times are shown as the wall clock reads them; the tests fix the clock's zone.

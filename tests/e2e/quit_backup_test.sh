@@ -192,7 +192,8 @@ quarvel: backup of $real in ${made[0]} (2 files)" "adds: standard error"
         wait_for "MASTER FILE NOT FOUND"
         answer 2
         status=$(wait_exit)
-        [[ $status == 0 ]] || fail "no-collection: exit status $status"
+        # Nothing was opened: a script that started it learns so.
+        [[ $status == 1 ]] || fail "no-collection: exit status $status"
         expect_same "$(cat "$E2E_STDERR")" "quarvel: no collection here; start one with: quarvel init DIR, or use one elsewhere with: quarvel --data DIR" \
             "no-collection: standard error"
         [[ -z $(ls -A "$E2E_DIR") && ! -e $E2E_BACKUPS ]] || fail "no-collection: files were made"
