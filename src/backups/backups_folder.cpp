@@ -235,6 +235,16 @@ std::vector<ListedBackup> list_backups(data::FileSystem& fs, const std::string& 
     return out;
 }
 
+std::vector<FolderBackup> backups_in(data::FileSystem& fs, const std::string& folder) {
+    std::vector<FolderBackup> out;
+    if (!open_backups_folder(folder)) return out;
+    for (auto& [parsed, name] : backups_among(names_in(fs, folder))) {
+        std::string path = data::path_in(folder, name);
+        if (fs.kind(path) == data::FileKind::regular) out.push_back({parsed, std::move(path)});
+    }
+    return out;
+}
+
 std::string listing_line(const ListedBackup& b) {
     std::string line = b.when + "  ";
     line += b.files ? std::to_string(*b.files) + " files" : std::string("? files");

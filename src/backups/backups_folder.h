@@ -53,6 +53,17 @@ std::string free_backup_name(BackupKind kind, std::time_t when,
 // never in it.
 std::vector<std::string> backups_beyond(const std::vector<std::string>& names, std::size_t keep);
 
+// A backup in the backups folder: its name's parts and its path.
+struct FolderBackup {
+    BackupName name;
+    std::string path;
+};
+// The backups in `folder` in the order every listing and every BACKUP number gives them,
+// newest first; only regular files (a link or a folder of a backup's name is nobody's
+// backup, and is not followed). A missing folder has none; one refused by
+// open_backups_folder() throws as it does.
+std::vector<FolderBackup> backups_in(data::FileSystem& fs, const std::string& folder);
+
 struct ListedBackup {
     std::string when;  // YYYY-MM-DD HH:MM:SS
     std::string path;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <set>
 
+#include "backups/manifest_facts.h"
 #include "data/file_system.h"
 #include "rules/cp437.h"
 #include "rules/escaped_name.h"
@@ -169,8 +170,11 @@ std::vector<Listed> parse_manifest(const std::string& text, const std::string& a
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::optional<Listed> f = split_line(std::string_view(text).substr(start, end - start));
+        const std::string_view line = std::string_view(text).substr(start, end - start);
         start = end + 1;
+        // What the backup records of itself (manifest_facts.h) lists no file.
+        if (is_fact_line(line)) continue;
+        std::optional<Listed> f = split_line(line);
         if (!f) refuse(archive, "a MANIFEST line that cannot be read");
         f->member = unescaped(f->member);
         const std::optional<std::string> name = collection_name_of(f->member);

@@ -16,10 +16,7 @@
 #include "data/standard_output.h"
 
 namespace quarvel::cli {
-namespace {
 
-// The width the text tables fit: COLUMNS when it is a number of 40 or more, else the width of
-// the terminal standard output goes to, else 80.
 int terminal_columns(const Context& ctx) {
     const std::string columns = ctx.settings().columns.value_or("");
     if (!columns.empty() && columns.size() <= 6 &&
@@ -30,6 +27,8 @@ int terminal_columns(const Context& ctx) {
     if (const std::optional<int> width = data::standard_output_columns()) return *width;
     return 80;
 }
+
+namespace {
 
 // restore --latest: the backups of --from, else of the collection every command takes
 // without --data (the --data folder is the new one being filled).
@@ -56,6 +55,10 @@ void add_format(CLI::App& sub, Format& target, const std::map<std::string, Forma
 }
 
 }  // namespace
+
+void add_table_format(CLI::App& sub, TableFormat& target, const std::string& help) {
+    add_format(sub, target, table_formats, help);
+}
 
 Run setup_export(CLI::App& sub) {
     auto o = std::make_shared<ExportOptions>();
@@ -189,7 +192,7 @@ Run setup_search(CLI::App& sub) {
     sub.add_option("--face-value", o->face_value,
                    "only coin files of this face value, such as .5 or 25")
         ->type_name("V");
-    add_format(sub, o->format, table_formats, "table (the default), csv or json");
+    add_table_format(sub, o->format, "table (the default), csv or json");
     sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
     sub.add_flag("--with-blank", o->with_blank, "find blank records too");
     sub.footer(
@@ -210,7 +213,7 @@ Run setup_needed(CLI::App& sub) {
     sub.add_option("--face-value", o->face_value,
                    "only coin files of this face value, such as .5 or 25")
         ->type_name("V");
-    add_format(sub, o->format, table_formats, "table (the default), csv or json");
+    add_table_format(sub, o->format, "table (the default), csv or json");
     sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
     sub.add_flag("--with-blank", o->with_blank, "list blank records too");
     sub.footer(
@@ -225,7 +228,7 @@ Run setup_needed(CLI::App& sub) {
 
 Run setup_stats(CLI::App& sub) {
     auto o = std::make_shared<StatsOptions>();
-    add_format(sub, o->format, table_formats, "table (the default), csv or json");
+    add_table_format(sub, o->format, "table (the default), csv or json");
     sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
     sub.footer(
         "The table and the bar chart fit COLUMNS (a number of 40 or more), else the terminal,\n"

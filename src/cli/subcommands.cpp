@@ -1,6 +1,8 @@
 // The one table of subcommands; a new one is one line here (see command_line.h).
 #include "cli/backups.h"
 #include "cli/completion.h"
+#include "cli/diff.h"
+#include "cli/history.h"
 #include "cli/init.h"
 #include "cli/open_data.h"
 #include "cli/revalue.h"
@@ -19,7 +21,12 @@ constexpr Subcommand table[] = {
     {"backup", "write the whole collection to one .tar.gz with SHA-256 sums", setup_backup,
      DataFolder::chosen},
     {"restore", "restore a backup into a new or empty folder", setup_restore},
-    {"backups", "list a collection's backups, newest first", setup_backups, DataFolder::chosen},
+    {"backups", "list a collection's backups, newest first, with what each holds and changed",
+     setup_backups, DataFolder::chosen},
+    {"diff", "what changed between a backup and the collection now, or two backups", setup_diff,
+     DataFolder::chosen},
+    {"history", "the records, coins, cost and value at each backup, a line per day", setup_history,
+     DataFolder::chosen},
     {"search", "find records by text, grade and face value", setup_search, DataFolder::chosen},
     {"stats", "counts and totals per series, grades and a bar chart", setup_stats,
      DataFolder::chosen},

@@ -7,20 +7,6 @@
 namespace quarvel::testing {
 namespace {
 
-// The subcommands, with an environment that points the data folder into the test's root.
-class BackupCommandsTest : public BackupsFolderTest {
-  public:
-    int run(std::vector<std::string> args) {
-        args.insert(args.begin(), "quarvel");
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        out.str(""), err.str("");
-        const cli::Run no_terminal = [](cli::Context&) { return 99; };
-        return cli::run_command_line(static_cast<int>(argv.size()), argv.data(), no_terminal, out,
-                                     err, env_of(vars));
-    }
-};
-
 TEST_F(BackupCommandsTest, BackupWritesIntoTheBackupsFolderAndRestoreLatestFindsIt) {
     const std::string here = std::filesystem::current_path().string();
     ASSERT_EQ(run({"--data", dir.string(), "backup"}), 0) << err.str();

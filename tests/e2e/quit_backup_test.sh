@@ -102,7 +102,8 @@ quarvel: backup of $real in ${made[0]} (2 files)" "adds: standard error"
         [[ $(stat -c %a "$(backups_of "$E2E_DIR")") == 700 && $(stat -c %a "$E2E_BACKUPS") == 700 ]] ||
             fail "adds: the backups folders are not the owner's only"
         listed=$("$binary" backups --data "$E2E_DIR")
-        [[ $listed =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9:]{8}\ \ 2\ files\ \ [0-9]+\ bytes\ \ ${made[0]}$ ]] ||
+        [[ ${listed%%$'\n'*} =~ ^1\ \ [0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9:]{8}\ \ quit\ \ 2\ files\ \ [0-9]+\ records\ \ cost\ [0-9.]+\ \ value\ [0-9.]+\ \ [0-9]+\ bytes\ \ ${made[0]}$ &&
+            ${listed#*$'\n'} == "1 backup  "*" bytes in $(backups_of "$E2E_DIR")" ]] ||
             fail "adds: quarvel backups says: $listed"
         "$binary" restore --latest --from "$E2E_DIR" --data "$E2E_ROOT/restored" >/dev/null ||
             fail "adds: restore --latest failed"
