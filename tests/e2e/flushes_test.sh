@@ -24,11 +24,13 @@ if ! strace -f -o /dev/null true 2>"$root/strace.err"; then
     exit 0
 fi
 
-# traced NAME COMMAND...: runs the command under strace, its calls in $root/NAME.trace.
+# traced NAME COMMAND...: runs the command under strace, its calls in $root/NAME.trace. A
+# sanitizer build's leak check cannot run under a tracer and would end the program, so it is
+# off for these runs (the rest of the suite runs with it).
 traced() {
     local name=$1
     shift
-    if ! strace -f -y -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 \
+    if ! ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -y -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 \
         -o "$root/$name.trace" "$@" >"$root/$name.out" 2>&1; then
         echo "FAIL: $name: $(cat "$root/$name.out")"
         failures=$((failures + 1))
