@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "backups/quit_backup.h"
+#include "backups/automatic_backup.h"
 #include "cli/command.h"
 #include "console/clock.h"
 #include "console/console.h"
@@ -49,18 +49,39 @@ std::string collection_folder(const cli::Context& ctx, data::FileSystem& fs) {
     });
 }
 
+// The backup before the session goes into the log when one was made or could not be.
+void note_session_backup(const backups::AutomaticBackup& backup, shell::Log& log) {
+    switch (backup.result) {
+        case backups::AutomaticBackup::Result::off:
+        case backups::AutomaticBackup::Result::not_needed:
+            return;
+        case backups::AutomaticBackup::Result::made:
+            log.event("", "backup before this session in " + backup.path + " (" +
+                              std::to_string(backup.files) + " files)");
+            break;
+        case backups::AutomaticBackup::Result::not_made:
+            log.event("", "no backup before this session: " +
+                              (backup.folder.empty() ? "" : backup.folder + ": ") + backup.reason);
+            break;
+    }
+    for (const std::string& removed : backup.removed)
+        log.event("", "older backup removed: " + removed);
+    for (const std::string& note : backup.notes) log.event("", note);
+}
+
 // What the Quit backup did goes into the log too, with the older backups it removed, so a
 // backup that was not made can be explained after the terminal has scrolled on.
-void note_quit_backup(const backups::QuitBackup& backup, shell::Log& log) {
+void note_quit_backup(const backups::AutomaticBackup& backup, shell::Log& log) {
     constexpr const char* function = "Quit Session";
     switch (backup.result) {
-        case backups::QuitBackup::Result::off:
+        case backups::AutomaticBackup::Result::off:
+        case backups::AutomaticBackup::Result::not_needed:
             return;
-        case backups::QuitBackup::Result::made:
+        case backups::AutomaticBackup::Result::made:
             log.event(function,
                       "backup in " + backup.path + " (" + std::to_string(backup.files) + " files)");
             break;
-        case backups::QuitBackup::Result::not_made:
+        case backups::AutomaticBackup::Result::not_made:
             log.event(function, "no backup made: " + backup.reason);
             break;
     }
@@ -99,6 +120,23 @@ int run_terminal_program(cli::Context& ctx) {
                        shell::log_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")),
                        data::current_folder());
         log.event("", "start");
+        // Automatic backups go round the change tracking: they change no file of the
+        // collection. Their lines go to the terminal before the screen takes it, and after.
+        const backups::Job backup_job{".", *posix, [&ctx](const std::string& line) {
+                                          ctx.err << line << '\n' << std::flush;
+                                      }};
+        const backups::Automatic automatic{real_dir,
+                                           {settings.drive_a, settings.drive_b},
+                                           data::process_environment(),
+                                           backups::system_now};
+        {
+            const backups::AutomaticBackup before =
+                backups::ensure_backed_up(backup_job, automatic, backups::MadeBy::before_session);
+            // The session starts anyway: the collection is as it was, and the user is told.
+            if (before.result == backups::AutomaticBackup::Result::not_made)
+                backup_job.say(rules::escaped_controls(before.message(real_dir)));
+            note_session_backup(before, log);
+        }
         console::Printer printer(shell::printer_sinks(fs, settings, log));
         int status = 0;
         bool ended_by_signal = false;
@@ -125,15 +163,9 @@ int run_terminal_program(cli::Context& ctx) {
                        "elsewhere with: quarvel --data DIR\n";
             return end();
         }
-        if (fs.changed()) {
-            const backups::Job job{".", *posix, [&ctx](const std::string& line) {
-                                       ctx.err << line << '\n' << std::flush;
-                                   }};
+        if (fs.changed())
             note_quit_backup(
-                backups::make_quit_backup(job, real_dir, {settings.drive_a, settings.drive_b},
-                                          data::process_environment(), std::time(nullptr)),
-                log);
-        }
+                backups::back_up_after_change(backup_job, automatic, backups::MadeBy::quit), log);
         return end();
     } catch (const data::Failure& f) {
         console::restore_terminal_now();

@@ -15,6 +15,7 @@ quarvel_build_packages=(
     libsqlite3-dev
     libarchive-dev
     nettle-dev
+    zlib1g-dev
     libxlsxwriter-dev
 )
 quarvel_test_packages=(

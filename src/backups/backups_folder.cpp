@@ -9,6 +9,7 @@
 
 #include "backups/backup_reader.h"
 #include "backups/job.h"
+#include "backups/rotation.h"
 #include "backups/sha256.h"
 #include "data/failure.h"
 #include "data/private_folder.h"
@@ -196,21 +197,6 @@ std::string free_backup_name(BackupKind kind, std::time_t when,
     return backup_file_name(name);
 }
 
-std::vector<std::string> backups_beyond(const std::vector<std::string>& names, std::size_t keep) {
-    std::vector<std::string> out;
-    std::size_t kept = 0;
-    for (const auto& [parsed, name] : backups_among(names)) {
-        if (parsed.kind != BackupKind::quit) continue;
-        if (kept < keep) {
-            ++kept;
-        } else {
-            out.push_back(name);
-        }
-    }
-    std::reverse(out.begin(), out.end());
-    return out;
-}
-
 std::vector<ListedBackup> list_backups(data::FileSystem& fs, const std::string& folder) {
     std::vector<ListedBackup> out;
     if (!open_backups_folder(folder)) return out;
@@ -255,6 +241,11 @@ std::string latest_backup(const data::Environment& env, const std::string& colle
     const std::string folder = backups_folder(env, collection);
     auto fs = data::make_posix_file_system();
     if (open_backups_folder(folder)) {
+        // By the time recorded inside: a clock set back or a change of zone puts the names
+        // out of order.
+        const std::vector<DatedBackup> dated = backups_by_time(*fs, folder);
+        if (!dated.empty()) return dated.front().path;
+        // None whose start reads: the newest by name, for restore to say what is wrong.
         for (const auto& [parsed, name] : backups_among(names_in(*fs, folder))) {
             std::string path = data::path_in(folder, name);
             if (fs->kind(path) == data::FileKind::regular) return path;

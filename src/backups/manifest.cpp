@@ -146,6 +146,10 @@ bool safe_entry_name(const std::string& name) {
     return data::is_plain_name(name);
 }
 
+std::string unescaped_member(std::string_view text) {
+    return unescaped(text);
+}
+
 std::string manifest_text(const std::vector<Listed>& files) {
     std::string m;
     for (const Listed& f : files)
@@ -169,8 +173,10 @@ std::vector<Listed> parse_manifest(const std::string& text, const std::string& a
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::optional<Listed> f = split_line(std::string_view(text).substr(start, end - start));
+        const std::string_view line = std::string_view(text).substr(start, end - start);
         start = end + 1;
+        if (line.starts_with("# ")) continue;
+        std::optional<Listed> f = split_line(line);
         if (!f) refuse(archive, "a MANIFEST line that cannot be read");
         f->member = unescaped(f->member);
         const std::optional<std::string> name = collection_name_of(f->member);

@@ -4,9 +4,12 @@
 
 #include <ostream>
 
+#include "backups/automatic_backup.h"
 #include "backups/backup_writer.h"
 #include "backups/restore.h"
 #include "cli/output.h"
+#include "data/places.h"
+#include "data/private_folder.h"
 
 namespace quarvel::cli {
 namespace {
@@ -17,7 +20,37 @@ backups::Job job_of(const Context& ctx) {
             [&ctx](const std::string& path) { refuse_collection_file(ctx, path); }};
 }
 
+// The collection's own backups folder is named by its real path.
+backups::Automatic automatic_of(const Context& ctx, const backups::Drives& drives) {
+    std::string real_dir;
+    try {
+        real_dir = data::real_path(ctx.data_dir.empty() ? "." : ctx.data_dir);
+    } catch (const data::Failure& f) {
+        throw CommandError{status::io_error, f, ctx.data_dir};
+    }
+    return {real_dir, drives, data::process_environment(), backups::system_now};
+}
+
+// The engine's lines are escaped where they are made.
+backups::Job automatic_job(const Context& ctx) {
+    return {ctx.data_dir, ctx.fs, [&ctx](const std::string& line) { ctx.err << line << '\n'; }};
+}
+
 }  // namespace
+
+void back_up_before_change(const Context& ctx, const backups::Drives& drives) {
+    const backups::AutomaticBackup done = backups::ensure_backed_up(
+        automatic_job(ctx), automatic_of(ctx, drives), backups::MadeBy::before_change);
+    if (done.result != backups::AutomaticBackup::Result::not_made) return;
+    throw CommandError{status::io_error, "no backup before this change: " +
+                                             (done.folder.empty() ? "" : done.folder + ": ") +
+                                             done.reason + "; nothing was changed"};
+}
+
+void back_up_after_change(const Context& ctx, const backups::Drives& drives,
+                          backups::MadeBy made_by) {
+    backups::back_up_after_change(automatic_job(ctx), automatic_of(ctx, drives), made_by);
+}
 
 int status_of(backups::Kind kind) {
     switch (kind) {

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <vector>
 
+#include "cli/backup.h"
 #include "cli/domain.h"
 #include "cli/replace.h"
 #include "cli/rows.h"
@@ -204,8 +205,13 @@ class Importer {
         if (problems_.count() > 0 || duplicates > 0) return refuse(duplicates);
         std::size_t total = 0;
         for (const auto& t : plan_.targets()) total += t->added.size();
-        // Said only once it is true: a failed write reports its failure instead.
-        if (!o_.dry_run && total > 0) write();
+        // Said only once it is true: a failed write reports its failure instead. The
+        // collection as it was is in a backup before anything is written.
+        const bool changes = !o_.dry_run && total > 0;
+        if (changes) {
+            back_up_before_change(ctx_, drives());
+            write();
+        }
         for (const auto& t : plan_.targets()) {
             if (t->added.empty()) continue;
             ctx_.out << (o_.dry_run ? "would add " : "added ") << t->added.size()
@@ -224,10 +230,19 @@ class Importer {
             return status::ok;
         }
         ctx_.out << total << (total == 1 ? " record" : " records") << " imported\n";
+        if (changes) {
+            ctx_.out.flush();
+            back_up_after_change(ctx_, drives(), backups::MadeBy::import);
+        }
         return status::ok;
     }
 
   private:
+    backups::Drives drives() const {
+        const auto& d = o_.drive_folders;
+        return {d.size() > 0 ? d[0] : "A", d.size() > 1 ? d[1] : "B"};
+    }
+
     collection::ImportCollection collection_as_found() const {
         checked_length(ctx_, data::master_file_name);
         collection::ImportCollection c;
