@@ -2,6 +2,9 @@
 // in turn, a power cut at every change with every way of losing what was not flushed, and a
 // SIGKILL before every call. Afterwards the collection holds what it held before, or that
 // and every imported record, never a part; init leaves no master file or its whole one.
+// Import's backups before and after its change are part of it: every backup left under a
+// backup's name reads back whole, and a changed collection always has a backup of the state
+// before.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,10 +14,17 @@
 #include <set>
 #include <sstream>
 
+#include "backups/automatic_backup.h"
+#include "backups/backup_facts.h"
+#include "backups/backup_reader.h"
+#include "backups/backups_folder.h"
+#include "backups/sha256.h"
 #include "cli/import.h"
 #include "data/collection_check.h"
 #include "data/collection_folder.h"
 #include "data/failure.h"
+#include "data/places.h"
+#include "data/private_folder.h"
 #include "faults/proof_collection.h"
 #include "support/power_cut.h"
 
@@ -65,13 +75,30 @@ class CliProofs : public CliProofsBase {
         return cli::run_import(cli::Context{"", on, out, err, &in}, o);
     }
 
+    // Where import puts the collection's backups.
+    static std::string backups_folder() {
+        return backups::backups_folder(data::process_environment(), data::real_path("."));
+    }
+
+    void prepare_import(bool backed_up) {
+        write_proof_collection();
+        write_bytes("IMPORT.CSV", csv);
+        std::filesystem::remove_all(backups_folder());
+        if (!backed_up) return;
+        const backups::Automatic a{
+            data::real_path("."), {}, data::process_environment(), backups::system_now};
+        ASSERT_EQ(backups::back_up_after_change({"", *real_fs}, a, backups::MadeBy::quit).result,
+                  backups::AutomaticBackup::Result::made);
+    }
+
     std::vector<Writer> writers() {
         return {
-            {"import",
-             [this](CliProofsBase&) {
-                 write_proof_collection();
-                 write_bytes("IMPORT.CSV", csv);
-             },
+            // No backup holds the collection yet: one is made before the change, and one
+            // after it.
+            {"import", [this](CliProofsBase&) { prepare_import(false); },
+             [](data::FileSystem& on) { import(on); }},
+            // The newest backup holds it: only the one after.
+            {"import, backed up", [this](CliProofsBase&) { prepare_import(true); },
              [](data::FileSystem& on) { import(on); }},
             {"init",
              [](CliProofsBase& t) {
@@ -85,12 +112,13 @@ class CliProofs : public CliProofsBase {
     // The states a writer may leave: as before, or as after a clean run.
     struct Ends {
         std::multiset<std::string> before, after;
-        std::string master_after;
+        std::string master_before, master_after;
     };
     Ends ends(const Writer& w) {
         Ends e;
         w.prepare(*this);
         e.before = holdings();
+        if (exists("COINMSTR")) e.master_before = read_bytes("COINMSTR");
         w.run(*real_fs);
         e.after = holdings();
         e.master_after = read_bytes("COINMSTR");
@@ -121,6 +149,30 @@ class CliProofs : public CliProofsBase {
         }
         const auto now = holdings();
         if (now != e.before && now != e.after) wrong += "neither the old records nor all new; ";
+        return wrong + judge_backups(e);
+    }
+
+    // Every backup under a backup's name reads back whole; a changed master file has a backup
+    // of the one before.
+    std::string judge_backups(const Ends& e) {
+        std::string wrong;
+        const std::string folder = backups_folder();
+        const std::string sum_before = backups::sha256_hex(e.master_before);
+        bool before_kept = false;
+        for (const std::string& name : backups::names_in(*real_fs, folder)) {
+            if (!backups::parse_backup_name(name)) continue;
+            const std::string path = data::path_in(folder, name);
+            try {
+                backups::verify_backup(*real_fs, path);
+                for (const backups::Listed& f :
+                     backups::read_manifest_summary(*real_fs, path).files)
+                    before_kept = before_kept || (f.name == "COINMSTR" && f.sum == sum_before);
+            } catch (const data::Error& err) {
+                wrong += name + " does not read back: " + data::describe(err) + "; ";
+            }
+        }
+        if (read_bytes("COINMSTR") != e.master_before && !before_kept)
+            wrong += "changed with no backup of the collection before; ";
         return wrong;
     }
 };
@@ -162,7 +214,7 @@ TEST_F(CliProofs, PowerCutAtEveryChangeOfImportAndInit) {
         for (long n = 1;; ++n) {
             w.prepare(*this);
             bool cut = false;
-            PowerCutFileSystem power(*real_fs, {"", "A"});
+            PowerCutFileSystem power(*real_fs, {"", "A", backups_folder()});
             power.cut_at(n);
             try {
                 w.run(power);
