@@ -212,8 +212,8 @@ AutomaticBackup ensure_backed_up(const Job& job, const Automatic& a, MadeBy made
     const KeepSetting keep = keep_setting(a.env);
     if (keep.valid && keep.keep == 0) return done;
     done.result = AutomaticBackup::Result::not_needed;
-    // No collection yet: nothing to keep.
-    if (job.fs.kind(data::path_in(job.data_dir, data::master_file_name)) == data::FileKind::missing)
+    // No collection yet, or a master file the program refuses to open: nothing to keep.
+    if (job.fs.kind(data::path_in(job.data_dir, data::master_file_name)) != data::FileKind::regular)
         return done;
     try {
         done.folder = backups_folder(a.env, a.real_dir);
