@@ -6,9 +6,9 @@ usage: ./run.sh [DIR] [ARGS...]     start Quarvel on the collection in DIR
        ./run.sh --empty DIR [ARGS...]  make a new, empty collection in DIR and start on it
        ./run.sh --help                 this text
 
-Without DIR, the collection is your data folder, $XDG_DATA_HOME/quarvel
-(~/.local/share/quarvel by default); it is filled with the sample collection the first
-time. A DIR without a COINMSTR gets the sample collection too. ARGS go to quarvel itself
+Without DIR, the collection is $QUARVEL_DATA when that is set, else your data folder,
+$XDG_DATA_HOME/quarvel (~/.local/share/quarvel by default), which is filled with the
+sample collection the first time. A DIR without a COINMSTR gets the sample collection too. ARGS go to quarvel itself
 (quarvel --help lists them once built: build/quarvel --help).
 USAGE
 }
@@ -37,6 +37,9 @@ case ${1:-} in
         shift
         ;;
 esac
+
+# The folder every quarvel command takes when the user has named one.
+if [[ -z $dir && -n ${QUARVEL_DATA:-} ]]; then dir=$QUARVEL_DATA; fi
 
 cd "$root"
 # shellcheck source=tools/install_deps.sh

@@ -133,10 +133,11 @@ sanitizer_tests() {
 
 # The durability proofs report their counts: the fault sweep, the power cut at every change
 # and SIGKILL before every call of every writing function, and both sorts killed at every
-# call, and backup and restore under all three (they ran in ctest; this shows the figures).
+# call, backup and restore under all three, and the change of several files at once (they ran
+# in ctest; this shows the figures).
 proofs() {
     local out=build/proofs.log
-    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*:CliProofs.*:OutputProofs.*:BackupProofs.*' >"$out" 2>&1 || {
+    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*:CliProofs.*:OutputProofs.*:BackupProofs.*:ChangeProofs.*' >"$out" 2>&1 || {
         tail -n 60 "$out"
         return 1
     }
@@ -184,10 +185,29 @@ fuzz_one() {
     stage_note "$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log") inputs in $3 s"
 }
 
-# cmake --install puts the program and its manual page where a prefix says.
+# The README's install, line by line as it is written there, in a fresh copy of the
+# checkout with a home folder of its own: the program, its manual page and the completions
+# land under ~/.local, so the README cannot drift from what works.
+readme_install_lines() {
+    awk '/^To install the program/ { found = 1; next }
+         found && /^```/ { if (inside) exit; inside = 1; next }
+         inside { print }' README.md
+}
+
 install_check() {
-    local prefix=$scratch/prefix
-    cmake --install build --prefix "$prefix" >/dev/null
+    local checkout=$scratch/install-checkout home=$scratch/install-home line
+    local lines=()
+    mapfile -t lines < <(readme_install_lines)
+    ((${#lines[@]} > 0)) || { echo "README.md shows no install lines" >&2; return 1; }
+    mkdir -p "$checkout" "$home"
+    git ls-files -z --cached --others --exclude-standard | tar -c --null -T - |
+        tar -x -C "$checkout"
+    for line in "${lines[@]}"; do
+        echo "\$ $line"
+        (cd "$checkout" && HOME=$home CMAKE_BUILD_PARALLEL_LEVEL=$jobs bash -euo pipefail -c "$line") ||
+            { echo "the README's line failed: $line" >&2; return 1; }
+    done
+    local prefix=$home/.local
     [[ -x $prefix/bin/quarvel ]] || { echo "no $prefix/bin/quarvel" >&2; return 1; }
     [[ $("$prefix/bin/quarvel" --version) == "quarvel 1.1" ]]
     local page=$prefix/share/man/man1/quarvel.1
@@ -201,8 +221,10 @@ install_check() {
     for completion in bash-completion/completions/quarvel zsh/site-functions/_quarvel \
         fish/vendor_completions.d/quarvel.fish; do
         [[ -s $prefix/share/$completion ]] || { echo "no $prefix/share/$completion" >&2; return 1; }
+        cmp -s "$prefix/share/$completion" "build/completions/${completion##*/}" ||
+            { echo "$prefix/share/$completion is not what the program prints" >&2; return 1; }
     done
-    stage_note "bin/quarvel, man1/quarvel.1 and the completions"
+    stage_note "the README's ${#lines[@]} lines: bin/quarvel, man1/quarvel.1 and the completions"
 }
 
 # The Debian package, from a build folder of its own (the runtime shared, Debian's hardening
@@ -229,7 +251,7 @@ debian_package() {
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    for path in libstdc++6 libncursesw6 libarchive13 libxlsxwriter4; do
+    for path in libstdc++6 libncursesw6 libarchive13 libxlsxwriter4 zlib1g; do
         [[ ", $depends," == *", $path"[\ ,]* ]] || { echo "no $path in Depends" >&2; return 1; }
     done
     local lint=$scratch/lintian.out status=0

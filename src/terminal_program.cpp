@@ -2,10 +2,10 @@
 // collection folder, and backs the collection up when a session that changed it quits.
 #include "terminal_program.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -16,11 +16,12 @@
 #include "console/printer.h"
 #include "console/terminal_backend.h"
 #include "console/terminal_check.h"
+#include "console/wait_hook.h"
 #include "data/change_tracking_file_system.h"
 #include "data/collection_folder.h"
 #include "data/failure.h"
 #include "data/file_system.h"
-#include "data/places.h"
+#include "data/gated_file_system.h"
 #include "data/private_folder.h"
 #include "program.h"
 #include "rules/escaped_name.h"
@@ -31,22 +32,8 @@
 namespace quarvel {
 namespace {
 
-std::string setting(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0' ? std::string(v) : std::string(fallback);
-}
-
-// Where the terminal program works when --data does not say.
-std::string collection_folder(const cli::Context& ctx, data::FileSystem& fs) {
-    if (ctx.data_dir_given) return ctx.data_dir;
-    return data::terminal_folder(data::process_environment(), [&](const std::string& folder) {
-        const std::string master =
-            data::path_in(folder == "." ? "" : folder, data::master_file_name);
-        // The current folder is the collection whatever COINMSTR is there, as it has always
-        // been; another folder only when it holds a master file to open.
-        return folder == "." ? fs.kind(master) != data::FileKind::missing
-                             : fs.kind(master) == data::FileKind::regular;
-    });
+const char* or_null(const std::optional<std::string>& text) {
+    return text ? text->c_str() : nullptr;
 }
 
 // The backup before the session goes into the log when one was made or could not be.
@@ -90,60 +77,109 @@ void note_quit_backup(const backups::AutomaticBackup& backup, shell::Log& log) {
     for (const std::string& note : backup.notes) log.event(function, note);
 }
 
+// Readers beside the session (quarvel search in another window) come in between its writes:
+// every write holds the gate, and each wait for the user lets it go, so a reader sees the
+// collection as it was before a key or after all that key did. Without a gate the session
+// writes as it always has and readers are refused.
+class ReadersBetweenWrites {
+  public:
+    ReadersBetweenWrites(const data::DirectoryLock& lock, data::FileSystem& files)
+        : gate_(lock.gate()), files_(files) {
+        if (gate_) gated_.emplace(files, *gate_);
+        let_in();
+    }
+    data::FileSystem& fs() { return gated_ ? *gated_ : files_; }
+    void let_in() {
+        if (gate_) gate_->release();
+    }
+
+  private:
+    data::WriteGate* gate_;
+    data::FileSystem& files_;
+    std::optional<data::GatedFileSystem> gated_;
+};
+
+// What the session is told of the settings.
+shell::Settings session_settings_of(const data::Settings& settings) {
+    shell::Settings session;
+    session.drive_a = settings.drive_a;
+    session.drive_b = settings.drive_b;
+    session.printer = settings.printer;
+    session.printer_charset = console::charset_from_setting(settings.printer_charset);
+    return session;
+}
+
+// What the automatic backups of the collection in the current folder, `real_dir`, need.
+backups::Automatic automatic_of(const cli::Context& ctx, const std::string& real_dir,
+                                const data::Settings& settings) {
+    return {real_dir, {settings.drive_a, settings.drive_b}, ctx.env, backups::system_now};
+}
+
+// Automatic backups go round the change tracking and the readers' gate: they change no file
+// of the collection. Their lines go to the terminal before the screen takes it, and after.
+backups::Job backup_job(const cli::Context& ctx, data::FileSystem& posix) {
+    return {".", posix, [&ctx](const std::string& line) { ctx.err << line << '\n' << std::flush; }};
+}
+
+// Before the main menu: the collection as it is, unless the newest backup holds it. The
+// session starts anyway when no backup can be made; the user is told, and the log says so.
+void back_up_before_session(const cli::Context& ctx, data::FileSystem& posix,
+                            const backups::Automatic& automatic, shell::Log& log) {
+    const backups::Job job = backup_job(ctx, posix);
+    const backups::AutomaticBackup before =
+        backups::ensure_backed_up(job, automatic, backups::MadeBy::before_session);
+    if (before.result == backups::AutomaticBackup::Result::not_made)
+        job.say(rules::escaped_controls(before.message(automatic.real_dir)));
+    note_session_backup(before, log);
+}
+
+// The backup of the collection as a session that changed it quits; told on ctx.err and in
+// the log.
+void quit_backup(const cli::Context& ctx, data::FileSystem& posix,
+                 const backups::Automatic& automatic, shell::Log& log) {
+    note_quit_backup(
+        backups::back_up_after_change(backup_job(ctx, posix), automatic, backups::MadeBy::quit),
+        log);
+}
+
 }  // namespace
 
 int run_terminal_program(cli::Context& ctx) {
     // Before any file is touched: escape codes sent to a pipe or a dumb terminal are noise.
-    if (const std::string why = console::terminal_refusal(); !why.empty()) {
+    const data::Settings settings = ctx.settings();
+    if (const std::string why = console::terminal_refusal(settings.term); !why.empty()) {
         ctx.err << "quarvel: " << rules::escaped_controls(why)
                 << "; the coin inventory needs a terminal of at least "
                    "80x25 (quarvel --help lists the commands that do not)\n";
         return cli::status::failed;
     }
     auto posix = data::make_posix_file_system();
-    ctx.data_dir = collection_folder(ctx, *posix);
+    cli::choose_data_folder(ctx);
     auto lock = ctx.lock();
+    ReadersBetweenWrites readers(*lock, *posix);
     try {
         data::enter_folder(ctx.data_dir);
         const std::string real_dir = data::real_path(".");
         // Every write of the session passes here, so Quit knows whether there is anything
         // new to back up.
-        data::ChangeTrackingFileSystem fs(*posix);
+        data::ChangeTrackingFileSystem fs(readers.fs());
         console::SystemClock clock;
-        shell::Settings settings;
-        settings.drive_a = setting("QUARVEL_DRIVE_A", "A");
-        settings.drive_b = setting("QUARVEL_DRIVE_B", "B");
-        settings.printer = setting("QUARVEL_PRINTER", "");
-        settings.printer_charset =
-            console::charset_from_setting(setting("QUARVEL_PRINTER_CHARSET", ""));
+        const shell::Settings session_settings = session_settings_of(settings);
         shell::Log log(*posix, clock,
-                       shell::log_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")),
+                       shell::log_path(or_null(settings.state_home), or_null(settings.home)),
                        data::current_folder());
         log.event("", "start");
-        // Automatic backups go round the change tracking: they change no file of the
-        // collection. Their lines go to the terminal before the screen takes it, and after.
-        const backups::Job backup_job{".", *posix, [&ctx](const std::string& line) {
-                                          ctx.err << line << '\n' << std::flush;
-                                      }};
-        const backups::Automatic automatic{real_dir,
-                                           {settings.drive_a, settings.drive_b},
-                                           data::process_environment(),
-                                           backups::system_now};
-        {
-            const backups::AutomaticBackup before =
-                backups::ensure_backed_up(backup_job, automatic, backups::MadeBy::before_session);
-            // The session starts anyway: the collection is as it was, and the user is told.
-            if (before.result == backups::AutomaticBackup::Result::not_made)
-                backup_job.say(rules::escaped_controls(before.message(real_dir)));
-            note_session_backup(before, log);
-        }
-        console::Printer printer(shell::printer_sinks(fs, settings, log));
+        const backups::Automatic automatic = automatic_of(ctx, real_dir, settings);
+        back_up_before_session(ctx, *posix, automatic, log);
+        console::Printer printer(shell::printer_sinks(fs, session_settings, log));
         int status = 0;
         bool ended_by_signal = false;
         {
-            auto backend = console::make_terminal_backend();
-            console::Console con(*backend);
-            shell::Session session(con, printer, clock, fs, settings, &log);
+            auto terminal = console::make_terminal_backend(
+                {settings.term, settings.no_color, settings.escape_delay});
+            console::WaitHookBackend backend(*terminal, [&] { readers.let_in(); });
+            console::Console con(backend);
+            shell::Session session(con, printer, clock, fs, session_settings, &log);
             try {
                 status = shell::run_program(session, program_menu());
             } catch (const console::Interrupted& sig) {
@@ -151,6 +187,7 @@ int run_terminal_program(cli::Context& ctx) {
                 ended_by_signal = true;
             }
         }
+        readers.let_in();
         const auto end = [&] {
             log.event("", "end, status " + std::to_string(status));
             return status;
@@ -158,14 +195,14 @@ int run_terminal_program(cli::Context& ctx) {
         if (ended_by_signal) return end();
         // The program ends without a master file only when the user left the dialogue that
         // asks for one.
+        // That is no collection opened: the status says so to a script.
         if (posix->kind(std::string(data::master_file_name)) == data::FileKind::missing) {
             ctx.err << "quarvel: no collection here; start one with: quarvel init DIR, or use one "
                        "elsewhere with: quarvel --data DIR\n";
+            if (status == cli::status::ok) status = cli::status::failed;
             return end();
         }
-        if (fs.changed())
-            note_quit_backup(
-                backups::back_up_after_change(backup_job, automatic, backups::MadeBy::quit), log);
+        if (fs.changed()) quit_backup(ctx, *posix, automatic, log);
         return end();
     } catch (const data::Failure& f) {
         console::restore_terminal_now();

@@ -2,9 +2,9 @@
 # run.sh as a new user meets it, on a copy of the checkout at another place that carries the
 # build folder of this one (a moved checkout): it rebuilds instead of failing on the old
 # cache, --help makes no folder, the default collection is the data folder (filled with the
-# samples once, saying so), a collection/ in the checkout is moved there, --empty makes a
-# new collection, a folder holding what a cut-short master write left is refused, and
-# arguments after the folder reach quarvel.
+# samples once, saying so) unless QUARVEL_DATA names another, a collection/ in the checkout
+# is moved there, --empty makes a new collection, a folder holding what a cut-short master
+# write left is refused, and arguments after the folder reach quarvel.
 #   tests/run_sh_test.sh SCRATCH_DIR    (test.sh passes build-run-sh/)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -33,6 +33,7 @@ cp "$here/samples/COINMSTR" "$checkout/collection/COINMSTR"
 echo "my own" >"$checkout/collection/MYNOTES"
 
 export HOME=$scratch/home XDG_DATA_HOME=
+unset QUARVEL_DATA
 mkdir -p "$HOME"
 data=$HOME/.local/share/quarvel
 run() { (cd "$scratch" && "$checkout/run.sh" "$@" </dev/null 2>&1); }
@@ -69,6 +70,13 @@ out=$(run --empty mine --version) && fail "--empty on an existing collection wen
 [[ $out == *"already holds a collection"* ]] || fail "--empty twice said: $out"
 out=$(run other --version)
 [[ -f $scratch/other/COINMSTR && $out == *"quarvel 1.1"* ]] || fail "DIR: $out"
+
+# QUARVEL_DATA names the collection when no DIR does, as it does for quarvel itself.
+out=$(QUARVEL_DATA=$scratch/named run --version) || fail "QUARVEL_DATA: $out"
+[[ $out == *"No COINMSTR in $scratch/named"* && -f $scratch/named/COINMSTR ]] ||
+    fail "QUARVEL_DATA was not the collection: $out"
+out=$(QUARVEL_DATA=$scratch/named run --version)
+[[ $out != *"sample"* && $out == *"quarvel 1.1"* ]] || fail "QUARVEL_DATA again: $out"
 
 # A folder whose master file was cut short mid-write keeps what is left: no samples over it.
 for left in COINMSTR.BAK COINMSTR.NEW COINSORT.NEW; do

@@ -6,7 +6,7 @@
 # file and folder operation behind the data layer's file-system seam: outside src/data no file
 # includes <filesystem> or <fstream> or opens a file by name (fopen, freopen, popen, tmpfile,
 # open, openat, creat); the console keeps only what its terminal and the printer command's
-# pipe need, listed in `allowed_opens`.
+# pipe need, listed in `allowed_opens`. Only src/data/settings.cpp reads the environment.
 #   tools/check_layers.sh SRC
 set -euo pipefail
 
@@ -46,6 +46,10 @@ declare -A may_include=(
     [cli]="cli backups collection data rules"
 )
 layer_names=" ${!may_include[*]} "
+# Reading a variable of the environment: only the settings reader does (handing the whole
+# environment on to a printer command reads nothing).
+reading_environment='(^|[^[:alnum:]_])(secure_)?getenv[[:space:]]*\('
+settings_reader=data/settings.cpp
 
 status=0
 report() {
@@ -75,6 +79,12 @@ while IFS= read -r -d '' file; do
                 report "$where" "<$header> is a POSIX header; only src/data and src/console make POSIX calls"
         fi
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file" || true)
+    # Every setting is read in one place, so each has one default and tests can set it.
+    if [[ $rel != "$settings_reader" ]]; then
+        while IFS= read -r hit; do
+            report "src/$rel:${hit%%:*}" "reads the environment; take the setting from data::Settings ($settings_reader)"
+        done < <(sed -E 's#//.*##' "$file" | grep -nE "$reading_environment" || true)
+    fi
     [[ $layer == data ]] && continue
     while IFS= read -r hit; do
         line=${hit%%:*}

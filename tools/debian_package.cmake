@@ -50,6 +50,9 @@ endfunction()
 quarvel_soname_package(${quarvel_archive_soname} quarvel_archive_package)
 # The xlsx library of `export --format xlsx`, opened the same way.
 set(quarvel_xlsx_package libxlsxwriter4)
+# The compressor under the tar.gz library, opened the same way to write a backup's members;
+# Debian's zlib keeps its own package name.
+set(quarvel_zlib_package zlib1g)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quarvel)
@@ -62,7 +65,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${quarvel_archive_package}, ${quarvel_xlsx_package}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "${quarvel_archive_package}, ${quarvel_xlsx_package}, ${quarvel_zlib_package}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "coin inventory for an 80x25 colour text screen")
 # CPack puts the summary first and indents every line; an empty line becomes " .".

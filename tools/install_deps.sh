@@ -14,14 +14,15 @@ quarvel_build_packages=(
     nlohmann-json3-dev
     libsqlite3-dev
     libarchive-dev
-    nettle-dev
     zlib1g-dev
+    nettle-dev
     libxlsxwriter-dev
 )
 quarvel_test_packages=(
     libgtest-dev
     libbenchmark-dev
     tmux:tmux
+    strace:strace
     python3:python3
     procps:pgrep
     clang:clang

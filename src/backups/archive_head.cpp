@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backups/archive_library.h"
 #include "backups/manifest.h"
 
 namespace quarvel::backups {
@@ -24,10 +25,12 @@ constexpr std::size_t input_chunk = 16 * 1024;
 class Inflating {
   public:
     Inflating(data::FileSystem& fs, int handle, const std::string& archive)
-        : fs_(fs), handle_(handle), archive_(archive), input_(input_chunk) {
-        if (inflateInit2(&z_, 15 + 16) != Z_OK) refuse(archive_, "cannot start reading it");
+        : z_lib_(zlib_library()), fs_(fs), handle_(handle), archive_(archive), input_(input_chunk) {
+        // A gzip stream, not a bare zlib one.
+        if (z_lib_.inflate_init2(&z_, 15 + 16, ZLIB_VERSION, static_cast<int>(sizeof z_)) != Z_OK)
+            refuse(archive_, "cannot start reading it");
     }
-    ~Inflating() { inflateEnd(&z_); }
+    ~Inflating() { z_lib_.inflate_end(&z_); }
     Inflating(const Inflating&) = delete;
     Inflating& operator=(const Inflating&) = delete;
 
@@ -37,10 +40,10 @@ class Inflating {
         z_.avail_out = static_cast<uInt>(n);
         while (z_.avail_out > 0) {
             if (z_.avail_in == 0 && !refill()) refuse(archive_, "it ends before its MANIFEST");
-            const int r = inflate(&z_, Z_NO_FLUSH);
+            const int r = z_lib_.inflate(&z_, Z_NO_FLUSH);
             if (r == Z_STREAM_END) {
                 // Another member may follow, as gzip itself reads them.
-                if (inflateReset(&z_) != Z_OK) refuse(archive_, "not a gzip stream");
+                if (z_lib_.inflate_reset(&z_) != Z_OK) refuse(archive_, "not a gzip stream");
             } else if (r != Z_OK && !(r == Z_BUF_ERROR && z_.avail_in == 0)) {
                 refuse(archive_, "not a gzip stream that can be read");
             }
@@ -56,6 +59,7 @@ class Inflating {
         return got > 0;
     }
 
+    const ZlibLibrary& z_lib_;
     data::FileSystem& fs_;
     int handle_;
     const std::string& archive_;

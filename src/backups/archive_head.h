@@ -1,5 +1,6 @@
-// The first entry of a tar.gz, read with zlib alone: what the terminal program needs of a
-// backup at start-up, without opening the archive library and the dozen it brings.
+// The first entry of a tar.gz, read with the compressor alone: what the terminal program
+// needs of a backup at start-up, without opening the archive library and the dozen it
+// brings (the compressor is one small library of its own).
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,8 @@ struct ArchiveHead {
 // The header and up to `most` bytes of the data of the first entry of the tar.gz at `path`
 // (a plain ustar header; gzip members one after another, as a gzip reader takes them).
 // `archive` names the file in refusals. Throws Refusal for what is not such an archive or is
-// cut short before `most` bytes, data::Failure for a call that fails.
+// cut short before `most` bytes, data::Failure for a call that fails, Error (io) when the
+// compressor cannot be opened.
 ArchiveHead read_archive_head(data::FileSystem& fs, const std::string& path,
                               const std::string& archive, std::size_t most);
 

@@ -15,7 +15,6 @@ ArchiveLibrary load(const data::SharedLibrary& so) {
     get(a.error_string, "archive_error_string");
     get(a.error_number, "archive_errno");
     get(a.write_new, "archive_write_new");
-    get(a.write_add_filter_gzip, "archive_write_add_filter_gzip");
     get(a.write_set_format_ustar, "archive_write_set_format_ustar");
     get(a.write_set_bytes_in_last_block, "archive_write_set_bytes_in_last_block");
     get(a.write_open, "archive_write_open");
@@ -53,6 +52,32 @@ const ArchiveLibrary& archive_library() {
             return load(so);
         } catch (const data::LibraryMissing& e) {
             throw Error{Kind::io, std::string("the tar.gz library: ") + e.what()};
+        }
+    }();
+    return loaded;
+}
+
+const ZlibLibrary& zlib_library() {
+    static const ZlibLibrary loaded = [] {
+        try {
+            static const data::SharedLibrary so(QUARVEL_ZLIB_SONAME);
+            ZlibLibrary z{};
+            const auto get = [&]<class F>(F*& slot, const char* name) {
+                slot = reinterpret_cast<F*>(so.symbol(name));
+            };
+            get(z.version, "zlibVersion");
+            get(z.deflate_init2, "deflateInit2_");
+            get(z.deflate_reset, "deflateReset");
+            get(z.deflate_bound, "deflateBound");
+            get(z.deflate, "deflate");
+            get(z.deflate_end, "deflateEnd");
+            get(z.inflate_init2, "inflateInit2_");
+            get(z.inflate_reset, "inflateReset");
+            get(z.inflate, "inflate");
+            get(z.inflate_end, "inflateEnd");
+            return z;
+        } catch (const data::LibraryMissing& e) {
+            throw Error{Kind::io, std::string("the compression library: ") + e.what()};
         }
     }();
     return loaded;

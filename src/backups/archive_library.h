@@ -1,9 +1,11 @@
-// The tar.gz library's functions, looked up when the first backup or restore runs, so the
-// program starts without it (data/shared_library.h).
+// The tar.gz library's functions, and those of the compressor it is built on, looked up when
+// the first backup or restore runs, so the program starts without them
+// (data/shared_library.h).
 #pragma once
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 namespace quarvel::backups {
 
@@ -11,7 +13,6 @@ struct ArchiveLibrary {
     decltype(&::archive_error_string) error_string;
     decltype(&::archive_errno) error_number;
     decltype(&::archive_write_new) write_new;
-    decltype(&::archive_write_add_filter_gzip) write_add_filter_gzip;
     decltype(&::archive_write_set_format_ustar) write_set_format_ustar;
     decltype(&::archive_write_set_bytes_in_last_block) write_set_bytes_in_last_block;
     decltype(&::archive_write_open) write_open;
@@ -41,5 +42,23 @@ struct ArchiveLibrary {
 
 // Throws Error (io) naming the library when it cannot be opened or lacks a function.
 const ArchiveLibrary& archive_library();
+
+// The compressor, for the gzip members a backup writes itself (gzip_members.h). Built
+// against the same headers the tar.gz library was, so the z_stream layout agrees.
+struct ZlibLibrary {
+    decltype(&::zlibVersion) version;
+    decltype(&::deflateInit2_) deflate_init2;
+    decltype(&::deflateReset) deflate_reset;
+    decltype(&::deflateBound) deflate_bound;
+    decltype(&::deflate) deflate;
+    decltype(&::deflateEnd) deflate_end;
+    decltype(&::inflateInit2_) inflate_init2;
+    decltype(&::inflateReset) inflate_reset;
+    decltype(&::inflate) inflate;
+    decltype(&::inflateEnd) inflate_end;
+};
+
+// As archive_library().
+const ZlibLibrary& zlib_library();
 
 }  // namespace quarvel::backups

@@ -10,16 +10,9 @@
 namespace quarvel::backups {
 namespace {
 
-la_ssize_t write_to_seam(archive*, void* client, const void* bytes, std::size_t n) {
-    auto* f = static_cast<SeamFile*>(client);
-    try {
-        f->fs.write_at(f->handle, f->offset, bytes, n);
-        f->offset += n;
-        return static_cast<la_ssize_t>(n);
-    } catch (...) {
-        f->failure = std::current_exception();
-        return -1;
-    }
+void write_to_seam(SeamFile& f, const unsigned char* bytes, std::size_t n) {
+    f.fs.write_at(f.handle, f.offset, bytes, n);
+    f.offset += n;
 }
 
 la_ssize_t read_from_seam(archive*, void* client, const void** bytes) {
@@ -47,18 +40,34 @@ la_ssize_t read_from_seam(archive*, void* client, const void** bytes) {
 
 }  // namespace
 
-ArchiveWriter::ArchiveWriter(data::FileSystem& fs, int handle, std::string shown)
-    : file_{fs, handle}, shown_(std::move(shown)) {
+ArchiveWriter::ArchiveWriter(data::FileSystem& fs, int handle, std::string shown, int level)
+    : out_{SeamFile{fs, handle},
+           GzipMembers([this](const unsigned char* bytes,
+                              std::size_t n) { write_to_seam(out_.file, bytes, n); },
+                       level)},
+      shown_(std::move(shown)) {
     const ArchiveLibrary& ar = archive_library();
     a_ = ar.write_new();
     if (a_ == nullptr) throw std::bad_alloc();
+    const auto to_members = [](archive*, void* client, const void* bytes,
+                               std::size_t n) -> la_ssize_t {
+        auto* o = static_cast<Output*>(client);
+        if (o->abandoned || o->file.failure) return -1;
+        try {
+            o->members.write(bytes, n);
+            return static_cast<la_ssize_t>(n);
+        } catch (...) {
+            o->file.failure = std::current_exception();
+            return -1;
+        }
+    };
     // Plain ustar: it stores the bytes of a name as they are, where the other formats
     // translate them through the locale and refuse what it lacks.
-    // The gzip stream ends the file: padding it to whole blocks would leave zeros after it,
-    // which gzip -t reports.
-    if (ar.write_add_filter_gzip(a_) != ARCHIVE_OK || ar.write_set_format_ustar(a_) != ARCHIVE_OK ||
+    // The gzip stream ends the file, and the tar stream ends it: padding either to whole
+    // blocks would leave zeros after it, which gzip -t reports.
+    if (ar.write_set_format_ustar(a_) != ARCHIVE_OK ||
         ar.write_set_bytes_in_last_block(a_, 1) != ARCHIVE_OK ||
-        ar.write_open(a_, &file_, nullptr, write_to_seam, nullptr) != ARCHIVE_OK) {
+        ar.write_open(a_, &out_, nullptr, to_members, nullptr) != ARCHIVE_OK) {
         try {
             fail();
         } catch (...) {
@@ -69,6 +78,8 @@ ArchiveWriter::ArchiveWriter(data::FileSystem& fs, int handle, std::string shown
 }
 
 ArchiveWriter::~ArchiveWriter() {
+    // Freeing an open archive closes it: after a failure its end must not reach the file.
+    out_.abandoned = true;
     archive_library().write_free(a_);
 }
 
@@ -92,10 +103,11 @@ void ArchiveWriter::write(const void* bytes, std::size_t n) {
 
 void ArchiveWriter::close() {
     if (archive_library().write_close(a_) != ARCHIVE_OK) fail();
+    out_.members.finish();
 }
 
 void ArchiveWriter::fail() {
-    archive_failure(a_, file_, "cannot write " + shown_);
+    archive_failure(a_, out_.file, "cannot write " + shown_);
 }
 
 ArchiveReader::ArchiveReader(data::FileSystem& fs, int handle, std::string shown)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backups/archive_library.h"
+#include "backups/gzip_members.h"
 #include "data/file_system.h"
 
 namespace quarvel::backups {
@@ -28,11 +29,13 @@ struct SeamFile {
     std::vector<char> buffer = {};
 };
 
-// Writes to the open seam handle; `shown` names the archive in messages. Every failure
-// throws: a seam Failure as it came, the library's own as Error (io).
+// Writes to the open seam handle; `shown` names the archive in messages. The library writes
+// the tar stream; it is compressed as gzip members on every core (gzip_members.h) and each
+// member reaches the seam from the calling thread. Every failure throws: a seam Failure as
+// it came, the library's own as Error (io).
 class ArchiveWriter {
   public:
-    ArchiveWriter(data::FileSystem& fs, int handle, std::string shown);
+    ArchiveWriter(data::FileSystem& fs, int handle, std::string shown, int level = member_level);
     ~ArchiveWriter();
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
@@ -45,7 +48,14 @@ class ArchiveWriter {
   private:
     [[noreturn]] void fail();
 
-    SeamFile file_;
+    // The library's client data: what its callback hands the stream to.
+    struct Output {
+        SeamFile file;
+        GzipMembers members;
+        bool abandoned = false;  // freed without a close: nothing more is written
+    };
+
+    Output out_;
     std::string shown_;
     archive* a_ = nullptr;
 };

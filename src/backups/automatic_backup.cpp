@@ -14,6 +14,7 @@
 #include "backups/rotation.h"
 #include "backups/sha256.h"
 #include "data/failure.h"
+#include "data/settings.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::backups {
@@ -84,7 +85,7 @@ void make(const Job& job, const Automatic& a, const KeepSetting& keep, Automatic
     done.path = path;
     done.result = AutomaticBackup::Result::made;
     if (!keep.valid) {
-        done.notes.push_back("quarvel: QUARVEL_BACKUPS=" + a.env("QUARVEL_BACKUPS").value_or("") +
+        done.notes.push_back("quarvel: QUARVEL_BACKUPS=" + data::read_settings(a.env).backups_text +
                              " is not a number of backups; no older backup was removed");
         return;
     }
@@ -138,12 +139,8 @@ bool same_file(data::FileSystem& fs, const std::string& path, const Listed& list
 }  // namespace
 
 KeepSetting keep_setting(const data::Environment& env) {
-    const auto value = env("QUARVEL_BACKUPS");
-    if (!value) return {};
-    std::size_t n = 0;
-    const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), n);
-    if (ec != std::errc{} || end != value->data() + value->size()) return {10, false};
-    return {n, true};
+    const data::Settings settings = data::read_settings(env);
+    return {settings.backups_kept, settings.backups_valid};
 }
 
 UtcNanos system_now() {

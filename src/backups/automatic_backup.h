@@ -12,6 +12,7 @@
 #include "backups/collection_sources.h"
 #include "backups/job.h"
 #include "data/places.h"
+#include "data/settings.h"
 
 namespace quarvel::backups {
 

@@ -98,7 +98,9 @@ void stream_file(ArchiveReader& reader, const Listed& f, const Entries& entries,
 std::vector<Listed> read_entries(ArchiveReader& reader, const std::string& archive, Sink& sink) {
     std::optional<ArchiveReader::Header> h = reader.next();
     if (!h || h->member != manifest_name) refuse(archive, "no MANIFEST at its start");
-    std::vector<Listed> files = parse_manifest(read_list(reader, *h, archive), archive);
+    const std::string manifest = read_list(reader, *h, archive);
+    std::vector<Listed> files = parse_manifest(manifest, archive);
+    sink.manifest(manifest);
     Entries entries(files, archive);
     bool sums_seen = false;
     sink.listed(files);

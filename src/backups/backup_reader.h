@@ -17,6 +17,8 @@ namespace quarvel::backups {
 class Sink {
   public:
     virtual ~Sink() = default;
+    // The MANIFEST's text as it is, once it has been read and its lines checked.
+    virtual void manifest(const std::string&) {}
     // Before the first file's data, once the MANIFEST has been read.
     virtual void listed(const std::vector<Listed>&) {}
     virtual void begin(const Listed&) {}

@@ -10,6 +10,7 @@
 #include "backups/backup_facts.h"
 #include "backups/collection_sources.h"
 #include "backups/job.h"
+#include "data/settings.h"
 
 namespace quarvel::backups {
 

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <memory>
 
+#include "backups/backup_facts.h"
 #include "backups/backup_reader.h"
 #include "backups/job.h"
 #include "backups/rotation.h"
@@ -70,6 +71,24 @@ std::string without_path(const std::string& message, const std::string& path) {
     return message.starts_with(lead) ? message.substr(lead.size()) : message;
 }
 
+// A name's local-time stamp, YYYYMMDDHHMMSS, as UTC seconds.
+std::int64_t seconds_of_stamp(const std::string& s) {
+    const auto part = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        std::from_chars(s.data() + at, s.data() + at + n, v);
+        return v;
+    };
+    std::tm local{};
+    local.tm_year = part(0, 4) - 1900;
+    local.tm_mon = part(4, 2) - 1;
+    local.tm_mday = part(6, 2);
+    local.tm_hour = part(8, 2);
+    local.tm_min = part(10, 2);
+    local.tm_sec = part(12, 2);
+    local.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&local));
+}
+
 }  // namespace
 
 std::vector<std::string> names_in(data::FileSystem& fs, const std::string& folder) {
@@ -97,7 +116,7 @@ std::string backups_folder_name(const std::string& real_collection_path) {
 }
 
 std::string backups_folder(const data::Environment& env, const std::string& collection) {
-    const std::string root = data::backups_root(env);
+    const std::string root = data::backups_root(data::read_settings(env));
     try {
         return root + "/" + backups_folder_name(data::real_path(collection));
     } catch (const data::Failure& f) {
@@ -218,6 +237,30 @@ std::vector<ListedBackup> list_backups(data::FileSystem& fs, const std::string& 
         }
         out.push_back(std::move(b));
     }
+    return out;
+}
+
+std::vector<FolderBackup> backups_in(data::FileSystem& fs, const std::string& folder) {
+    std::vector<FolderBackup> out;
+    if (!open_backups_folder(folder)) return out;
+    // By the time recorded inside each, as restore --latest and the pruning order them: a
+    // change of zone or of summer time, or a clock set back, puts the names out of order. One
+    // whose start does not read keeps the time of its name.
+    std::vector<std::pair<std::int64_t, FolderBackup>> dated;
+    for (auto& [parsed, name] : backups_among(names_in(fs, folder))) {
+        std::string path = data::path_in(folder, name);
+        if (fs.kind(path) != data::FileKind::regular) continue;
+        std::int64_t made = 0;
+        try {
+            made = read_manifest_head(fs, path).facts.made;
+        } catch (const data::Error&) {
+            made = seconds_of_stamp(parsed.stamp) * nanos_per_second;
+        }
+        dated.push_back({made, {parsed, std::move(path)}});
+    }
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& d : dated) out.push_back(std::move(d.second));
     return out;
 }
 

@@ -52,6 +52,18 @@ std::string backup_file_name(const BackupName& name);
 std::string free_backup_name(BackupKind kind, std::time_t when,
                              const std::vector<std::string>& taken);
 
+// A backup in the backups folder: its name's parts and its path.
+struct FolderBackup {
+    BackupName name;
+    std::string path;
+};
+// The backups in `folder` in the order every listing and every BACKUP number gives them,
+// newest first by the time recorded inside each (the time of its name for one whose start
+// does not read); only regular files (a link or a folder of a backup's name is nobody's
+// backup, and is not followed). A missing folder has none; one refused by
+// open_backups_folder() throws as it does.
+std::vector<FolderBackup> backups_in(data::FileSystem& fs, const std::string& folder);
+
 struct ListedBackup {
     std::string when;  // YYYY-MM-DD HH:MM:SS
     std::string path;

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "backups/job.h"
+#include "data/settings.h"
 
 namespace quarvel::backups {
 
 // The archive drive folders, relative to the collection folder unless absolute.
 struct Drives {
-    std::string a = "A";
-    std::string b = "B";
+    std::string a = data::default_drive_a;
+    std::string b = data::default_drive_b;
 };
 
 struct SourceFile {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <set>
 
+#include "backups/manifest_facts.h"
 #include "data/file_system.h"
 #include "rules/cp437.h"
 #include "rules/escaped_name.h"
@@ -175,7 +176,8 @@ std::vector<Listed> parse_manifest(const std::string& text, const std::string& a
         if (end == std::string::npos) end = text.size();
         const std::string_view line = std::string_view(text).substr(start, end - start);
         start = end + 1;
-        if (line.starts_with("# ")) continue;
+        // What the backup records of itself (manifest_facts.h) lists no file.
+        if (is_fact_line(line)) continue;
         std::optional<Listed> f = split_line(line);
         if (!f) refuse(archive, "a MANIFEST line that cannot be read");
         f->member = unescaped(f->member);

@@ -2,6 +2,7 @@
 // notes, and the exit status each of their errors ends a command with.
 #include "cli/backup.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "backups/automatic_backup.h"
@@ -10,6 +11,7 @@
 #include "cli/output.h"
 #include "data/places.h"
 #include "data/private_folder.h"
+#include "rules/escaped_name.h"
 
 namespace quarvel::cli {
 namespace {
@@ -21,14 +23,15 @@ backups::Job job_of(const Context& ctx) {
 }
 
 // The collection's own backups folder is named by its real path.
-backups::Automatic automatic_of(const Context& ctx, const backups::Drives& drives) {
+backups::Automatic automatic_of(const Context& ctx) {
     std::string real_dir;
     try {
         real_dir = data::real_path(ctx.data_dir.empty() ? "." : ctx.data_dir);
     } catch (const data::Failure& f) {
         throw CommandError{status::io_error, f, ctx.data_dir};
     }
-    return {real_dir, drives, data::process_environment(), backups::system_now};
+    const data::Settings settings = ctx.settings();
+    return {real_dir, {settings.drive_a, settings.drive_b}, ctx.env, backups::system_now};
 }
 
 // The engine's lines are escaped where they are made.
@@ -38,18 +41,17 @@ backups::Job automatic_job(const Context& ctx) {
 
 }  // namespace
 
-void back_up_before_change(const Context& ctx, const backups::Drives& drives) {
+void back_up_before_change(const Context& ctx) {
     const backups::AutomaticBackup done = backups::ensure_backed_up(
-        automatic_job(ctx), automatic_of(ctx, drives), backups::MadeBy::before_change);
+        automatic_job(ctx), automatic_of(ctx), backups::MadeBy::before_change);
     if (done.result != backups::AutomaticBackup::Result::not_made) return;
     throw CommandError{status::io_error, "no backup before this change: " +
                                              (done.folder.empty() ? "" : done.folder + ": ") +
                                              done.reason + "; nothing was changed"};
 }
 
-void back_up_after_change(const Context& ctx, const backups::Drives& drives,
-                          backups::MadeBy made_by) {
-    backups::back_up_after_change(automatic_job(ctx), automatic_of(ctx, drives), made_by);
+void back_up_after_change(const Context& ctx, backups::MadeBy made_by) {
+    backups::back_up_after_change(automatic_job(ctx), automatic_of(ctx), made_by);
 }
 
 int status_of(backups::Kind kind) {
@@ -69,7 +71,12 @@ std::size_t write_backup(const Context& ctx, const BackupOptions& o, const std::
     return with_statuses([&] {
         backups::Job job = job_of(ctx);
         if (!o.take_lock) job.lock = nullptr;
-        return backups::write_backup(job, {o.drive_a, o.drive_b}, path, now);
+        // Recorded to the nanosecond, as automatic backups are, so one made in the same second
+        // as another is still ordered after it.
+        const backups::UtcNanos made =
+            std::max(backups::system_now(), backups::UtcNanos{now} * backups::nanos_per_second);
+        return backups::write_backup(job, {o.drive_a, o.drive_b}, path,
+                                     backups::BackupFacts{backups::MadeBy::manual, made});
     });
 }
 
@@ -90,7 +97,8 @@ int run_backup(const Context& ctx, const BackupOptions& o) {
 int run_restore(const Context& ctx, const RestoreOptions& o) {
     return run_command(ctx, [&] {
         const std::size_t files = restore_backup(ctx, o.archive);
-        ctx.out << "restored " << files << " files into " << ctx.data_dir << '\n';
+        ctx.out << "restored " << files << " files into " << rules::escaped_text(ctx.folder_shown())
+                << '\n';
         return status::ok;
     });
 }

@@ -10,14 +10,15 @@
 #include "backups/collection_sources.h"
 #include "backups/job.h"
 #include "cli/command.h"
+#include "data/settings.h"
 
 namespace quarvel::cli {
 
 struct BackupOptions {
-    std::string output;         // empty: quarvel-backup-DATE-TIME.tar.gz here
-    std::string drive_a = "A";  // the archive drive folders, relative to the
-    std::string drive_b = "B";  // collection folder unless absolute
-    bool take_lock = true;      // false for a caller that holds the collection lock already
+    std::string output;                           // empty: quarvel-backup-DATE-TIME.tar.gz here
+    std::string drive_a = data::default_drive_a;  // the archive drive folders, relative to
+    std::string drive_b = data::default_drive_b;  // the collection folder unless absolute
+    bool take_lock = true;  // false for a caller that holds the collection lock already
 };
 
 int run_backup(const Context& ctx, const BackupOptions& options);
@@ -41,16 +42,16 @@ std::size_t write_backup(const Context& ctx, const BackupOptions& options, const
 // written, 75 in use.
 std::size_t restore_backup(const Context& ctx, const std::string& archive);
 
-// The automatic backups around a command's change of the collection in ctx.data_dir, made
-// while the caller holds the collection lock and told on ctx.err as the terminal program
-// tells them. Before the change: a backup of the collection as it is unless the newest
-// backup holds it; throws CommandError 74 naming the backups folder and the reason when one
-// is needed and cannot be made, so the command changes nothing.
-void back_up_before_change(const Context& ctx, const backups::Drives& drives);
+// The automatic backups around a command's change of the collection in ctx.data_dir (its
+// drive folders as the settings name them), made while the caller holds the collection lock
+// and told on ctx.err as the terminal program tells them. Before the change: a backup of the
+// collection as it is unless the newest backup holds it; throws CommandError 74 naming the
+// backups folder and the reason when one is needed and cannot be made, so the command
+// changes nothing.
+void back_up_before_change(const Context& ctx);
 // After the change (`made_by`: what made it): never throws, as the change is made; a backup
 // that cannot be made is said on ctx.err.
-void back_up_after_change(const Context& ctx, const backups::Drives& drives,
-                          backups::MadeBy made_by);
+void back_up_after_change(const Context& ctx, backups::MadeBy made_by);
 
 // The exit status of an engine's error.
 int status_of(backups::Kind kind);

@@ -12,9 +12,11 @@ namespace quarvel::cli {
 
 int run_check(const Context& ctx, const CheckOptions& o) {
     return run_command(ctx, [&] {
-        const auto lock = lock_collection(ctx);
-        const std::vector<data::Finding> found =
-            data::check_collection(ctx.fs, ctx.data_dir, o.drive_folders);
+        // The findings are written once the read lock is let go.
+        const std::vector<data::Finding> found = [&] {
+            const auto lock = lock_for_reading(ctx);
+            return data::check_collection(ctx.fs, ctx.data_dir, o.drive_folders);
+        }();
         std::size_t findings = 0, notes = 0;
         for (const data::Finding& f : found) {
             const bool note = data::is_note(f.kind);

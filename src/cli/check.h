@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "data/settings.h"
 
 namespace quarvel::cli {
 
 struct CheckOptions {
-    std::vector<std::string> drive_folders = {"A", "B"};
+    std::vector<std::string> drive_folders = {data::default_drive_a, data::default_drive_b};
 };
 
 // 0 when clean, 1 when something was found; changes nothing.

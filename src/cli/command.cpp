@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <span>
+#include <utility>
 
 #include "cli/domain.h"
 #include "collection/master_file.h"
@@ -13,14 +14,39 @@
 
 namespace quarvel::cli {
 
-std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx) {
+namespace {
+
+// "no collection in the current folder (/home/me), in $QUARVEL_DATA (/x) or in the data
+// folder (...); quarvel init DIR makes one"
+std::string nowhere_found(const Context& ctx) {
+    std::string text = "no collection";
+    for (std::size_t i = 0; i < ctx.looked.size(); ++i) {
+        const auto& [what, folder] = ctx.looked[i];
+        text += i == 0 ? " in " : i + 1 == ctx.looked.size() ? " or in " : ", in ";
+        text += what + " (" + rules::escaped_text(ctx.fs.absolute_path(folder)) + ")";
+    }
+    return text + "; quarvel init DIR makes one";
+}
+
+Context existing_folder(const Context& ctx) {
     const std::string dir = ctx.data_dir.empty() ? "." : ctx.data_dir;
     if (ctx.fs.folder_state(dir) == data::FolderState::missing) {
+        if (!ctx.looked.empty()) throw CommandError{status::io_error, nowhere_found(ctx)};
         throw CommandError{status::io_error, "no folder " + dir};
     }
     Context at = ctx;
     at.data_dir = dir;
-    return at.lock();
+    return at;
+}
+
+}  // namespace
+
+std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx) {
+    return existing_folder(ctx).lock();
+}
+
+std::unique_ptr<data::ReadLock> lock_for_reading(const Context& ctx) {
+    return existing_folder(ctx).read_lock();
 }
 
 std::string failure_text(int n) {
@@ -31,6 +57,12 @@ std::vector<data::FileDescription> read_master(const Context& ctx) {
     try {
         return collection::read_master(ctx.fs, ctx.data_dir);
     } catch (const collection::NoCollection& e) {
+        // Without --data and nowhere a collection: say where the folder rule looked, unless
+        // a COINMSTR.BAK here can stand in.
+        if (!ctx.looked.empty() &&
+            ctx.fs.kind(data::path_in(ctx.data_dir, data::master_backup_name)) !=
+                data::FileKind::regular)
+            throw CommandError{status::io_error, nowhere_found(ctx)};
         throw CommandError{status::io_error, e.message};
     }
 }
@@ -41,6 +73,27 @@ int note_left_out(const Context& ctx, const std::vector<std::string>& refused) {
                   << "\": a description names it, but it is not a plain coin-file name\n";
     }
     return refused.empty() ? status::ok : status::data_error;
+}
+
+std::string too_long_text(const std::string& name) {
+    return rules::escaped_name(name) + " is longer than 2147483647 bytes; see quarvel check";
+}
+
+bool regular_or_missing(const Context& ctx, const std::string& path) {
+    const data::FileKind kind = ctx.fs.kind(path);
+    if (kind == data::FileKind::missing) return false;
+    if (kind != data::FileKind::regular) throw data::Failure{data::error::path_access, 0, path};
+    return true;
+}
+
+std::vector<std::uint8_t> read_collection_file(const Context& ctx, const std::string& name) {
+    const std::string path = data::path_in(ctx.data_dir, name);
+    if (!regular_or_missing(ctx, path)) return {};
+    data::RecordFile f(ctx.fs, path, 1, data::Access::read_only);
+    const std::uint64_t length = f.length();
+    if (length > longest_file) throw CommandError{status::data_error, too_long_text(name)};
+    if (length == 0) return {};
+    return f.read_block(1, static_cast<int>(length));
 }
 
 std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name) {
@@ -63,12 +116,12 @@ std::vector<data::CoinRecord> read_coin_records(const Context& ctx,
     return data::read_coins(file, count);
 }
 
-void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only,
-                        std::vector<std::string>* refused,
-                        const std::function<void(const CoinFile&)>& visit) {
-    const std::vector<data::FileDescription> master = read_master(ctx);
-    for (std::size_t i = 0; i < master.size(); ++i) {
-        const data::FileDescription& d = master[i];
+CollectionRead read_collection(const Context& ctx, const std::vector<std::string>& only) {
+    CollectionRead read;
+    const auto lock = lock_for_reading(ctx);
+    read.master = read_master(ctx);
+    for (std::size_t i = 0; i < read.master.size(); ++i) {
+        const data::FileDescription& d = read.master[i];
         if (d.names_no_file()) continue;
         CoinFile f;
         f.master_record = static_cast<int>(i) + 1;
@@ -80,12 +133,21 @@ void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only
             if (!wanted) continue;
         }
         if (!data::is_plain_name(f.name)) {
-            if (refused) refused->push_back(f.name);
+            read.refused.push_back(f.name);
             continue;
         }
         f.records = read_coin_records(ctx, d);
-        visit(f);
+        read.files.push_back(std::move(f));
     }
+    return read;
+}
+
+void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only,
+                        std::vector<std::string>* refused,
+                        const std::function<void(const CoinFile&)>& visit) {
+    CollectionRead read = read_collection(ctx, only);
+    if (refused) refused->insert(refused->end(), read.refused.begin(), read.refused.end());
+    for (const CoinFile& f : read.files) visit(f);
 }
 
 }  // namespace quarvel::cli

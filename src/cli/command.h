@@ -17,8 +17,13 @@
 
 namespace quarvel::cli {
 
-// Takes the collection lock; throws CommandError 75 when a running Quarvel holds it.
+// Takes the collection lock of a command that writes; throws CommandError 75 when a running
+// Quarvel holds it.
 std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx);
+// Takes the read lock of a command that only reads (Context::read_lock()): hold it while the
+// collection's files are read, never while a result is written, so a reader whose output is
+// not taken (`quarvel search 1942 | less`) cannot hold up the terminal program.
+std::unique_ptr<data::ReadLock> lock_for_reading(const Context& ctx);
 
 // Runs `body`; an error that escapes it is reported by report() under the command's name.
 template <typename Body>
@@ -44,9 +49,17 @@ std::vector<data::FileDescription> read_master(const Context& ctx);
 // Records 1 to the record count of `d` in one read; a missing file reads as zero records,
 // as the program reads it, and is not created.
 std::vector<data::CoinRecord> read_coin_records(const Context& ctx, const data::FileDescription& d);
-// Every description that names a file (or those naming one of `only`), with its records,
-// one file at a time in master-file order. A name that is not a plain coin-file name is
-// skipped and listed in `refused`.
+// The collection as it was between two writes: the master file, and every description that
+// names a file (or those naming one of `only`) with its records, in master-file order. A name
+// that is not a plain coin-file name is left out and listed in `refused`. Read under the read
+// lock, let go before this returns; the caller holds no lock of the collection.
+struct CollectionRead {
+    std::vector<data::FileDescription> master;
+    std::vector<CoinFile> files;
+    std::vector<std::string> refused;
+};
+CollectionRead read_collection(const Context& ctx, const std::vector<std::string>& only = {});
+// read_collection(), then `visit` for each file.
 void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only,
                         std::vector<std::string>* refused,
                         const std::function<void(const CoinFile&)>& visit);
@@ -58,6 +71,17 @@ int note_left_out(const Context& ctx, const std::vector<std::string>& refused);
 // The whole file `name` in the collection folder, exactly as long as it is; empty when
 // missing. Not created when missing.
 std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name);
+
+// The longest file the program reads: a longer one is damage that check reports.
+inline constexpr std::uint64_t longest_file = 2147483647;
+// What a command says of a file of the collection longer than that.
+std::string too_long_text(const std::string& name);
+// True for a regular file, false for a missing one; a link (dangling or not), a folder or a
+// device is Failure 75: never followed, nor replaced by a file of the command's own.
+bool regular_or_missing(const Context& ctx, const std::string& path);
+// A whole file of the collection, read with its 64-bit length; empty when missing, and
+// CommandError 65 past longest_file.
+std::vector<std::uint8_t> read_collection_file(const Context& ctx, const std::string& name);
 
 // What the program's error number `n` means, in the words data::reason() has for it.
 std::string failure_text(int error_number);

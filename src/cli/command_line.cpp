@@ -10,6 +10,7 @@
 
 #include "data/failure.h"
 #include "data/file_system.h"
+#include "data/places.h"
 #include "data/standard_output.h"
 #include "rules/escaped_name.h"
 
@@ -18,10 +19,11 @@ namespace {
 
 constexpr const char* footer_text =
     R"(With no command, runs the coin inventory in an 80x25 (or larger) terminal on the --data
-folder; without it, on the current folder when it holds a COINMSTR, else $QUARVEL_DATA,
-else $XDG_DATA_HOME/quarvel when it holds a collection, else the current folder. The
-collection as it was before a session or an import and as it is after it are backed up
-into $XDG_DATA_HOME/quarvel-backups (quarvel backups lists them).
+folder. Without --data, it and every command on a collection take the current folder when
+it holds a COINMSTR, else $QUARVEL_DATA, else $XDG_DATA_HOME/quarvel when it holds a
+collection (init and restore: the current folder). The collection as it was before a
+session, an import or a revalue and as it is after it are backed up into
+$XDG_DATA_HOME/quarvel-backups (quarvel backups lists them).
 
 Environment:
   QUARVEL_PRINTER   a file printer lines are appended to, or |command to pipe them to
@@ -33,16 +35,18 @@ Environment:
   QUARVEL_BACKUPS   how many of the newest automatic backups to keep (default 10), besides
                     the newest of each of the last 30 days and 12 months; manual ones stay;
                     0 makes none and removes none
-  QUARVEL_DATA      the coin inventory's collection when --data is not given and the
+  QUARVEL_DATA      the collection of every command when --data is not given and the
                     current folder holds no COINMSTR
   XDG_DATA_HOME     where the data folder and the backups are (default ~/.local/share)
+  XDG_STATE_HOME    where the log and the readers' gates are (default ~/.local/state)
+  TMPDIR            where export --format xlsx to stdout writes its scratch (default /tmp)
   NO_COLOR          set and not empty: no colours, highlights in reverse video
   ESCDELAY          milliseconds to tell Escape from a key sequence (default 25)
   COLUMNS           the width the tables of search, stats and needed fit, when 40 or
                     more (default: the terminal's width, else 80)
 
-Exit status: 0 done; 1 failed; 2 bad command line; 65 bad input data;
-73 the output already exists or is a file of the collection;
+Exit status: 0 done; 1 failed, or no collection opened; 2 bad command line;
+65 bad input data; 73 the output already exists or is a file of the collection;
 74 a file or folder cannot be read or written;
 75 the collection folder is in use by another Quarvel.
 See quarvel(1).)";
@@ -54,6 +58,42 @@ std::string usage_line() {
         names += c.name;
     }
     return "usage: quarvel [--data DIR] [" + names + "] [ARGS...]  (quarvel --help for more)";
+}
+
+// One option or positional as a usage line shows it: "--below GRADE", "[-o FILE]", "CSV",
+// "[FILENAME...]".
+std::string usage_item(const CLI::Option& o) {
+    std::string item;
+    if (o.get_positional()) {
+        item = o.get_name();
+        if (o.get_items_expected_max() > 1) item += "...";
+    } else {
+        const auto& shorts = o.get_snames();
+        item = shorts.empty() ? "--" + o.get_lnames().front() : "-" + shorts.front();
+        if (o.get_expected_max() != 0) {
+            // CLI11 names a value "TYPE" or "TYPE:{a,b}" when a set of names checks it.
+            const std::string type = o.get_type_name().substr(0, o.get_type_name().find(':'));
+            item += ' ' + (type.empty() || type == "TEXT" ? std::string("VALUE") : type);
+        }
+    }
+    return o.get_required() ? item : "[" + item + "]";
+}
+
+// The subcommand's own usage line, options before positionals, --help and --data left to
+// the words around them.
+std::string usage_line(const CLI::App& sub) {
+    std::string line = "usage: quarvel [--data DIR] " + sub.get_name();
+    std::string positionals;
+    for (const CLI::Option* o : sub.get_options()) {
+        if (o->get_name() == "--help" || o->get_lnames() == std::vector<std::string>{"help"})
+            continue;
+        if (o->get_positional()) {
+            positionals += ' ' + usage_item(*o);
+        } else {
+            line += ' ' + usage_item(*o);
+        }
+    }
+    return line + positionals + "  (quarvel " + sub.get_name() + " --help for more)";
 }
 
 }  // namespace
@@ -95,45 +135,89 @@ std::string Context::folder_shown() const {
     return data::make_posix_file_system()->absolute_path(data_dir);
 }
 
+namespace {
+
+CommandError in_use(const std::string& where) {
+    return CommandError{status::in_use, "the collection folder " + where +
+                                            " is in use by another Quarvel; finish that "
+                                            "one first, then start again"};
+}
+
+}  // namespace
+
 std::unique_ptr<data::DirectoryLock> Context::lock() const {
     const std::string where = folder_shown();
     std::unique_ptr<data::DirectoryLock> held;
     try {
-        held = data::lock_directory(where);
+        held = data::lock_directory(
+            where, gates_folder.empty() ? nullptr : data::open_gate(gates_folder, where));
     } catch (const data::Failure& f) {
         throw CommandError{status::io_error, f, where};
     }
-    if (!held) {
-        throw CommandError{status::in_use, "the collection folder " + where +
-                                               " is in use by another Quarvel; finish that "
-                                               "one first, then start again"};
-    }
+    if (!held) throw in_use(where);
     return held;
 }
 
+std::unique_ptr<data::ReadLock> Context::read_lock() const {
+    const std::string where = folder_shown();
+    std::unique_ptr<data::ReadLock> held;
+    try {
+        held = data::lock_for_reading(where, gates_folder);
+    } catch (const data::Failure& f) {
+        throw CommandError{status::io_error, f, where};
+    }
+    if (!held) throw in_use(where);
+    return held;
+}
+
+void choose_data_folder(Context& ctx) {
+    if (ctx.data_dir_given) return;
+    const data::CollectionChoice choice = data::choose_collection(
+        ctx.settings(),
+        [&ctx](const std::string& folder) { return data::holds_master(ctx.fs, folder); });
+    ctx.data_dir = choice.folder;
+    ctx.looked = choice.found ? decltype(choice.looked){} : choice.looked;
+}
+
+namespace {
+
+struct Parsed {
+    CLI::App* app;
+    const char* name;  // as the table has it, for every message of the command
+    Run run;
+    DataFolder data_folder;
+};
+
+// The subcommand the command line named, if any.
+const Parsed* parsed_command(const std::vector<Parsed>& commands) {
+    for (const Parsed& c : commands) {
+        if (c.app->parsed()) return &c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int run_command_line(int argc, const char* const* argv, const Run& terminal_program,
-                     std::ostream& out, std::ostream& err) {
+                     std::ostream& out, std::ostream& err, data::Environment env) {
     CLI::App app{"Quarvel keeps a coin collection on an 80x25 colour text screen.", "quarvel"};
     const auto fs = data::make_posix_file_system();
     Context ctx{".", *fs, out, err, &std::cin};
+    ctx.env = std::move(env);
+    ctx.gates_folder = data::gates_folder(ctx.settings());
     app.add_option("--data", ctx.data_dir, "the collection folder (default: the current one)")
         ->type_name("DIR");
     app.set_version_flag("--version", version_text, "print the version and exit");
     app.require_subcommand(0, 1);
     app.footer(footer_text);
 
-    struct Parsed {
-        CLI::App* app;
-        const char* name;  // as the table has it, for every message of the command
-        Run run;
-    };
     std::vector<Parsed> commands;
     for (const Subcommand& c : subcommands()) {
         CLI::App* sub = app.add_subcommand(c.name, c.summary);
         // `quarvel NAME --data DIR` as well as `quarvel --data DIR NAME`.
         sub->fallthrough();
         sub->footer("See quarvel(1).");
-        commands.push_back({sub, c.name, c.setup(*sub)});
+        commands.push_back({sub, c.name, c.setup(*sub), c.data_folder});
     }
 
     try {
@@ -144,27 +228,34 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
             return status::ok;
         }
         // CLI11 quotes what was typed, which a script may have taken from a file name.
-        err << "quarvel: " << rules::escaped_controls(e.what()) << '\n' << usage_line() << '\n';
+        const std::string what = rules::escaped_controls(e.what());
+        if (const Parsed* failed = parsed_command(commands)) {
+            err << "quarvel " << failed->name << ": " << what << '\n'
+                << usage_line(*failed->app) << '\n';
+        } else {
+            err << "quarvel: " << what << '\n' << usage_line() << '\n';
+        }
         return status::usage;
     }
     ctx.data_dir_given = app.count("--data") > 0;
 
     const Run* run = &terminal_program;
-    for (const Parsed& c : commands) {
-        if (c.app->parsed()) {
-            ctx.command = c.name;
-            run = &c.run;
-        }
+    const Parsed* chosen = parsed_command(commands);
+    if (chosen) {
+        ctx.command = chosen->name;
+        run = &chosen->run;
     }
     // A reader that went away is a write that fails, reported below with status 74, and every
     // scratch file is removed on the way out; the terminal program keeps its own handling.
     if (!ctx.command.empty()) data::ignore_output_signals();
     int result = status::ok;
     try {
+        if (chosen && chosen->data_folder == DataFolder::chosen) choose_data_folder(ctx);
         result = (*run)(ctx);
     } catch (const data::Error& e) {
         result = report(ctx, e);
-        if (result == status::usage) err << usage_line() << '\n';
+        if (result == status::usage)
+            err << (chosen ? usage_line(*chosen->app) : usage_line()) << '\n';
     }
     // What a command printed is its result: when standard output could not take it (a full
     // disk, a closed pipe) the command did not do its job, whatever it returned. The terminal

@@ -11,10 +11,11 @@
 //    statuses and the reporting of errors are shared.
 //
 // A Run gets the Context after the whole command line has parsed. It writes results to
-// ctx.out, takes the collection lock with ctx.lock() before it reads or writes a data file,
-// and ends with a status: 0, or throws CommandError{status::..., "message"} (printed as
-// "quarvel NAME: message" on ctx.err, NAME from the table). A data::Failure that escapes is
-// reported as "quarvel NAME: PATH: REASON" and ends with status::io_error.
+// ctx.out, takes the collection lock with ctx.lock() before it writes a data file (or
+// ctx.read_lock() while a command that only reads reads the collection's files), and ends with a
+// status: 0, or throws CommandError{status::..., "message"} (printed as "quarvel NAME: message" on
+// ctx.err, NAME from the table). A data::Failure that escapes is reported as "quarvel NAME: PATH:
+// REASON" and ends with status::io_error.
 #pragma once
 
 #include <functional>
@@ -24,10 +25,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data/directory_lock.h"
 #include "data/failure.h"
 #include "data/file_system.h"
+#include "data/settings.h"
 
 namespace CLI {
 class App;
@@ -68,11 +72,26 @@ struct Context {
     std::string command = {};    // the subcommand's name from its table; empty for the terminal
                                  // program
     bool data_dir_given = false;
+    // Where the settings come from: the process's environment, or a test's own.
+    data::Environment env = data::process_environment();
+    // Without --data, when no place held a collection: where the folder rule looked, for the
+    // message that says so (see data::choose_collection).
+    std::vector<std::pair<std::string, std::string>> looked = {};
+    // Where the gates that let readers in beside a writer are kept (data/directory_lock.h);
+    // empty for none: readers are then refused beside a writer.
+    std::string gates_folder = {};
 
-    // One program at a time on a collection: takes the folder's lock for as long as the
-    // returned object lives. A folder in use throws CommandError{status::in_use} naming
-    // it; a folder that cannot be opened throws CommandError{status::io_error}.
+    data::Settings settings() const { return data::read_settings(env); }
+
+    // One writer at a time on a collection: takes the folder's lock for as long as the
+    // returned object lives, with its gate held, so readers wait until the command is done.
+    // A folder in use throws CommandError{status::in_use} naming it; a folder that cannot be
+    // opened throws CommandError{status::io_error}.
     std::unique_ptr<data::DirectoryLock> lock() const;
+    // For a command that only reads: the collection as it is between two writes, for as long
+    // as the returned object lives, which should be only while the files are read. Throws as
+    // lock() does, 75 only for a writer that does not let readers in.
+    std::unique_ptr<data::ReadLock> read_lock() const;
     // The folder as messages name it: absolute, so "." says where it is.
     std::string folder_shown() const;
 };
@@ -114,19 +133,30 @@ std::string ended_by_failure(const data::Error& e);
 using Run = std::function<int(Context&)>;
 using Setup = Run (*)(CLI::App& sub);
 
+// The folder a subcommand works on when --data is not given.
+enum class DataFolder {
+    current,  // the current folder: what init makes, what restore fills
+    chosen,   // the collection data::choose_collection() picks, as the terminal program does
+};
+
 struct Subcommand {
     const char* name;
     const char* summary;
     Setup setup;
+    DataFolder data_folder = DataFolder::current;
 };
 
 // The table of subcommands (src/cli/subcommands.cpp).
 std::span<const Subcommand> subcommands();
 
+// Without --data: the collection the folder rule picks, in ctx.data_dir, and where it looked
+// in ctx.looked when it found none.
+void choose_data_folder(Context& ctx);
+
 // Parses the command line and runs what it names; `terminal_program` runs when no
-// subcommand is given. Returns the exit status.
+// subcommand is given. Every setting is read from `env`. Returns the exit status.
 int run_command_line(int argc, const char* const* argv, const Run& terminal_program,
-                     std::ostream& out, std::ostream& err);
+                     std::ostream& out, std::ostream& err, data::Environment env);
 
 #ifndef QUARVEL_VERSION
 #error "QUARVEL_VERSION comes from project() in CMakeLists.txt, through the quarvel_cli target"

@@ -1,5 +1,6 @@
-// Export walks the master file in order and writes each coin file's records as it reads
-// them, so memory stays at one file whatever the size of the collection.
+// Export reads the collection whole under the read lock, then writes each coin file's
+// records in master-file order once the lock is let go: memory holds the collection's
+// records (40 bytes each), never a second copy of the output.
 #include "cli/export.h"
 
 #include <sqlite3.h>
@@ -22,9 +23,8 @@ namespace {
 
 constexpr std::size_t chunk_size = 1 << 20;
 
-void check_named_files(const Context& ctx, const std::vector<std::string>& files) {
-    if (files.empty()) return;
-    const std::vector<data::FileDescription> master = read_master(ctx);
+void check_named_files(const std::vector<data::FileDescription>& master,
+                       const std::vector<std::string>& files) {
     for (const std::string& name : files) {
         bool described = false;
         for (const auto& d : master)
@@ -55,7 +55,7 @@ void export_text(const Context& ctx, const ExportOptions& o, ExportWalk& walk) {
         buf += "\r\n";
     }
     for_each_exported_record(
-        ctx, o, walk, [](const CoinFile&, const FileColumns&) {},
+        o, walk, [](const CoinFile&, const FileColumns&) {},
         [&](const CoinFile&, const FileColumns& columns, int number, const data::CoinRecord& r) {
             if (o.format == ExportFormat::csv) {
                 append_csv_row(buf, columns, number, r);
@@ -249,7 +249,7 @@ void export_sqlite(const Context& ctx, const ExportOptions& o, ExportWalk& walk)
             "INSERT INTO coins (file_id, record, date, variety, grade, grade_name, quantity, "
             "value, cost) VALUES (?,?,?,?,?,?,?,?,?)");
         for_each_exported_record(
-            ctx, o, walk,
+            o, walk,
             [&](const CoinFile& f, const FileColumns& columns) {
                 insert_coin_file(db, add_file, f, columns);
             },
@@ -272,9 +272,11 @@ int run_export(const Context& ctx, const ExportOptions& options) {
                                "--format xlsx needs -o FILE, or a standard output that is not a "
                                "terminal"};
         }
-        const auto lock = lock_collection(ctx);
-        check_named_files(ctx, options.files);
+        CollectionRead read = read_collection(ctx, options.files);
+        check_named_files(read.master, options.files);
         ExportWalk walk;
+        walk.files = std::move(read.files);
+        walk.refused = std::move(read.refused);
         if (options.format == ExportFormat::sqlite) {
             export_sqlite(ctx, options, walk);
         } else if (options.format == ExportFormat::xlsx) {
@@ -287,11 +289,11 @@ int run_export(const Context& ctx, const ExportOptions& options) {
 }
 
 void for_each_exported_record(
-    const Context& ctx, const ExportOptions& o, ExportWalk& walk,
+    const ExportOptions& o, ExportWalk& walk,
     const std::function<void(const CoinFile&, const FileColumns&)>& on_file,
     const std::function<void(const CoinFile&, const FileColumns&, int number,
                              const data::CoinRecord&)>& on_record) {
-    for_each_coin_file(ctx, o.files, &walk.refused, [&](const CoinFile& f) {
+    for (const CoinFile& f : walk.files) {
         const FileColumns columns(f);
         on_file(f, columns);
         int number = 0;
@@ -303,7 +305,7 @@ void for_each_exported_record(
             }
             on_record(f, columns, number, r);
         }
-    });
+    }
 }
 
 }  // namespace quarvel::cli

@@ -24,9 +24,11 @@ struct ExportOptions {
 
 int run_export(const Context& ctx, const ExportOptions& options);
 
-// What an export passed over, for its summary: descriptions whose names are not plain
-// coin-file names, and the blank records --with-blank would have kept.
+// The collection as the export read it, and what it passed over, for its summary:
+// descriptions whose names are not plain coin-file names, and the blank records --with-blank
+// would have kept.
 struct ExportWalk {
+    std::vector<CoinFile> files;
     std::vector<std::string> refused;
     long blank_left_out = 0;
 };
@@ -34,7 +36,7 @@ struct ExportWalk {
 // The records every format writes, one file at a time in master-file order, each with its
 // record number as the screens count it (blank records left out still take their number).
 void for_each_exported_record(
-    const Context& ctx, const ExportOptions& o, ExportWalk& walk,
+    const ExportOptions& o, ExportWalk& walk,
     const std::function<void(const CoinFile&, const FileColumns&)>& on_file,
     const std::function<void(const CoinFile&, const FileColumns&, int number,
                              const data::CoinRecord&)>& on_record);

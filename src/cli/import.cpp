@@ -3,8 +3,6 @@
 // what the screens can store, by the rules they share.
 #include "cli/import.h"
 
-#include <csv.h>
-
 #include <array>
 #include <cstring>
 #include <istream>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "cli/backup.h"
+#include "cli/csv_rows.h"
 #include "cli/domain.h"
 #include "cli/replace.h"
 #include "cli/rows.h"
@@ -33,23 +32,8 @@ namespace {
 using collection::RecordField;
 
 constexpr std::size_t max_reported = collection::ImportProblems::most_reported;
-// The longest file the program reads: a longer one is damage that check reports.
-constexpr std::uint64_t longest_file = 2147483647;
 // The master file sort keeps at most this many descriptions with a face value above 0.
 constexpr std::size_t most_coin_files = 1000;
-
-std::string too_long(const std::string& name) {
-    return rules::escaped_name(name) + " is longer than 2147483647 bytes; see quarvel check";
-}
-
-// True for a regular file, false for a missing one; a link (dangling or not), a folder or a
-// device is error 75: never followed, nor replaced by a file of the import's own.
-bool regular_or_missing(const Context& ctx, const std::string& path) {
-    const data::FileKind kind = ctx.fs.kind(path);
-    if (kind == data::FileKind::missing) return false;
-    if (kind != data::FileKind::regular) throw data::Failure{data::error::path_access, 0, path};
-    return true;
-}
 
 // The length of a file of the collection, refused past what the program reads; 0 when it
 // is missing.
@@ -58,19 +42,8 @@ std::uint64_t checked_length(const Context& ctx, const std::string& name) {
     if (!regular_or_missing(ctx, path)) return 0;
     data::RecordFile f(ctx.fs, path, 1, data::Access::read_only);
     const std::uint64_t length = f.length();
-    if (length > longest_file) throw CommandError{status::data_error, too_long(name)};
+    if (length > longest_file) throw CommandError{status::data_error, too_long_text(name)};
     return length;
-}
-
-// The whole file, read with its 64-bit length; refused past what the program reads.
-std::vector<std::uint8_t> read_collection_file(const Context& ctx, const std::string& name) {
-    const std::string path = data::path_in(ctx.data_dir, name);
-    if (!regular_or_missing(ctx, path)) return {};
-    data::RecordFile f(ctx.fs, path, 1, data::Access::read_only);
-    const std::uint64_t length = f.length();
-    if (length > longest_file) throw CommandError{status::data_error, too_long(name)};
-    if (length == 0) return {};
-    return f.read_block(1, static_cast<int>(length));
 }
 
 // The first `count` records of a coin file of the collection; none when it is missing.
@@ -79,7 +52,7 @@ std::vector<data::CoinRecord> read_coin_records(const Context& ctx, const std::s
     const std::string path = data::path_in(ctx.data_dir, name);
     if (!regular_or_missing(ctx, path)) return {};
     data::RecordFile f(ctx.fs, path, data::coin_record_size, data::Access::read_only);
-    if (f.length() > longest_file) throw CommandError{status::data_error, too_long(name)};
+    if (f.length() > longest_file) throw CommandError{status::data_error, too_long_text(name)};
     return data::read_coins(f, count);
 }
 
@@ -106,7 +79,7 @@ constexpr std::array<std::string_view, column_count> column_names = {
 // One row's fields by column; nullopt where the header has no such column.
 using RowFields = std::array<std::optional<std::string>, column_count>;
 
-class Importer {
+class Importer : public CsvRows {
   public:
     Importer(const Context& ctx, const ImportOptions& o, std::string source)
         : ctx_(ctx), o_(o), source_(std::move(source)), plan_(collection_as_found(), problems_) {
@@ -120,7 +93,7 @@ class Importer {
         }
     }
 
-    void header(long line, const std::vector<std::string>& fields, bool unreadable) {
+    void header(long line, const std::vector<std::string>& fields, bool unreadable) override {
         if (unreadable) {
             header_bad_ = true;
             return;
@@ -154,7 +127,7 @@ class Importer {
         header_bad_ = problems_.count() != before;
     }
 
-    void row(long line, const std::vector<std::string>& fields) {
+    void row(long line, const std::vector<std::string>& fields) override {
         if (header_bad_) return;  // every row would only repeat what the header lacks
         if (fields.size() != header_width_) {
             problem(line, "",
@@ -190,7 +163,7 @@ class Importer {
         plan_.place(line, *file, d, r);
     }
 
-    void problem(long line, std::string column, std::string reason) {
+    void problem(long line, std::string column, std::string reason) override {
         problems_.add(line, std::move(column), std::move(reason));
     }
 
@@ -209,7 +182,7 @@ class Importer {
         // collection as it was is in a backup before anything is written.
         const bool changes = !o_.dry_run && total > 0;
         if (changes) {
-            back_up_before_change(ctx_, drives());
+            back_up_before_change(ctx_);
             write();
         }
         for (const auto& t : plan_.targets()) {
@@ -229,20 +202,16 @@ class Importer {
                      << " checked; nothing written (--dry-run)\n";
             return status::ok;
         }
-        ctx_.out << total << (total == 1 ? " record" : " records") << " imported\n";
+        ctx_.out << total << (total == 1 ? " record" : " records") << " imported into "
+                 << rules::escaped_text(ctx_.folder_shown()) << '\n';
         if (changes) {
             ctx_.out.flush();
-            back_up_after_change(ctx_, drives(), backups::MadeBy::import);
+            back_up_after_change(ctx_, backups::MadeBy::import);
         }
         return status::ok;
     }
 
   private:
-    backups::Drives drives() const {
-        const auto& d = o_.drive_folders;
-        return {d.size() > 0 ? d[0] : "A", d.size() > 1 ? d[1] : "B"};
-    }
-
     collection::ImportCollection collection_as_found() const {
         checked_length(ctx_, data::master_file_name);
         collection::ImportCollection c;
@@ -411,102 +380,6 @@ class Importer {
     bool header_bad_ = false;
 };
 
-// Feeds libcsv line by line so every row knows the line it starts on.
-class CsvReader {
-  public:
-    explicit CsvReader(Importer& importer) : importer_(importer) {
-        csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI);
-        // Blanks are data: a leading blank marks a blank record.
-        csv_set_space_func(&parser_, [](unsigned char) { return 0; });
-    }
-    ~CsvReader() { csv_free(&parser_); }
-    CsvReader(const CsvReader&) = delete;
-    CsvReader& operator=(const CsvReader&) = delete;
-
-    // False after a malformed line, which ends the reading.
-    bool parse(std::string_view text) {
-        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-        long line = 0;
-        std::size_t pos = 0;
-        while (pos < text.size()) {
-            ++line;
-            std::size_t end = text.find('\n', pos);
-            end = end == std::string_view::npos ? text.size() : end + 1;
-            if (parser_.pstate == 0 && fields_.empty()) row_line_ = line;
-            current_line_ = line;
-            // A spreadsheet that saves Latin-1 gives bytes that are no UTF-8: say that, once
-            // for the line, rather than what its fields would then fail.
-            if (!rules::is_utf8(text.substr(pos, end - pos))) {
-                importer_.problem(line, "", "not UTF-8: save the CSV as UTF-8");
-                row_unreadable_ = true;
-            }
-            if (csv_parse(&parser_, text.data() + pos, end - pos, on_field, on_row, this) !=
-                end - pos) {
-                importer_.problem(
-                    line, "", std::string("malformed CSV: ") + csv_strerror(csv_error(&parser_)));
-                return false;
-            }
-            pos = end;
-        }
-        if (csv_fini(&parser_, on_field, on_row, this) != 0) {
-            importer_.problem(row_line_, "", "malformed CSV: a quoted field is not closed");
-            return false;
-        }
-        if (!seen_header_) importer_.problem(1, "", "no header row");
-        return true;
-    }
-
-  private:
-    static void on_field(void* s, std::size_t len, void* self) {
-        auto* r = static_cast<CsvReader*>(self);
-        r->fields_.emplace_back(static_cast<const char*>(s), len);
-    }
-    static void on_row(int, void* self) {
-        auto* r = static_cast<CsvReader*>(self);
-        if (!r->seen_header_) {
-            r->importer_.header(r->row_line_, r->fields_, r->row_unreadable_);
-            r->seen_header_ = true;
-        } else if (!r->row_unreadable_) {
-            r->importer_.row(r->row_line_, r->fields_);
-        }
-        r->row_unreadable_ = false;
-        r->fields_.clear();
-        r->row_line_ = r->current_line_ + 1;
-    }
-
-    Importer& importer_;
-    csv_parser parser_{};
-    std::vector<std::string> fields_;
-    long row_line_ = 1, current_line_ = 1;
-    bool seen_header_ = false;
-    bool row_unreadable_ = false;  // a line of the row is not UTF-8, and already reported
-};
-
-std::string read_input(const Context& ctx, const std::string& input) {
-    if (input == "-") {
-        if (ctx.in == nullptr) throw CommandError{status::io_error, "no standard input"};
-        return std::string(std::istreambuf_iterator<char>(*ctx.in), {});
-    }
-    std::string text;
-    int handle = -1;
-    try {
-        handle = ctx.fs.open_input(input);
-        constexpr std::size_t chunk = 1 << 16;
-        for (;;) {
-            const std::size_t at = text.size();
-            text.resize(at + chunk);
-            const std::size_t got = ctx.fs.read_at(handle, at, text.data() + at, chunk);
-            text.resize(at + got);
-            if (got == 0) break;
-        }
-    } catch (const data::Failure& f) {
-        if (handle >= 0) ctx.fs.close(handle);
-        throw CommandError{status::io_error, f, input};
-    }
-    ctx.fs.close(handle);
-    return text;
-}
-
 }  // namespace
 
 int run_import(const Context& ctx, const ImportOptions& options) {
@@ -514,8 +387,7 @@ int run_import(const Context& ctx, const ImportOptions& options) {
         const std::string text = read_input(ctx, options.input);
         const auto lock = lock_collection(ctx);
         Importer importer(ctx, options, options.input);
-        CsvReader reader(importer);
-        reader.parse(text);
+        read_csv_rows(text, importer);
         return importer.finish();
     });
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "data/settings.h"
 
 namespace quarvel::cli {
 
@@ -15,7 +16,7 @@ struct ImportOptions {
     bool dry_run = false;
     bool allow_duplicates = false;  // rows equal to records already there are added again
     // The drive-folder settings: a new coin file never takes one of these names.
-    std::vector<std::string> drive_folders = {"A", "B"};
+    std::vector<std::string> drive_folders = {data::default_drive_a, data::default_drive_b};
 };
 
 int run_import(const Context& ctx, const ImportOptions& options);

@@ -14,7 +14,6 @@ int run_needed(const Context& ctx, const NeededOptions& o) {
         selection.needed_below = grade_limit(o.below, "--below");
         if (o.face_value) selection.face_value = face_value_option(*o.face_value);
         selection.with_blank = o.with_blank;
-        const auto lock = lock_collection(ctx);
         Output out(ctx, o.output);
         enum { rec, date, variety, grade, qty, cost, value };
         const Table table({{"REC", 4, true},

@@ -3,7 +3,6 @@
 #include "cli/open_data.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -17,17 +16,9 @@
 #include "data/standard_output.h"
 
 namespace quarvel::cli {
-namespace {
 
-std::string setting(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0' ? std::string(v) : std::string(fallback);
-}
-
-// The width the text tables fit: COLUMNS when it is a number of 40 or more, else the width of
-// the terminal standard output goes to, else 80.
-int terminal_columns() {
-    const std::string columns = setting("COLUMNS", "");
+int terminal_columns(const Context& ctx) {
+    const std::string columns = ctx.settings().columns.value_or("");
     if (!columns.empty() && columns.size() <= 6 &&
         columns.find_first_not_of("0123456789") == std::string::npos) {
         const int n = std::stoi(columns);
@@ -35,6 +26,18 @@ int terminal_columns() {
     }
     if (const std::optional<int> width = data::standard_output_columns()) return *width;
     return 80;
+}
+
+namespace {
+
+// restore --latest: the backups of --from, else of the collection every command takes
+// without --data (the --data folder is the new one being filled).
+std::string from_folder(const Context& ctx, const std::string& from) {
+    if (!from.empty()) return from;
+    Context rule = ctx;
+    rule.data_dir_given = false;
+    choose_data_folder(rule);
+    return rule.data_dir;
 }
 
 const std::map<std::string, TableFormat> table_formats = {
@@ -52,6 +55,10 @@ void add_format(CLI::App& sub, Format& target, const std::map<std::string, Forma
 }
 
 }  // namespace
+
+void add_table_format(CLI::App& sub, TableFormat& target, const std::string& help) {
+    add_format(sub, target, table_formats, help);
+}
 
 Run setup_export(CLI::App& sub) {
     auto o = std::make_shared<ExportOptions>();
@@ -98,7 +105,8 @@ Run setup_import(CLI::App& sub) {
         "Example: quarvel import --dry-run coins.csv\n"
         "Into a new collection: quarvel export | quarvel import --data NEW -\nSee quarvel(1).");
     return [o](Context& ctx) {
-        o->drive_folders = {setting("QUARVEL_DRIVE_A", "A"), setting("QUARVEL_DRIVE_B", "B")};
+        const data::Settings settings = ctx.settings();
+        o->drive_folders = {settings.drive_a, settings.drive_b};
         return run_import(ctx, *o);
     };
 }
@@ -109,7 +117,8 @@ Run setup_check(CLI::App& sub) {
         "Example: quarvel check --data ~/coins\nSee quarvel(1).");
     return [](Context& ctx) {
         CheckOptions o;
-        o.drive_folders = {setting("QUARVEL_DRIVE_A", "A"), setting("QUARVEL_DRIVE_B", "B")};
+        const data::Settings settings = ctx.settings();
+        o.drive_folders = {settings.drive_a, settings.drive_b};
         return run_check(ctx, o);
     };
 }
@@ -124,17 +133,17 @@ Run setup_backup(CLI::App& sub) {
         "Example: quarvel backup -o coins.tar.gz\nquarvel backups lists those in the backups "
         "folder.\nSee quarvel(1).");
     return [o](Context& ctx) {
-        o->drive_a = setting("QUARVEL_DRIVE_A", "A");
-        o->drive_b = setting("QUARVEL_DRIVE_B", "B");
+        const data::Settings settings = ctx.settings();
         BackupOptions chosen = *o;
+        chosen.drive_a = settings.drive_a;
+        chosen.drive_b = settings.drive_b;
         if (chosen.output == "-")
             throw CommandError{status::usage,
                                "-o -: a backup is read back after it is written, so it cannot go "
                                "to standard output; name a file"};
         if (chosen.output.empty())
-            chosen.output = with_statuses([&] {
-                return backups::manual_backup_path(data::process_environment(), ctx.data_dir);
-            });
+            chosen.output =
+                with_statuses([&] { return backups::manual_backup_path(ctx.env, ctx.data_dir); });
         return run_backup(ctx, chosen);
     };
 }
@@ -148,7 +157,8 @@ Run setup_restore(CLI::App& sub) {
     sub.add_flag("--latest", *latest,
                  "the newest backup in the backups folder of the --from collection");
     sub.add_option("--from", *from,
-                   "with --latest: the collection folder (default: the current one)")
+                   "with --latest: the collection folder (default: the one quarvel opens "
+                   "without --data)")
         ->type_name("DIR");
     sub.footer(
         "Restores into the --data folder, which must be new or empty; every SHA-256 sum is checked "
@@ -163,11 +173,11 @@ Run setup_restore(CLI::App& sub) {
         if (!ctx.data_dir_given)
             throw CommandError{status::usage, "name the new folder with --data DIR"};
         RestoreOptions chosen = *o;
-        if (*latest)
-            chosen.archive = with_statuses([&] {
-                return backups::latest_backup(data::process_environment(),
-                                              from->empty() ? "." : *from);
-            });
+        if (*latest) {
+            const std::string collection = from_folder(ctx, *from);
+            chosen.archive =
+                with_statuses([&] { return backups::latest_backup(ctx.env, collection); });
+        }
         return run_restore(ctx, chosen);
     };
 }
@@ -182,14 +192,14 @@ Run setup_search(CLI::App& sub) {
     sub.add_option("--face-value", o->face_value,
                    "only coin files of this face value, such as .5 or 25")
         ->type_name("V");
-    add_format(sub, o->format, table_formats, "table (the default), csv or json");
+    add_table_format(sub, o->format, "table (the default), csv or json");
     sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
     sub.add_flag("--with-blank", o->with_blank, "find blank records too");
     sub.footer(
         "The table fits COLUMNS (a number of 40 or more), else the terminal, else 80 columns.\n"
         "Example: quarvel search lincoln --grade-below 20\nSee quarvel(1).");
     return [o](Context& ctx) {
-        o->columns = terminal_columns();
+        o->columns = terminal_columns(ctx);
         return run_search(ctx, *o);
     };
 }
@@ -203,7 +213,7 @@ Run setup_needed(CLI::App& sub) {
     sub.add_option("--face-value", o->face_value,
                    "only coin files of this face value, such as .5 or 25")
         ->type_name("V");
-    add_format(sub, o->format, table_formats, "table (the default), csv or json");
+    add_table_format(sub, o->format, "table (the default), csv or json");
     sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
     sub.add_flag("--with-blank", o->with_blank, "list blank records too");
     sub.footer(
@@ -211,20 +221,20 @@ Run setup_needed(CLI::App& sub) {
         "its quantity is 0. The table fits COLUMNS, else the terminal, else 80 columns.\n"
         "Example: quarvel needed --below 20 -o wants.txt\nSee quarvel(1).");
     return [o](Context& ctx) {
-        o->columns = terminal_columns();
+        o->columns = terminal_columns(ctx);
         return run_needed(ctx, *o);
     };
 }
 
 Run setup_stats(CLI::App& sub) {
     auto o = std::make_shared<StatsOptions>();
-    add_format(sub, o->format, table_formats, "table (the default), csv or json");
+    add_table_format(sub, o->format, "table (the default), csv or json");
     sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
     sub.footer(
         "The table and the bar chart fit COLUMNS (a number of 40 or more), else the terminal,\n"
         "else 80 columns.\nExample: quarvel stats --format csv\nSee quarvel(1).");
     return [o](Context& ctx) {
-        o->columns = terminal_columns();
+        o->columns = terminal_columns(ctx);
         return run_stats(ctx, *o);
     };
 }

@@ -2,7 +2,10 @@
 // backup, restore, search, stats and needed.
 #pragma once
 
+#include <string>
+
 #include "cli/command_line.h"
+#include "cli/search.h"
 
 namespace quarvel::cli {
 
@@ -14,5 +17,11 @@ Run setup_restore(CLI::App& sub);
 Run setup_search(CLI::App& sub);
 Run setup_stats(CLI::App& sub);
 Run setup_needed(CLI::App& sub);
+
+// The width the text tables fit: COLUMNS when it is a number of 40 or more, else the width of
+// the terminal standard output goes to, else 80.
+int terminal_columns(const Context& ctx);
+// --format table|csv|json, in any case, into `target`.
+void add_table_format(CLI::App& sub, TableFormat& target, const std::string& help);
 
 }  // namespace quarvel::cli

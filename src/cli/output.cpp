@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -14,16 +13,11 @@
 
 #include "data/failure.h"
 #include "data/file_system.h"
-#include "data/standard_output.h"
 #include "data/replace_file.h"
+#include "data/standard_output.h"
 
 namespace quarvel::cli {
 namespace {
-
-std::string setting(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0' ? std::string(v) : std::string(fallback);
-}
 
 // Trailing slashes say nothing about which file a name is.
 std::string trimmed_path(std::string path) {
@@ -71,11 +65,11 @@ class CollectionFiles {
             files_.emplace(*id, "the collection folder");
         }
         for (std::string_view name : data::reserved_names) add(data::path_in(ctx.data_dir, name));
-        add(data::path_in(ctx.data_dir, "PRINTER.TXT"), "the printer file");
+        const data::Settings settings = ctx.settings();
+        add(data::path_in(ctx.data_dir, data::default_printer_file), "the printer file");
         add(data::path_in(ctx.data_dir, "PRINTER.LOG"), "the printer log");
-        const std::string printer = setting("QUARVEL_PRINTER", "");
-        if (!printer.empty() && printer.front() != '|') {
-            add(in_collection(ctx, printer), "the printer file");
+        if (!settings.printer.empty() && settings.printer.front() != '|') {
+            add(in_collection(ctx, settings.printer), "the printer file");
         }
         try {
             for (const data::FileDescription& d : read_master(ctx)) {
@@ -89,9 +83,8 @@ class CollectionFiles {
         } catch (const CommandError&) {
             // No master file: only its name is the collection's, and that is taken above.
         }
-        for (auto [variable, fallback] :
-             {std::pair{"QUARVEL_DRIVE_A", "A"}, std::pair{"QUARVEL_DRIVE_B", "B"}}) {
-            add_drive(in_collection(ctx, setting(variable, fallback)));
+        for (const std::string& drive : {settings.drive_a, settings.drive_b}) {
+            add_drive(in_collection(ctx, drive));
         }
     }
 

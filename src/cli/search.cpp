@@ -11,6 +11,7 @@
 #include "cli/output.h"
 #include "cli/table.h"
 #include "collection/stats.h"
+#include "collection/value_bar.h"
 #include "collection/want_list.h"
 #include "rules/grade_bands.h"
 #include "rules/number_reading.h"
@@ -93,7 +94,6 @@ int run_search(const Context& ctx, const SearchOptions& o) {
             throw CommandError{status::usage, "the search text has characters code page 437 lacks"};
         selection.text = *needle;
         selection.with_blank = o.with_blank;
-        const auto lock = lock_collection(ctx);
         Output out(ctx, o.output);
         enum { file, series, rec, date, variety, grade, qty, cost, value };
         const Table table({{"FILE", 8},
@@ -230,17 +230,13 @@ void write_grade_counts(std::ostream& os, const SeriesStats& total, int columns)
 // A bar per series, the longest for the series of most value.
 void write_value_chart(std::ostream& os, const std::vector<SeriesStats>& series, int columns) {
     os << "\nVALUE BY SERIES\n";
-    float most = 0;
-    for (const SeriesStats& s : series)
-        most = std::isfinite(s.value) && s.value > most ? s.value : most;
+    std::vector<float> values;
+    for (const SeriesStats& s : series) values.push_back(s.value);
+    const float most = collection::most_value(values);
     const std::size_t label_width = 24, number_width = 12;
     const int room_left = columns - static_cast<int>(label_width + number_width + 3);
     for (const SeriesStats& s : series) {
-        std::size_t bar = 0;
-        if (room_left > 0 && most > 0 && std::isfinite(s.value) && s.value > 0) {
-            bar = static_cast<std::size_t>(
-                std::lround(static_cast<double>(s.value) / static_cast<double>(most) * room_left));
-        }
+        const std::size_t bar = collection::value_bar_length(s.value, most, room_left);
         const std::string number = fitted_figure(money(s.value), number_width);
         os << left_cell(s.denomination + ' ' + s.series, label_width) << ' '
            << std::string(number.size() < number_width ? number_width - number.size() : 0, ' ')
@@ -293,7 +289,6 @@ CollectionStats gather_totals(const Context& ctx, std::vector<std::string>& refu
 
 int run_stats(const Context& ctx, const StatsOptions& o) {
     return run_command(ctx, [&] {
-        const auto lock = lock_collection(ctx);
         // Totals without a file are not the value report's: the files left out are named and
         // the status says so.
         std::vector<std::string> refused;

@@ -264,9 +264,8 @@ void write_series(Workbook& book, const collection::CollectionStats& totals, lxw
 }
 
 // Where the workbook is made for standard output, a device or a FIFO: TMPDIR or /tmp.
-std::string temporary_folder() {
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp != nullptr && tmp[0] == '/' ? std::string(tmp) : std::string("/tmp");
+std::string temporary_folder(const Context& ctx) {
+    return ctx.settings().scratch_parent;
 }
 
 // The finished workbook through `out`, as a shell redirection would take it.
@@ -308,8 +307,8 @@ void coin_row(Sheet& coins, lxw_row_t at, const FileColumns& columns, int number
 
 // The workbook of `o` at `file`, the library's own scratch files in `folder`; `shown` names
 // the output in messages.
-void write_workbook(const Context& ctx, const ExportOptions& o, ExportWalk& walk,
-                    const std::string& file, const std::string& folder, const std::string& shown) {
+void write_workbook(const ExportOptions& o, ExportWalk& walk, const std::string& file,
+                    const std::string& folder, const std::string& shown) {
     Workbook book(file, folder, shown);
     lxw_format* bold = book.format(nullptr, true);
     lxw_format* cents = book.format("0.00");
@@ -324,7 +323,7 @@ void write_workbook(const Context& ctx, const ExportOptions& o, ExportWalk& walk
     collection::CollectionStats totals;
     long row = 0;
     for_each_exported_record(
-        ctx, o, walk,
+        o, walk,
         [&](const CoinFile& f, const FileColumns&) { totals.add(f.description, f.records); },
         [&](const CoinFile&, const FileColumns& columns, int number, const data::CoinRecord& r) {
             if (++row > most_rows) {
@@ -352,16 +351,16 @@ void export_spreadsheet(const Context& ctx, const ExportOptions& options, Export
     if (check_output(ctx, o.output) == OutputTarget::file) {
         // Made beside the output, so the finished file is renamed into place on its own disk.
         ScratchFile scratch(ctx, o.output, ScratchFile::Where::private_folder);
-        write_workbook(ctx, o, walk, scratch.name(), scratch.folder(), o.output);
+        write_workbook(o, walk, scratch.name(), scratch.folder(), o.output);
         scratch.put_in_place();
         return;
     }
     // Opened first, so that a FIFO nobody reads is refused before the work is done.
     Output out(ctx, o.output);
-    const std::string tmp = temporary_folder();
+    const std::string tmp = temporary_folder(ctx);
     const ScratchFolder scratch(ctx.fs, tmp);
     const std::string file = data::path_in(scratch.path(), "export.xlsx");
-    write_workbook(ctx, o, walk, file, scratch.path(), tmp);
+    write_workbook(o, walk, file, scratch.path(), tmp);
     copy_to(ctx, file, out);
 }
 

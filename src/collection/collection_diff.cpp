@@ -12,6 +12,7 @@
 #include <tuple>
 #include <utility>
 
+#include "collection/value_report.h"
 #include "rules/cp437.h"
 
 namespace quarvel::collection {
@@ -41,12 +42,12 @@ std::string describe(const data::FileDescription& d) {
     return denomination + ' ' + series;
 }
 
+// As the value report rounds it (2.675 is 2.68), so a diff's amounts are the ones stats and
+// the screens show.
 std::string money(float v) {
     if (std::isnan(v)) return "NAN";
     if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
-    return buf;
+    return money_text(v);
 }
 
 // The shortest text that reads back as `v`.

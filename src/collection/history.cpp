@@ -7,6 +7,7 @@
 #include <map>
 
 #include "collection/value_bar.h"
+#include "collection/value_report.h"
 
 namespace quarvel::collection {
 namespace {
@@ -27,12 +28,12 @@ std::string date_text(std::int64_t day) {
     return buf;
 }
 
+// As the value report rounds it (2.675 is 2.68), so a day's figures are stats' and the
+// listing's to the cent.
 std::string money(float v) {
     if (std::isnan(v)) return "NAN";
     if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
-    return buf;
+    return money_text(v);
 }
 
 std::string right(const std::string& text, std::size_t width) {

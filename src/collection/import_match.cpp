@@ -34,12 +34,23 @@ std::string stored_key(data::CoinRecord r) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A count the program can trust; a damaged one is left to check.
+std::string_view without_trailing_blanks(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
 bool usable_count(int count) {
     return count >= 0 && count <= data::max_coin_records;
 }
 
-}  // namespace
+bool describes_series(const data::FileDescription& d, std::string_view denomination,
+                      std::string_view series) {
+    return without_trailing_blanks(d.denomination.view()) ==
+               without_trailing_blanks(denomination) &&
+           without_trailing_blanks(d.variety.view()) == without_trailing_blanks(series);
+}
 
 void ImportProblems::add(long line, std::string column, std::string reason) {
     if (reported_.size() < most_reported)
@@ -108,15 +119,11 @@ std::string ImportPlan::group_key(const RowDescription& d) {
 ImportPlan::Group& ImportPlan::open_group(long line, const std::string& key,
                                           const RowDescription& d) {
     auto& g = *groups_.emplace(key, std::make_unique<Group>()).first->second;
-    const auto trimmed = [](std::string_view s) {
-        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-        return std::string(s);
-    };
     std::vector<std::string> with_room;
     for (const auto& fd : c_.master) {
-        if (fd.names_no_file() || fd.denomination.trimmed() != trimmed(*d.denomination) ||
-            fd.variety.trimmed() != trimmed(*d.series) ||
-            fd.first_year.trimmed() != trimmed(*d.first_year) ||
+        if (fd.names_no_file() || !describes_series(fd, *d.denomination, *d.series) ||
+            without_trailing_blanks(fd.first_year.view()) !=
+                without_trailing_blanks(*d.first_year) ||
             !(fd.face_value == *d.face_value)) {
             continue;
         }

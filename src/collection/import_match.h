@@ -13,13 +13,23 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "data/file_system.h"
 #include "data/records.h"
+#include "data/settings.h"
 
 namespace quarvel::collection {
+
+// A record count the program can trust (0 to 1000); a damaged one is left to check.
+bool usable_count(int count);
+
+// Whether a description is of this denomination and series: texts compared after their
+// trailing blanks are removed, case as stored.
+bool describes_series(const data::FileDescription& d, std::string_view denomination,
+                      std::string_view series);
 
 struct ImportProblem {
     long line;           // of the CSV; 0 for a problem of the whole import
@@ -53,7 +63,7 @@ struct ImportCollection {
     std::vector<data::FileDescription> master;
     std::vector<std::string> folder_names;  // the collection folder, as one listing gave it
     // The drive-folder settings (QUARVEL_DRIVE_A, QUARVEL_DRIVE_B, or their defaults).
-    std::vector<std::string> drive_folders = {"A", "B"};
+    std::vector<std::string> drive_folders = {data::default_drive_a, data::default_drive_b};
     // The first `count` records of a described coin file; a failure throws.
     std::function<std::vector<data::CoinRecord>(const std::string& name, int count)> read_records;
 };

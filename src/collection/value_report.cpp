@@ -61,6 +61,10 @@ std::string money_text(double value) {
     } else {
         d.n = 1, d.d[0] = '0';
     }
+    return money_text(d, value < 0);
+}
+
+std::string money_text(const rules::Digits& d, bool negative) {
     // The digits down to hundredths and the digit after them that decides the rounding, with
     // three places in front for a carry and the leading zeros. A double reaches 10^308, so
     // the whole part can have 309 digits.
@@ -96,7 +100,7 @@ std::string money_text(double value) {
     }
     const bool zero = std::all_of(begin, begin + len, [](char c) { return c == '0'; });
     std::string out;
-    if (value < 0 && !zero) out.push_back('-');
+    if (negative && !zero) out.push_back('-');
     out.append(begin, static_cast<std::size_t>(len - 2)).append(".").append(begin + len - 2, 2);
     return out;
 }

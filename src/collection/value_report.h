@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/records.h"
+#include "rules/decimal_digits.h"
 
 namespace quarvel::collection {
 
@@ -45,6 +46,9 @@ void add_file(ValueSums& grand, const ValueSums& file, Overflow overflow = Overf
 // precision (just below) show as 2.68 and 1.01. A finite value; a front end shows the others
 // and a figure too wide for its place in its own way.
 std::string money_text(double value);
+// The same rounding of a decimal given by its digits (at least one; "0" for zero) and sign:
+// what an amount worked out exactly in decimal, such as a value raised by a percentage, shows.
+std::string money_text(const rules::Digits& magnitude, bool negative);
 // That figure as a number, for the open formats: the double its text reads as. Not finite
 // stays as it is.
 double money_figure(double value);

@@ -89,11 +89,11 @@ void write_all(int fd, std::string_view bytes) {
     }
 }
 
-int escape_delay_from_environment() {
-    const char* text = std::getenv("ESCDELAY");
-    if (text == nullptr) return default_escape_delay_ms;
+int escape_delay_from(const std::optional<std::string>& setting) {
+    if (!setting) return default_escape_delay_ms;
     int value = 0;
-    const char* end = text + std::strlen(text);
+    const char* text = setting->c_str();
+    const char* end = text + setting->size();
     const auto [stop, ec] = std::from_chars(text, end, value);
     if (ec != std::errc{} || stop != end || value < 0 || value > 10000)
         return default_escape_delay_ms;
@@ -112,11 +112,6 @@ bool codeset_is_utf8() {
 bool take_character_locale() {
     std::setlocale(LC_CTYPE, "");
     return codeset_is_utf8();
-}
-
-bool no_color_asked() {
-    const char* value = std::getenv("NO_COLOR");
-    return value != nullptr && *value != '\0';
 }
 
 // How light a colour looks, by PC colour number: without colours, a cell is shown in reverse
@@ -396,7 +391,8 @@ void TerminalBackend::State::read_input() {
     caught_signal = SIGHUP;
 }
 
-TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
+TerminalBackend::TerminalBackend(const TerminalSettings& settings)
+    : state_(std::make_unique<State>()) {
     if (backend_exists) throw std::logic_error("a terminal backend is already open");
     State& s = *state_;
 
@@ -413,14 +409,13 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
     s.take_signals();
 
     s.utf8 = take_character_locale();
-    s.escape_delay_ms = escape_delay_from_environment();
+    s.escape_delay_ms = escape_delay_from(settings.escape_delay);
 
-    s.screen = newterm(nullptr, stdout, stdin);
+    s.screen = newterm(settings.term ? settings.term->c_str() : nullptr, stdout, stdin);
     if (s.screen == nullptr) {
         s.give_back_signals();
-        const char* term = std::getenv("TERM");
-        throw std::runtime_error(std::string("cannot use the terminal (TERM=") +
-                                 (term != nullptr ? term : "") + ")");
+        throw std::runtime_error("cannot use the terminal (TERM=" + settings.term.value_or("") +
+                                 ")");
     }
     // Until a screen has been suspended once, ncurses flushes its output after every cursor
     // move, so a frame leaves in dozens of small writes. Suspending it here, before anything
@@ -441,7 +436,7 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     curs_set(1);
-    if (has_colors() && !no_color_asked()) {
+    if (has_colors() && !settings.no_color) {
         start_color();
         // Pair 0, which ncurses goes back to at the end of every frame, becomes the terminal's
         // own colours: the reset is then one short sequence instead of a reset followed by
@@ -551,8 +546,8 @@ void TerminalBackend::report_clicks(bool on) {
     write_all(STDOUT_FILENO, on ? mouse_on : mouse_off);
 }
 
-std::unique_ptr<Backend> make_terminal_backend() {
-    return std::make_unique<TerminalBackend>();
+std::unique_ptr<Backend> make_terminal_backend(const TerminalSettings& settings) {
+    return std::make_unique<TerminalBackend>(settings);
 }
 
 void restore_terminal_now() {

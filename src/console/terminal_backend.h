@@ -4,10 +4,18 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "console/backend.h"
 
 namespace quarvel::console {
+
+// What the user set for the terminal; the program reads it and hands it over.
+struct TerminalSettings {
+    std::optional<std::string> term;          // TERM: the terminal type
+    bool no_color = false;                    // NO_COLOR: highlights in reverse video instead
+    std::optional<std::string> escape_delay;  // ESCDELAY: milliseconds, 0 to 10000
+};
 
 // Only one exists at a time: it owns the terminal and the SIGINT, SIGTERM, SIGHUP and
 // SIGWINCH handlers. The destructor puts the terminal back as it found it.
@@ -15,7 +23,7 @@ class TerminalBackend : public Backend {
   public:
     // Throws std::runtime_error when the terminal cannot be set up (no TERM, not a terminal,
     // a second backend).
-    TerminalBackend();
+    explicit TerminalBackend(const TerminalSettings& settings);
     ~TerminalBackend() override;
     TerminalBackend(const TerminalBackend&) = delete;
     TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -37,7 +45,7 @@ class TerminalBackend : public Backend {
     std::unique_ptr<State> state_;
 };
 
-std::unique_ptr<Backend> make_terminal_backend();
+std::unique_ptr<Backend> make_terminal_backend(const TerminalSettings& settings);
 
 // Puts the terminal back (mouse reporting off, normal mode) at once; for the program's exit
 // and error paths. Safe to call more than once and when no backend exists. A backend left

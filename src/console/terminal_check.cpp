@@ -4,8 +4,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-
 // clang-format off
 #include <ncurses.h>
 #include <term.h>
@@ -13,14 +11,13 @@
 
 namespace quarvel::console {
 
-std::string terminal_refusal() {
+std::string terminal_refusal(const std::optional<std::string>& term) {
     if (::isatty(STDIN_FILENO) == 0) return "standard input is not a terminal";
     if (::isatty(STDOUT_FILENO) == 0) return "standard output is not a terminal";
-    const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0') return "TERM is not set";
+    if (!term || term->empty()) return "TERM is not set";
     int status = 0;
-    if (setupterm(term, STDOUT_FILENO, &status) != OK) {
-        return std::string("TERM=") + term + " is not a terminal type known here";
+    if (setupterm(term->c_str(), STDOUT_FILENO, &status) != OK) {
+        return "TERM=" + *term + " is not a terminal type known here";
     }
     const auto has = [](const char* name) {
         const char* text = tigetstr(name);
@@ -31,7 +28,7 @@ std::string terminal_refusal() {
     };
     const bool able = has("cup") && has("clear");
     del_curterm(cur_term);
-    if (!able) return std::string("TERM=") + term + " cannot place the cursor or clear the screen";
+    if (!able) return "TERM=" + *term + " cannot place the cursor or clear the screen";
     return {};
 }
 

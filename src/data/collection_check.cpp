@@ -8,6 +8,7 @@
 #include <set>
 #include <span>
 
+#include "data/collection_change.h"
 #include "data/drive_folders.h"
 #include "data/failure.h"
 #include "data/file_names.h"
@@ -75,6 +76,7 @@ class Checker {
     Checker(FileSystem& fs, const std::string& dir) : fs_(fs), dir_(dir) {}
 
     std::vector<Finding> run(const std::vector<std::string>& drive_folders) {
+        check_journal();
         check_master();
         check_orphans();
         check_shared_names();
@@ -113,6 +115,18 @@ class Checker {
     void unreadable(const std::string& file, int description, const Failure& f) {
         add(FindingKind::unreadable, file, description, 0,
             shown(file) + " CANNOT BE READ: ERROR " + std::to_string(f.number));
+    }
+
+    void check_journal() {
+        const std::string journal(change_journal_name);
+        try {
+            const JournalState j = inspect_change_journal(fs_, dir_);
+            if (j.kind != JournalState::Kind::refused) return;
+            add(FindingKind::change_journal, journal, 0, 0,
+                "CHANGE JOURNAL " + journal + " CANNOT BE FOLLOWED: " + j.reason);
+        } catch (const Failure& e) {
+            unreadable(journal, 0, e);
+        }
     }
 
     void check_master() {
@@ -410,6 +424,8 @@ std::string_view kind_name(FindingKind kind) {
             return "same_file";
         case FindingKind::drive_name_taken:
             return "drive_name_taken";
+        case FindingKind::change_journal:
+            return "change_journal";
         case FindingKind::unusual_grade:
             return "unusual_grade";
         case FindingKind::case_twin:

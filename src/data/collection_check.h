@@ -30,6 +30,7 @@ enum class FindingKind {
     too_long,                // a file longer than 2147483647 bytes, which the program refuses
     same_file,               // two names of the collection that are one file (hard links)
     drive_name_taken,        // a coin file named as a drive folder in the collection folder
+    change_journal,          // a journal of a change that the next writer would refuse
     // Notes: what the screens can store and the program handles, but a collector may want
     // to know.
     unusual_grade,  // a grade the screens stored that is not two blanks or "01" to "70"
@@ -65,10 +66,12 @@ std::string_view kind_name(FindingKind kind);
 //
 // The master file's descriptions are those its length counts (as start-up counts them);
 // a description whose file-name field is all blanks or zero bytes names no file and is
-// checked only for a face value that is not finite. Findings come in a fixed order: the
-// master file, then each description in order with its coin file, then orphan files in
-// name order, then the names that are one file or differ only by case, then each drive.
-// An empty result means a clean collection.
+// checked only for a face value that is not finite. Findings come in a fixed order: a change
+// journal that cannot be followed, the master file, then each description in order with its
+// coin file, then orphan files in name order, then the names that are one file or differ
+// only by case, then each drive. A journal the next writer finishes or takes back is no
+// finding: it is a change under way or one that the next command completes. An empty result
+// means a clean collection.
 //
 // Failures of the file system (other than a file that is missing or is a link, which are
 // findings) are findings of kind `unreadable`; the check itself throws only for a

@@ -37,6 +37,7 @@ CollectionFiles::CollectionFiles(FileSystem& fs, const std::string& dir,
         add(path_in(dir, name), name == master_file_name ? "the collection's master file"
                                                          : "the collection's " + std::string(name));
     }
+    collection_folder_ = fs_.identity(path_in(dir, "."));
     const std::string master = path_in(dir, master_file_name);
     if (fs_.kind(master) == FileKind::regular) {
         RecordFile file(fs_, master, description_size, Access::read_only);
@@ -64,6 +65,8 @@ std::optional<std::string> CollectionFiles::use_of(const std::string& path) cons
     if (!folder) return std::nullopt;
     const auto named = names_.find({*folder, folded(base_name(path))});
     if (named != names_.end()) return named->second;
+    if (folder == collection_folder_ && is_change_scratch_name(base_name(path)))
+        return "a scratch file of a change to the collection";
     // A drive folder holds the archives and nothing else.
     const auto drive = drives_.find(*folder);
     if (drive != drives_.end()) return "a file in " + drive->second;

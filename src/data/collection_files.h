@@ -13,7 +13,7 @@
 
 namespace quarvel::data {
 
-// The master file, the scratch and backup names beside it, every coin file a description
+// The master file, the scratch, journal and backup names beside it, every coin file a description
 // names, and the drive folders with what they hold, as they are when this is made. Compared
 // by identity, so another spelling, a link or a second name of one of them is caught, and
 // for a name not made yet by its folder's identity and its name (capitals and small letters
@@ -40,6 +40,7 @@ class CollectionFiles {
     std::map<FileIdentity, std::string> files_;
     std::map<std::pair<FileIdentity, std::string>, std::string> names_;
     std::map<FileIdentity, std::string> drives_;
+    std::optional<FileIdentity> collection_folder_;
 };
 
 }  // namespace quarvel::data

@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "data/file_system.h"
+#include "data/settings.h"
 
 namespace quarvel::data {
 
 // The settings used when QUARVEL_DRIVE_A and QUARVEL_DRIVE_B are not set: folders of these
 // names inside the collection folder.
-inline constexpr std::string_view default_drive_folders[] = {"A", "B"};
+inline constexpr std::string_view default_drive_folders[] = {default_drive_a, default_drive_b};
 
 // What a drive folder holds: the archive index, and each archived coin file's copy under its
 // name and this extension.

@@ -47,18 +47,36 @@ bool is_plain_name(std::string_view name) {
     return true;
 }
 
+namespace {
+
+// Without regard to case: in a folder that ignores it (a FAT stick, say), "coinmstr" is the
+// master file itself.
+bool same_letter(char typed, char reserved) {
+    return (typed >= 'a' && typed <= 'z' ? static_cast<char>(typed - 'a' + 'A') : typed) ==
+           reserved;
+}
+
+}  // namespace
+
+bool is_change_scratch_name(std::string_view name) {
+    constexpr std::size_t most_digits = 9;
+    if (name.size() <= change_scratch_prefix.size() ||
+        name.size() > change_scratch_prefix.size() + most_digits)
+        return false;
+    const std::string_view head = name.substr(0, change_scratch_prefix.size());
+    if (!std::equal(head.begin(), head.end(), change_scratch_prefix.begin(),
+                    change_scratch_prefix.end(), same_letter))
+        return false;
+    const std::string_view number = name.substr(change_scratch_prefix.size());
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool is_reserved_name(std::string_view name) {
-    // Without regard to case: in a folder that ignores it (a FAT stick, say), "coinmstr" is
-    // the master file itself.
-    const auto same = [](char typed, char reserved) {
-        return (typed >= 'a' && typed <= 'z' ? static_cast<char>(typed - 'a' + 'A') : typed) ==
-               reserved;
-    };
     for (std::string_view reserved : reserved_names) {
-        if (std::equal(name.begin(), name.end(), reserved.begin(), reserved.end(), same))
+        if (std::equal(name.begin(), name.end(), reserved.begin(), reserved.end(), same_letter))
             return true;
     }
-    return false;
+    return is_change_scratch_name(name);
 }
 
 void require_plain_name(std::string_view name) {

@@ -128,13 +128,20 @@ inline constexpr char master_scratch_name[] = "COINMSTR.NEW";  // the master fil
 inline constexpr char master_backup_name[] = "COINMSTR.BAK";
 // An archive index being rebuilt, in its drive folder.
 inline constexpr char index_scratch_name[] = "COINMSTR.TMP";
-inline constexpr std::string_view reserved_names[] = {master_file_name, coin_scratch_name,
+// The journal of a change of several files at once (data/collection_change.h).
+inline constexpr char change_journal_name[] = "COINMSTR.JNL";
+inline constexpr std::string_view reserved_names[] = {master_file_name,    coin_scratch_name,
                                                       master_scratch_name, master_backup_name,
-                                                      index_scratch_name};
+                                                      index_scratch_name,  change_journal_name};
+// The scratch files of such a change, in the collection folder and its drive folders, are
+// this prefix and a number ("COINMSTR.J1"); they are reserved names too.
+inline constexpr std::string_view change_scratch_prefix = "COINMSTR.J";
+bool is_change_scratch_name(std::string_view name);
 
 // A name from a data file or the keyboard is used as a coin-file name only when it is a
 // plain name in its folder: not empty, no "/", no NUL, not "." or "..", and none of the
-// reserved names above in any mix of capitals and small letters.
+// reserved names above (a change's scratch names included) in any mix of capitals and small
+// letters.
 bool is_plain_name(std::string_view name);
 bool is_reserved_name(std::string_view name);
 // Throws Failure 64 (bad file name) unless `name` is plain; the one check every function

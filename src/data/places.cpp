@@ -1,20 +1,9 @@
-// The folders named by the environment, read once per question so a test can give its own.
+// The folders named by the settings, worked out on each question so a test can give its own.
 #include "data/places.h"
-
-#include <cstdlib>
 
 #include "data/failure.h"
 
 namespace quarvel::data {
-
-Environment process_environment() {
-    return [](std::string_view name) -> std::optional<std::string> {
-        const char* v = std::getenv(std::string(name).c_str());
-        if (v == nullptr || *v == '\0') return std::nullopt;
-        return std::string(v);
-    };
-}
-
 namespace {
 
 std::string without_trailing_slashes(std::string folder) {
@@ -24,12 +13,9 @@ std::string without_trailing_slashes(std::string folder) {
 
 }  // namespace
 
-std::string data_home(const Environment& env) {
-    // A relative value would make the folder depend on where the program was started.
-    if (const auto xdg = env("XDG_DATA_HOME"); xdg && xdg->front() == '/')
-        return without_trailing_slashes(*xdg);
-    if (const auto home = env("HOME"); home && home->front() == '/')
-        return without_trailing_slashes(*home) + "/.local/share";
+std::string data_home(const Settings& settings) {
+    if (settings.data_home) return without_trailing_slashes(*settings.data_home);
+    if (settings.home) return without_trailing_slashes(*settings.home) + "/.local/share";
     throw Failure{0,
                   0,
                   {},
@@ -37,25 +23,50 @@ std::string data_home(const Environment& env) {
                   "absolute folder"};
 }
 
-std::string data_folder(const Environment& env) {
-    return data_home(env) + "/quarvel";
+std::string data_folder(const Settings& settings) {
+    return data_home(settings) + "/quarvel";
 }
 
-std::string backups_root(const Environment& env) {
-    return data_home(env) + "/quarvel-backups";
+std::string backups_root(const Settings& settings) {
+    return data_home(settings) + "/quarvel-backups";
 }
 
-std::string terminal_folder(const Environment& env,
-                            const std::function<bool(const std::string& folder)>& holds_master) {
-    if (holds_master(".")) return ".";
-    if (const auto named = env("QUARVEL_DATA")) return *named;
+std::string gates_folder(const Settings& settings) {
+    if (settings.state_home)
+        return without_trailing_slashes(*settings.state_home) + "/quarvel/locks";
+    if (settings.home)
+        return without_trailing_slashes(*settings.home) + "/.local/state/quarvel/locks";
+    return {};
+}
+
+CollectionChoice choose_collection(const Settings& settings,
+                                   const std::function<bool(const std::string& folder)>& holds) {
+    CollectionChoice choice{".", true, {{"the current folder", "."}}};
+    if (holds(".")) return choice;
+    if (settings.named_collection) {
+        choice.looked.emplace_back("$QUARVEL_DATA", *settings.named_collection);
+        choice.folder = *settings.named_collection;
+        choice.found = holds(choice.folder);
+        return choice;
+    }
     try {
-        std::string usual = data_folder(env);
-        if (holds_master(usual)) return usual;
+        std::string usual = data_folder(settings);
+        choice.looked.emplace_back("the data folder", usual);
+        if (holds(usual)) {
+            choice.folder = std::move(usual);
+            return choice;
+        }
     } catch (const Failure&) {
         // No home folder: nowhere else to look.
     }
-    return ".";
+    choice.found = false;
+    return choice;
+}
+
+bool holds_master(FileSystem& fs, const std::string& folder) {
+    const std::string master = path_in(folder == "." ? "" : folder, master_file_name);
+    return folder == "." ? fs.kind(master) != FileKind::missing
+                         : fs.kind(master) == FileKind::regular;
 }
 
 }  // namespace quarvel::data

@@ -6,13 +6,14 @@
 
 #include "console/printer.h"
 #include "data/file_system.h"
+#include "data/settings.h"
 #include "shell/log.h"
 
 namespace quarvel::shell {
 
 struct Settings;
 
-inline constexpr const char* default_printer_file = "PRINTER.TXT";
+inline constexpr const char* default_printer_file = data::default_printer_file;
 
 // "|command" pipes each job to the command. A path the user set is appended to as it
 // stands: a link is followed, a device or a FIFO with a reader is written to. The default

@@ -13,13 +13,14 @@
 #include "data/file_system.h"
 #include "data/record_file.h"
 #include "data/records.h"
+#include "data/settings.h"
 #include "shell/log.h"
 
 namespace quarvel::shell {
 
 struct Settings {
-    std::string drive_a = "A";  // folders that stand for drives A: and B:
-    std::string drive_b = "B";
+    std::string drive_a = data::default_drive_a;  // folders that stand for drives A: and B:
+    std::string drive_b = data::default_drive_b;
     // QUARVEL_PRINTER as the user set it; empty for PRINTER.TXT in the collection folder.
     std::string printer;
     console::Charset printer_charset = console::Charset::utf8;

@@ -15,6 +15,7 @@
 #include "backups/rotation.h"
 #include "backups/sha256.h"
 #include "cli/import.h"
+#include "cli/revalue.h"
 #include "collection/snapshot.h"
 
 namespace quarvel::testing {
@@ -277,6 +278,26 @@ TEST_F(ImportBackupsTest, AnImportIsBackedUpBeforeAndAfterItsChangeOnly) {
     EXPECT_EQ(import("000001A1,,,,,,1859,,XX,,1,2,1\n"), cli::status::data_error);
     EXPECT_EQ(dated().size(), 3u);
     EXPECT_EQ(err.str().find("backing up"), std::string::npos) << err.str();
+}
+
+TEST_F(ImportBackupsTest, RevalueIsBackedUpBeforeAndAfterItsChangeOnly) {
+    cli::RevalueOptions o;
+    o.percent = "10";
+    o.dry_run = true;
+    ASSERT_EQ(cli::run_revalue(context(), o), 0) << err.str();
+    EXPECT_TRUE(dated().empty());
+    o.dry_run = false;
+    const std::string coins_before = backups::sha256_hex(read_bytes(dir / "000001A1"));
+    ASSERT_EQ(cli::run_revalue(context(), o), 0) << err.str();
+    const std::vector<backups::DatedBackup> found = dated();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].made_by, backups::MadeBy::revalue);
+    EXPECT_EQ(found[1].made_by, backups::MadeBy::before_change);
+    for (const backups::Listed& f : backups::read_manifest_summary(*real_fs, found[1].path).files) {
+        if (f.name == "000001A1") {
+            EXPECT_EQ(f.sum, coins_before);
+        }
+    }
 }
 
 TEST_F(ImportBackupsTest, ABackupsFolderThatCannotBeUsedMakesImportChangeNothing) {

@@ -152,7 +152,7 @@ TEST(Places, TheEnvironmentNamesTheFolders) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data_home);
-        const auto env = env_of(c.vars);
+        const data::Settings env = data::read_settings(env_of(c.vars));
         if (*c.data_home == '\0') {
             EXPECT_THROW(data::data_home(env), data::Failure);
             continue;
@@ -163,38 +163,108 @@ TEST(Places, TheEnvironmentNamesTheFolders) {
     }
 }
 
-TEST(Places, TheTerminalProgramLooksHereThenWhereItIsToldThenInTheDataFolder) {
+// A writer and the readers beside it must agree on the gate; a relative folder would move
+// with the current one, so none is used.
+TEST(Places, TheReadersGatesLiveInTheStateFolder) {
+    struct Case {
+        std::map<std::string, std::string> vars;
+        const char* gates;  // empty: none
+    };
+    const Case cases[] = {
+        {{{"XDG_STATE_HOME", "/x/state/"}, {"HOME", "/home/ann"}}, "/x/state/quarvel/locks"},
+        {{{"XDG_STATE_HOME", "state"}, {"HOME", "/home/ann/"}},
+         "/home/ann/.local/state/quarvel/locks"},
+        {{{"XDG_STATE_HOME", "state"}, {"HOME", "ann"}}, ""},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gates);
+        EXPECT_EQ(data::gates_folder(data::read_settings(env_of(c.vars))), c.gates);
+    }
+}
+
+TEST(Places, EveryCommandLooksHereThenWhereItIsToldThenInTheDataFolder) {
+    using Looked = std::vector<std::pair<std::string, std::string>>;
     struct Case {
         bool here;                         // the current folder holds a COINMSTR
         std::optional<std::string> named;  // QUARVEL_DATA
+        bool in_named;                     // that folder holds a collection
         bool in_data_folder;               // the data folder holds a collection
-        std::string expected;
+        std::string folder;
+        bool found;
+        std::vector<std::string> looked;  // what the message names, in order
     };
     const std::string data = "/x/data/quarvel";
-    const Case cases[] = {
-        {true, "/coins", true, "."},
-        {false, "/coins", true, "/coins"},
-        {false, std::nullopt, true, data},
-        {false, std::nullopt, false, "."},
-        // The variable is taken as named, even where no collection is yet: the
-        // missing-master dialogue asks there.
-        {false, "/coins", false, "/coins"},
+    const std::vector<Case> cases = {
+        {true, "/coins", true, true, ".", true, {"the current folder"}},
+        {false, "/coins", true, true, "/coins", true, {"the current folder", "$QUARVEL_DATA"}},
+        {false, std::nullopt, false, true, data, true, {"the current folder", "the data folder"}},
+        {false, std::nullopt, false, false, ".", false, {"the current folder", "the data folder"}},
+        // The variable is taken as named, even where no collection is yet: the terminal
+        // program's missing-master dialogue asks there, a subcommand says it found none, and
+        // neither goes on to the data folder, which the user did not mean.
+        {false, "/coins", false, true, "/coins", false, {"the current folder", "$QUARVEL_DATA"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
+        SCOPED_TRACE(c.folder + (c.named ? " named " + *c.named : ""));
         std::map<std::string, std::string> vars = {{"XDG_DATA_HOME", "/x/data"}};
         if (c.named) vars["QUARVEL_DATA"] = *c.named;
-        std::vector<std::string> asked;
-        const std::string chosen =
-            data::terminal_folder(env_of(vars), [&](const std::string& folder) {
-                asked.push_back(folder);
-                return folder == "." ? c.here : folder == data && c.in_data_folder;
+        const data::CollectionChoice choice = data::choose_collection(
+            data::read_settings(env_of(vars)), [&](const std::string& folder) {
+                if (folder == ".") return c.here;
+                if (c.named && folder == *c.named) return c.in_named;
+                return folder == data && c.in_data_folder;
             });
-        EXPECT_EQ(chosen, c.expected);
-        EXPECT_EQ(asked.front(), ".");
+        EXPECT_EQ(choice.folder, c.folder);
+        EXPECT_EQ(choice.found, c.found);
+        std::vector<std::string> looked;
+        for (const auto& [what, folder] : choice.looked) looked.push_back(what);
+        EXPECT_EQ(looked, c.looked);
     }
     // No home folder: the current folder, with no failure.
-    EXPECT_EQ(data::terminal_folder(env_of({}), [](const std::string&) { return false; }), ".");
+    const data::CollectionChoice nowhere = data::choose_collection(
+        data::read_settings(env_of({})), [](const std::string&) { return false; });
+    EXPECT_EQ(nowhere.folder, ".");
+    EXPECT_FALSE(nowhere.found);
+    EXPECT_EQ(nowhere.looked, (Looked{{"the current folder", "."}}));
+}
+
+// Here any COINMSTR is the collection (what it is, the command that opens it says); in
+// another folder only a regular one chooses it, so a planted link or folder does not.
+using PlacesTest = CliTest;
+TEST_F(PlacesTest, OnlyARegularMasterFileChoosesAnotherFolder) {
+    const std::filesystem::path there = root / "there";
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& master)> make;
+        bool chosen_here;
+        bool chosen_there;
+    };
+    const std::vector<Case> cases = {
+        {"none", [](const std::filesystem::path&) {}, false, false},
+        {"a file", [&](const std::filesystem::path& m) { write_bytes(m, "x"); }, true, true},
+        {"a link to a file",
+         [&](const std::filesystem::path& m) {
+             write_bytes(root / "elsewhere", "x");
+             std::filesystem::create_symlink(root / "elsewhere", m);
+         },
+         true, false},
+        {"a folder", [](const std::filesystem::path& m) { std::filesystem::create_directory(m); },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(there);
+        std::filesystem::remove(root / "elsewhere");
+        std::filesystem::create_directory(there);
+        c.make(there / "COINMSTR");
+        EXPECT_EQ(data::holds_master(*real_fs, there.string()), c.chosen_there);
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(there);
+        const bool here = data::holds_master(*real_fs, ".");
+        std::filesystem::current_path(before);
+        EXPECT_EQ(here, c.chosen_here);
+    }
 }
 
 TEST_F(BackupsFolderTest, AQuitBackupIsMadeReadBackAndTheEleventhRemovesTheOldest) {

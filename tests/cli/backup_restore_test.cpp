@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "backups/backup_reader.h"
+#include "backups/gzip_inflate.h"
 #include "backups/sha256.h"
 #include "cli/backup.h"
 #include "cli/check.h"
@@ -18,6 +19,7 @@
 #include "data/drive_folders.h"
 #include "support/case_folding_file_system.h"
 #include "support/harness.h"
+#include "support/large_collection.h"
 
 namespace quarvel::testing {
 namespace {
@@ -340,15 +342,31 @@ TEST_F(BackupRestoreTest, ACoinFileWhereADriveFolderWouldBeIsTakenAndFoundByChec
 }
 
 TEST_F(BackupRestoreTest, TheGzipStreamEndsTheFileAndUnpacksByHand) {
-    ASSERT_EQ(backup(), 0) << err.str();
-    if (!have("gzip") || !have("tar") || !have("sha256sum"))
-        GTEST_SKIP() << "no gzip, tar or sha256sum";
-    // gzip -tv exits 2 for zeros after the stream ("trailing zero bytes ignored").
-    EXPECT_EQ(shell("gzip -tv " + in_quotes(backup_path()) + " 2>/dev/null"), 0);
-    const fs::path by_hand = root / "by-hand";
-    fs::create_directories(by_hand);
-    ASSERT_EQ(shell("cd " + in_quotes(by_hand) + " && tar xzf " + in_quotes(backup_path())), 0);
-    EXPECT_EQ(shell("cd " + in_quotes(by_hand) + " && sha256sum --quiet -c SHA256SUMS"), 0);
+    // One gzip member, and (2.4 MB of records) several, compressed side by side.
+    for (const std::size_t members : {1, 5}) {
+        SCOPED_TRACE(members);
+        if (members > 1) {
+            fs::remove(dir / "000001A1");
+            write_large_collection(dir, 2, 30000);
+        }
+        fs::remove(backup_path());
+        ASSERT_EQ(backup(), 0) << err.str();
+        const auto in_gzip = gzip_members_of(read_bytes(backup_path()));
+        ASSERT_TRUE(in_gzip);
+        EXPECT_EQ(in_gzip->size(), members);
+        const fs::path restored = root / ("restored-" + std::to_string(members));
+        ASSERT_EQ(cli::run_restore(context(restored), {backup_path()}), 0) << err.str();
+        EXPECT_TRUE(snapshot(restored) == snapshot());
+
+        if (!have("gzip") || !have("tar") || !have("sha256sum"))
+            GTEST_SKIP() << "no gzip, tar or sha256sum";
+        // gzip -tv exits 2 for zeros after the stream ("trailing zero bytes ignored").
+        EXPECT_EQ(shell("gzip -tv " + in_quotes(backup_path()) + " 2>/dev/null"), 0);
+        const fs::path by_hand = root / ("by-hand-" + std::to_string(members));
+        fs::create_directories(by_hand);
+        ASSERT_EQ(shell("cd " + in_quotes(by_hand) + " && tar xzf " + in_quotes(backup_path())), 0);
+        EXPECT_EQ(shell("cd " + in_quotes(by_hand) + " && sha256sum --quiet -c SHA256SUMS"), 0);
+    }
 }
 
 // Another backup to the same name finishes between this one's look at the name and the end.

@@ -7,35 +7,6 @@
 namespace quarvel::testing {
 namespace {
 
-// The subcommands read the process's environment; this one points it into the test's root.
-class BackupCommandsTest : public BackupsFolderTest {
-  public:
-    void SetUp() override {
-        BackupsFolderTest::SetUp();
-        if (const char* v = std::getenv("XDG_DATA_HOME")) saved_ = v;
-        ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_) {
-            ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_DATA_HOME");
-        }
-    }
-    int run(std::vector<std::string> args) {
-        args.insert(args.begin(), "quarvel");
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        out.str(""), err.str("");
-        const cli::Run no_terminal = [](cli::Context&) { return 99; };
-        return cli::run_command_line(static_cast<int>(argv.size()), argv.data(), no_terminal, out,
-                                     err);
-    }
-
-  private:
-    std::optional<std::string> saved_;
-};
-
 TEST_F(BackupCommandsTest, BackupWritesIntoTheBackupsFolderAndRestoreLatestFindsIt) {
     const std::string here = std::filesystem::current_path().string();
     ASSERT_EQ(run({"--data", dir.string(), "backup"}), 0) << err.str();

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -32,8 +35,8 @@ class CommandLineTest : public SessionTest {
             terminal_dir = ctx.data_dir;
             return 7;
         };
-        return cli::run_command_line(static_cast<int>(argv.size()), argv.data(), terminal, out,
-                                     err);
+        return cli::run_command_line(static_cast<int>(argv.size()), argv.data(), terminal, out, err,
+                                     data::fixed_environment(vars));
     }
     int lines(const std::string& text) const {
         return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -41,6 +44,8 @@ class CommandLineTest : public SessionTest {
 
     std::ostringstream out, err;
     std::optional<std::string> terminal_dir;
+    // The environment the command line reads: none of the user's.
+    std::map<std::string, std::string, std::less<>> vars;
 };
 
 TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
@@ -50,7 +55,9 @@ TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
         std::string out_holds;  // empty: stdout stays empty
         int err_lines;
         std::optional<std::string> terminal_dir;
+        std::string usage = {};  // the usage line a usage error ends with
     };
+    const std::string general = "usage: quarvel [--data DIR] [init|";
     const std::vector<Case> cases = {
         {{}, 7, "", 0, "."},
         {{"--data", "."}, 7, "", 0, "."},
@@ -59,14 +66,44 @@ TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
         {{"-h"}, 0, "--data DIR", 0, std::nullopt},
         {{"--version"}, 0, "quarvel 1.1\n", 0, std::nullopt},
         {{"init", "--help"}, 0, "quarvel init", 0, std::nullopt},
-        {{"--bogus"}, 2, "", 2, std::nullopt},
-        {{"extra"}, 2, "", 2, std::nullopt},
-        {{"--data"}, 2, "", 2, std::nullopt},
-        {{"init", "a", "b"}, 2, "", 2, std::nullopt},
-        {{"export", "--format", "xml"}, 2, "", 2, std::nullopt},
-        {{"stats", "--format", "1"}, 2, "", 2, std::nullopt},
-        {{"search"}, 2, "", 2, std::nullopt},
-        {{"import"}, 2, "", 2, std::nullopt},
+        {{"--bogus"}, 2, "", 2, std::nullopt, general},
+        {{"extra"}, 2, "", 2, std::nullopt, general},
+        {{"--data"}, 2, "", 2, std::nullopt, general},
+        // A subcommand's mistake shows that subcommand's own usage.
+        {{"init", "a", "b"}, 2, "", 2, std::nullopt, "usage: quarvel [--data DIR] init [DIR]  ("},
+        {{"export", "--format", "xml"},
+         2,
+         "",
+         2,
+         std::nullopt,
+         "usage: quarvel [--data DIR] export [--format FORMAT] [-o FILE] [--with-blank] [--force] "
+         "[FILENAME...]  (quarvel export --help for more)"},
+        {{"stats", "--format", "1"}, 2, "", 2, std::nullopt, "usage: quarvel [--data DIR] stats "},
+        {{"search"},
+         2,
+         "",
+         2,
+         std::nullopt,
+         "usage: quarvel [--data DIR] search [--grade-below NN]"},
+        {{"import"},
+         2,
+         "",
+         2,
+         std::nullopt,
+         "usage: quarvel [--data DIR] import [--into FILENAME]"},
+        {{"needed"},
+         2,
+         "",
+         2,
+         std::nullopt,
+         "usage: quarvel [--data DIR] needed --below GRADE [--face-value V]"},
+        // Found by the command itself, after the command line parsed.
+        {{"restore", "x.tar.gz"},
+         2,
+         "",
+         2,
+         std::nullopt,
+         "usage: quarvel [--data DIR] restore [--latest] [--from DIR] [ARCHIVE]  ("},
         {{"import", "--help"},
          0,
          "header names a file column, even when every row leaves it empty",
@@ -75,8 +112,13 @@ TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
         {{"completion", "bash"}, 0, "complete -F _quarvel quarvel\n", 0, std::nullopt},
         {{"completion", "zsh"}, 0, "#compdef quarvel\n", 0, std::nullopt},
         {{"completion", "fish"}, 0, "complete -c quarvel -f\n", 0, std::nullopt},
-        {{"completion", "tcsh"}, 2, "", 2, std::nullopt},
-        {{"completion"}, 2, "", 2, std::nullopt},
+        {{"completion", "tcsh"},
+         2,
+         "",
+         2,
+         std::nullopt,
+         "usage: quarvel [--data DIR] completion SHELL"},
+        {{"completion"}, 2, "", 2, std::nullopt, "usage: quarvel [--data DIR] completion SHELL"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -90,8 +132,7 @@ TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
         }
         EXPECT_EQ(lines(err.str()), c.err_lines) << err.str();
         if (c.err_lines > 0) {
-            EXPECT_NE(err.str().find("\nusage: quarvel [--data DIR] [init"), std::string::npos)
-                << err.str();
+            EXPECT_NE(err.str().find("\n" + c.usage), std::string::npos) << err.str();
         }
         EXPECT_EQ(terminal_dir, c.terminal_dir);
     }
@@ -233,6 +274,97 @@ TEST(EndedByFailure, SaysThePathTheReasonAndTheNumber) {
          "quarvel: ended by a failure: No such file or directory (error 71)"},
     };
     for (const Case& c : cases) EXPECT_EQ(cli::ended_by_failure(c.error), c.want);
+}
+
+// Without --data every command that reads or changes a collection takes the terminal
+// program's folder: here when it holds a COINMSTR, else $QUARVEL_DATA, else the data folder
+// when it holds one; and a command that finds none says where it looked.
+TEST_F(CommandLineTest, WithoutDataEveryCommandTakesTheOneFolder) {
+    const std::string here = std::filesystem::current_path().string();
+    const std::string home = (dir / "home").string();
+    const std::string data_folder = home + "/.local/share/quarvel";
+    const std::string named = (dir / "named").string();
+    const std::string csv = (dir / "coins.csv").string();
+    {
+        std::ofstream f(csv);
+        f << "file,denomination,series,face_value,first_year,date,variety,grade,quantity,value,"
+             "cost\n,CENT,LINCOLN,.01,1909,1909,VDB,65,1,2.5,1\n";
+    }
+    vars = {{"HOME", home}};
+    const std::string nowhere = "quarvel stats: no collection in the current folder (" + here +
+                                ") or in the data folder (" + data_folder +
+                                "); quarvel init DIR makes one\n";
+    EXPECT_EQ(run_cli({"stats"}), cli::status::io_error);
+    EXPECT_EQ(err.str(), nowhere);
+
+    ASSERT_EQ(run_cli({"init", data_folder}), 0) << err.str();
+    EXPECT_EQ(run_cli({"import", csv}), 0) << err.str();
+    EXPECT_EQ(out.str(),
+              "added 1 record to 0000001A (new: CENT, LINCOLN)\n1 record imported into " +
+                  data_folder + "\n");
+
+    // A named folder wins over the data folder, and is not left for it when it holds nothing.
+    vars["QUARVEL_DATA"] = named;
+    EXPECT_EQ(run_cli({"stats"}), cli::status::io_error);
+    EXPECT_EQ(err.str(), "quarvel stats: no collection in the current folder (" + here +
+                             ") or in $QUARVEL_DATA (" + named + "); quarvel init DIR makes one\n");
+    ASSERT_EQ(run_cli({"init", named}), 0) << err.str();
+    EXPECT_EQ(run_cli({"search", "1909"}), 0) << err.str();
+    EXPECT_NE(out.str().find("0 records"), std::string::npos) << out.str();
+    EXPECT_EQ(run_cli({"import", csv}), 0) << err.str();
+    EXPECT_NE(out.str().find("imported into " + named + "\n"), std::string::npos) << out.str();
+
+    // restore --latest takes the backups of the same folder; the new folder is --data's.
+    EXPECT_EQ(run_cli({"backup"}), 0) << err.str();
+    EXPECT_EQ(run_cli({"restore", "--latest", "--data", (dir / "restored").string()}), 0)
+        << err.str();
+    EXPECT_EQ(read_bytes("restored/0000001A"), read_bytes("named/0000001A"));
+    // The backups before and after the import and the one asked for, the file the import
+    // added, then the line of the space the folder takes.
+    EXPECT_EQ(run_cli({"backups"}), 0) << err.str();
+    EXPECT_EQ(lines(out.str()), 5) << out.str();
+
+    // A collection here is taken before both.
+    ASSERT_EQ(run_cli({"init"}), 0) << err.str();
+    EXPECT_EQ(run_cli({"stats", "--format", "csv"}), 0) << err.str();
+    EXPECT_EQ(out.str().find("LINCOLN"), std::string::npos) << out.str();
+    EXPECT_EQ(run_cli({"--data", named, "stats", "--format", "csv"}), 0) << err.str();
+    EXPECT_NE(out.str().find("LINCOLN"), std::string::npos) << out.str();
+}
+
+// init says how to make the new collection the default of every command, and its last line
+// names the folder.
+TEST_F(CommandLineTest, InitSaysHowToMakeItTheDefault) {
+    const std::string home = (dir / "home").string();
+    struct Case {
+        std::string folder;
+        std::optional<std::string> named;
+        std::string last_line;
+    };
+    const std::string coins = (dir / "my coins").string();
+    const std::vector<Case> cases = {
+        {(dir / "plain").string(), std::nullopt,
+         "To make it the default of every quarvel command, add this line to ~/.profile: export "
+         "QUARVEL_DATA=" +
+             (dir / "plain").string()},
+        {coins, std::nullopt,
+         "To make it the default of every quarvel command, add this line to ~/.profile: export "
+         "QUARVEL_DATA='" +
+             coins + "'"},
+        {home + "/.local/share/quarvel", std::nullopt,
+         home + "/.local/share/quarvel is your data folder: every quarvel command started in a "
+                "folder without a collection takes it"},
+        {(dir / "named").string(), (dir / "named").string(),
+         "QUARVEL_DATA names " + (dir / "named").string() +
+             ": every quarvel command started elsewhere takes it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        vars = {{"HOME", home}};
+        if (c.named) vars["QUARVEL_DATA"] = *c.named;
+        ASSERT_EQ(run_cli({"init", c.folder}), 0) << err.str();
+        EXPECT_EQ(out.str(), "New empty collection in " + c.folder + "\n" + c.last_line + "\n");
+    }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // every way a command or Quit ends, shows it escaped and stays one line.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -25,16 +24,11 @@ constexpr char escaped[] = "coins\\x1B]0;owned\\x07\\x1B[2J\\x0D\\x0Aquarvel: fo
 
 class HostileNameTest : public CliTest {
   protected:
-    HostileNameTest() : folder(root / hostile) {
-        if (const char* v = std::getenv("XDG_DATA_HOME")) saved_ = v;
-        ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
-    }
-    ~HostileNameTest() override {
-        if (saved_) {
-            ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_DATA_HOME");
-        }
+    HostileNameTest() : folder(root / hostile) {}
+    // The environment the command line reads: the data folder in the test's root, none of
+    // the user's.
+    data::Environment env() const {
+        return data::fixed_environment({{"XDG_DATA_HOME", (root / "xdg").string()}});
     }
     int run(std::vector<std::string> args) {
         args.insert(args.begin(), "quarvel");
@@ -46,8 +40,8 @@ class HostileNameTest : public CliTest {
             auto lock = ctx.lock();
             return 0;
         };
-        return cli::run_command_line(static_cast<int>(argv.size()), argv.data(), terminal, out,
-                                     err);
+        return cli::run_command_line(static_cast<int>(argv.size()), argv.data(), terminal, out, err,
+                                     env());
     }
     // What was said names the folder escaped, holds no byte a terminal acts on but the ends
     // of its lines, and no line of it is the forged one.
@@ -62,9 +56,6 @@ class HostileNameTest : public CliTest {
     }
 
     std::filesystem::path folder;
-
-  private:
-    std::optional<std::string> saved_;
 };
 
 TEST_F(HostileNameTest, EveryMessageNamingTheFolderShowsItEscaped) {
@@ -128,10 +119,7 @@ TEST_F(HostileNameTest, EveryMessageNamingTheFolderShowsItEscaped) {
 TEST_F(HostileNameTest, TheQuitBackupsMessagesShowTheFolderEscaped) {
     std::filesystem::create_directory(folder);
     write_master({description(1, "SMALL CENT", "INDIAN HEAD", 1, "1859", "000001A1")}, folder);
-    const data::Environment env = [this](std::string_view name) -> std::optional<std::string> {
-        if (name == "XDG_DATA_HOME") return (root / "xdg").string();
-        return std::nullopt;
-    };
+    const data::Environment env = this->env();
     const backups::Job job{folder.string(), fs,
                            [this](const std::string& line) { err << line << '\n'; }};
     const backups::QuitBackup made =

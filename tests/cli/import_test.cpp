@@ -298,7 +298,8 @@ TEST_F(ImportTest, AnImportRunTwiceIsCaughtAndWritesNothing) {
     EXPECT_EQ(out.str(),
               "added 1 record to 000001A1\n"
               "added 2 records to 000025A1 (by its description: QUARTER, WASHINGTON)\n"
-              "3 records imported\n");
+              "3 records imported into " +
+                  dir.string() + "\n");
     EXPECT_EQ(read_bytes(dir / "000025A1").size(), 4u * 40);
 }
 
@@ -562,7 +563,8 @@ TEST_F(ImportTest, NamesInMessagesShowTheirCharacters) {
     o.into = "\u00C9CU\\";
     ASSERT_EQ(import_text("date,variety,grade,quantity,value,cost\n1701,,,1,1,1\n", o), 0)
         << err.str();
-    EXPECT_EQ(out.str(), "added 1 record to \u00C9CU\\\\\n1 record imported\n");
+    EXPECT_EQ(out.str(),
+              "added 1 record to \u00C9CU\\\\\n1 record imported into " + dir.string() + "\n");
 }
 
 TEST_F(ImportTest, AFailureNamesItsFileWithoutItsControlBytes) {

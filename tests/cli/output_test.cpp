@@ -361,7 +361,8 @@ TEST_F(OutputTest, TheCollectionsOwnFilesAreRefusedUnderAnyName) {
     fs::create_hard_link(dir / "000001A1", root / "second-name");
     fs::create_hard_link(dir / "COINMSTR", root / "master-too");
     fs::create_symlink(dir / "COINMSTR", root / "points-at-master");
-    ::setenv("QUARVEL_PRINTER", (root / "printer.out").c_str(), 1);
+    const data::Environment printer_set =
+        data::fixed_environment({{"QUARVEL_PRINTER", (root / "printer.out").string()}});
     write_bytes(root / "printer.out", "the user's printer file");
 
     struct Case {
@@ -399,7 +400,8 @@ TEST_F(OutputTest, TheCollectionsOwnFilesAreRefusedUnderAnyName) {
             int status = 0;
             {
                 InFolder here(dir);
-                const cli::Context job = context();
+                cli::Context job = context();
+                job.env = printer_set;
                 status = w.run(job, c.path);
             }
             if (c.refused) {
@@ -416,7 +418,6 @@ TEST_F(OutputTest, TheCollectionsOwnFilesAreRefusedUnderAnyName) {
             }
         }
     }
-    ::unsetenv("QUARVEL_PRINTER");
 }
 
 // The commands that take -o, each in every format its --format offers, read off the parser
@@ -478,8 +479,9 @@ TEST_F(OutputTest, EveryFormatOfEveryCommandRefusesTheCollectionsFiles) {
             const auto before = snapshot();
             std::ostringstream printed, errors;
             const auto terminal = [](cli::Context&) { return 0; };
-            const int status = cli::run_command_line(static_cast<int>(argv.size()), argv.data(),
-                                                     terminal, printed, errors);
+            const int status =
+                cli::run_command_line(static_cast<int>(argv.size()), argv.data(), terminal, printed,
+                                      errors, data::fixed_environment({}));
             EXPECT_EQ(status, cli::status::cant_create) << errors.str();
             EXPECT_NE(errors.str().find("will not write " + path + ": it is"), std::string::npos)
                 << errors.str();
@@ -527,8 +529,9 @@ TEST_F(OutputTest, EveryCommandFailsWhenStandardOutputCannotBeWritten) {
         std::ostream broken(&refusing);
         std::ostringstream errors;
         const auto terminal = [](cli::Context&) { return 0; };
-        const int status = cli::run_command_line(static_cast<int>(argv.size()), argv.data(),
-                                                 terminal, broken, errors);
+        const int status =
+            cli::run_command_line(static_cast<int>(argv.size()), argv.data(), terminal, broken,
+                                  errors, data::fixed_environment({}));
         EXPECT_EQ(status, cli::status::io_error) << errors.str();
         EXPECT_NE(errors.str().find("cannot write standard output"), std::string::npos)
             << errors.str();

@@ -47,7 +47,8 @@ class PlantedFaultsTest : public CliTest {
         out.str("");
         err.str("");
         return cli::run_command_line(
-            static_cast<int>(argv.size()), argv.data(), [](cli::Context&) { return 99; }, out, err);
+            static_cast<int>(argv.size()), argv.data(), [](cli::Context&) { return 99; }, out, err,
+            data::fixed_environment({}));
     }
     std::vector<nlohmann::json> json_lines() const {
         std::vector<nlohmann::json> rows;

@@ -1,6 +1,7 @@
 // Search and stats: what each filter selects, the single-precision sums the value report
 // makes, and tables that fit the terminal.
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_fixture.h"
@@ -348,35 +349,26 @@ TEST_F(SearchStatsTest, AFigureTooWideForItsColumnIsShownShorterSoEveryLineFits)
 
 TEST_F(SearchStatsTest, TablesFitColumnsElseTheTerminalElse80) {
     const int fallback = data::standard_output_columns().value_or(80);
-    const char* before = std::getenv("COLUMNS");
-    const std::string kept = before ? before : "";
     const std::vector<std::pair<std::optional<std::string>, int>> cases = {
         {"200", 200},      {"40", 40},        {"39", fallback}, {"0", fallback},
         {"abc", fallback}, {"1e3", fallback}, {"", fallback},   {std::nullopt, fallback},
     };
     for (const auto& [columns, width] : cases) {
         SCOPED_TRACE(columns.value_or("(unset)"));
-        if (columns) {
-            setenv("COLUMNS", columns->c_str(), 1);
-        } else {
-            unsetenv("COLUMNS");
-        }
+        std::map<std::string, std::string, std::less<>> vars;
+        if (columns) vars["COLUMNS"] = *columns;
         std::ostringstream cli_out, cli_err;
         const std::string data = dir.string();
         const char* argv[] = {"quarvel", "--data", data.c_str(), "search", "morgan"};
         ASSERT_EQ(cli::run_command_line(
-                      5, argv, [](cli::Context&) { return 0; }, cli_out, cli_err),
+                      5, argv, [](cli::Context&) { return 0; }, cli_out, cli_err,
+                      data::fixed_environment(vars)),
                   0)
             << cli_err.str();
         cli::SearchOptions o;
         o.text = "morgan";
         o.columns = width;
         EXPECT_EQ(cli_out.str(), search(o));
-    }
-    if (before) {
-        setenv("COLUMNS", kept.c_str(), 1);
-    } else {
-        unsetenv("COLUMNS");
     }
 }
 

@@ -336,7 +336,7 @@ TEST_F(SpreadsheetTest, ThroughADeviceTheWorkbookIsMadeInTheTemporaryFolderAndRe
     const std::filesystem::path tmp = root / "tmp", folder = root / "folder";
     std::filesystem::create_directory(tmp);
     std::filesystem::create_directory(folder);
-    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const data::Environment tmpdir = data::fixed_environment({{"TMPDIR", tmp.string()}});
     struct Case {
         std::string output;
         int status;
@@ -352,7 +352,9 @@ TEST_F(SpreadsheetTest, ThroughADeviceTheWorkbookIsMadeInTheTemporaryFolderAndRe
         cli::ExportOptions o = options();
         o.output = c.output;
         err.str("");
-        EXPECT_EQ(cli::run_export(context(), o), c.status) << err.str();
+        cli::Context job = context();
+        job.env = tmpdir;
+        EXPECT_EQ(cli::run_export(job, o), c.status) << err.str();
         if (!c.message.empty()) {
             EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
         }
@@ -363,14 +365,14 @@ TEST_F(SpreadsheetTest, ThroughADeviceTheWorkbookIsMadeInTheTemporaryFolderAndRe
     // A standard output that takes nothing (a closed pipe).
     std::ostringstream refusing;
     refusing.setstate(std::ios::badbit);
-    const cli::Context job{dir.string(), fs, refusing, err, &in};
+    cli::Context job{dir.string(), fs, refusing, err, &in};
+    job.env = tmpdir;
     cli::ExportOptions o = options();
     o.output = "-";
     err.str("");
     EXPECT_EQ(cli::run_export(job, o), cli::status::io_error);
     EXPECT_NE(err.str().find("cannot write standard output"), std::string::npos) << err.str();
     EXPECT_TRUE(std::filesystem::is_empty(tmp));
-    ::unsetenv("TMPDIR");
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }

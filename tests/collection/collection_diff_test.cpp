@@ -68,6 +68,13 @@ TEST(CollectionDiff, LinesForEachKindOfChange) {
          jeff({a, b, war_cheaper}),
          {"~ 000005A1  FIVE CENTS JEFFERSON  1 changed",
           "000005A1  #3  1942-D  JEFFERSON  value 45.00 -> 4.50"}},
+        // Money as the value report rounds it: 2.675 in single precision is just below, and
+        // shows as 2.68.
+        {"an amount rounded as the report rounds it",
+         jeff({a, b, coin("1942-D", "JEFFERSON", "65", 1, 2.675f, 3.0f)}),
+         jeff({a, b, coin("1942-D", "JEFFERSON", "65", 1, 3.0f, 3.0f)}),
+         {"~ 000005A1  FIVE CENTS JEFFERSON  1 changed",
+          "000005A1  #3  1942-D  JEFFERSON  value 2.68 -> 3.00"}},
         {"a date retyped in place",
          jeff({a, war, b}),
          jeff({a, war_retyped, b}),
@@ -184,8 +191,9 @@ TEST(CollectionDiff, AmountsAreComparedByTheirBits) {
     negative_zero.file("0001A1", "CENT", "", {coin("1909", "", "", 1, nan, -0.0f)});
     // A value that is not a number is the same record as itself.
     EXPECT_EQ(lines_of(older, newer), Lines{});
+    // The report shows both as 0.00; every digit shows they differ.
     EXPECT_EQ(lines_of(older, negative_zero),
-              (Lines{"~ 0001A1  CENT  1 changed", "0001A1  #1  1909  cost 0.00 -> -0.00"}));
+              (Lines{"~ 0001A1  CENT  1 changed", "0001A1  #1  1909  cost 0 -> -0"}));
 }
 
 TEST(CollectionDiff, DamagedStatesCompareAsTheProgramReadsThem) {

@@ -112,6 +112,7 @@ TEST(History, LinesFitTheTerminalWithAValueBar) {
         backup(march_1 + 72 * hour, 1, std::numeric_limits<float>::quiet_NaN())};
     backups[0].totals.coins = 195;
     backups[0].totals.cost = 1234.5f;
+    backups[1].totals.cost = 2.675f;  // just below in single precision: the report shows 2.68
     const auto days = collection::history_days(backups, utc);
     const auto wide = collection::history_lines(days, 80);
     ASSERT_EQ(wide.size(), 5u);
@@ -119,7 +120,7 @@ TEST(History, LinesFitTheTerminalWithAValueBar) {
     EXPECT_EQ(wide[1],
               "2025-03-01      191      195      1234.50      2000.00 " + std::string(24, '#'));
     EXPECT_EQ(wide[2],
-              "2025-03-02      154        0         0.00      1000.00 " + std::string(12, '#'));
+              "2025-03-02      154        0         2.68      1000.00 " + std::string(12, '#'));
     EXPECT_EQ(wide[3], "2025-03-03        0        0         0.00         0.00");
     EXPECT_EQ(wide[4], "2025-03-04        1        0         0.00          NAN");
     for (const std::string& line : wide) EXPECT_LE(line.size(), 79u) << line;

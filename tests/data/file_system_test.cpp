@@ -52,11 +52,10 @@ TEST(ReservedNames, TheNamedFilesAreTheReservedOnes) {
         std::string_view name;
         std::string_view on_disk;
     };
-    const Case cases[] = {{data::master_file_name, "COINMSTR"},
-                          {data::coin_scratch_name, "COINSORT.NEW"},
-                          {data::master_scratch_name, "COINMSTR.NEW"},
-                          {data::master_backup_name, "COINMSTR.BAK"},
-                          {data::index_scratch_name, "COINMSTR.TMP"}};
+    const Case cases[] = {
+        {data::master_file_name, "COINMSTR"},        {data::coin_scratch_name, "COINSORT.NEW"},
+        {data::master_scratch_name, "COINMSTR.NEW"}, {data::master_backup_name, "COINMSTR.BAK"},
+        {data::index_scratch_name, "COINMSTR.TMP"},  {data::change_journal_name, "COINMSTR.JNL"}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.name, c.on_disk);
         EXPECT_TRUE(data::is_reserved_name(c.name)) << c.on_disk;
@@ -64,9 +63,21 @@ TEST(ReservedNames, TheNamedFilesAreTheReservedOnes) {
     EXPECT_EQ(std::size(data::reserved_names), std::size(cases));
 }
 
+// A change's scratch files are the prefix and a number, in any mix of capitals.
+TEST(ReservedNames, ChangeScratchNames) {
+    for (const char* name : {"COINMSTR.J1", "COINMSTR.J42", "coinmstr.j7", "CoinMstr.J123456789"}) {
+        EXPECT_TRUE(data::is_change_scratch_name(name)) << name;
+        EXPECT_TRUE(data::is_reserved_name(name)) << name;
+        EXPECT_FALSE(data::is_plain_name(name)) << name;
+    }
+}
+
 TEST(ReservedNames, NearMissesArePlainNames) {
-    for (const char* name : {"COINMSTR1", "COINMST", "COINMSTR.BA", "COINMSTR.BAKE", "XCOINMSTR",
-                             "COINSORT", "COINSORT.OLD", "COINMSTR.NDX", "000001A1"}) {
+    for (const char* name :
+         {"COINMSTR1", "COINMST", "COINMSTR.BA", "COINMSTR.BAKE", "XCOINMSTR", "COINSORT",
+          "COINSORT.OLD", "COINMSTR.NDX", "000001A1", "COINMSTR.J", "COINMSTR.J1X", "COINMSTR.JN",
+          "COINMSTR.J1234567890", "XCOINMSTR.J1", "COINMSTR.J-1"}) {
+        EXPECT_FALSE(data::is_change_scratch_name(name)) << name;
         EXPECT_FALSE(data::is_reserved_name(name)) << name;
         EXPECT_TRUE(data::is_plain_name(name)) << name;
     }

@@ -72,6 +72,9 @@ cases=(
     'quarvel completion |bash fish zsh'
     'quarvel --data x ex|export'
     'quarvel --data=x ba|backup backups'
+    'quarvel di|diff'
+    'quarvel diff --format |csv json text'
+    'quarvel history --f|--format --from'
     'quarvel search --grade-below |'
     'quarvel search |'
 )

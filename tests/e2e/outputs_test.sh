@@ -6,6 +6,8 @@ set -uo pipefail
 quarvel=${1:?usage: outputs_test.sh PATH_TO_QUARVEL}
 root=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-outputs.XXXXXX")
 trap 'rm -rf -- "$root"' EXIT
+# The readers' gates of these commands stay in the test's root, not the home folder.
+export XDG_STATE_HOME=$root/state
 failures=0
 
 "$quarvel" init --data "$root/c" >/dev/null || { echo "FAIL: init"; exit 1; }

@@ -127,8 +127,9 @@ quarvel: backup of $real in ${made[1]} (2 files)" "adds: standard error"
         made=("${made[1]}")
         [[ $(stat -c %a "$(backups_of "$E2E_DIR")") == 700 && $(stat -c %a "$E2E_BACKUPS") == 700 ]] ||
             fail "adds: the backups folders are not the owner's only"
-        listed=$("$binary" backups --data "$E2E_DIR" | grep -F -- "${made[0]}")
-        [[ $listed =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9:]{8}\ \ 2\ files\ \ [0-9]+\ bytes\ \ ${made[0]}$ ]] ||
+        listed=$("$binary" backups --data "$E2E_DIR")
+        [[ ${listed%%$'\n'*} =~ ^1\ \ [0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9:]{8}\ \ quit\ \ 2\ files\ \ [0-9]+\ records\ \ cost\ [0-9.]+\ \ value\ [0-9.]+\ \ [0-9]+\ bytes\ \ ${made[0]}$ &&
+            ${listed##*$'\n'} == "2 backups  "*" bytes in $(backups_of "$E2E_DIR")" ]] ||
             fail "adds: quarvel backups says: $listed"
         "$binary" restore --latest --from "$E2E_DIR" --data "$E2E_ROOT/restored" >/dev/null ||
             fail "adds: restore --latest failed"
@@ -264,7 +265,8 @@ quarvel: backup of $real in ${made[1]} (2 files)" "adds: standard error"
         wait_for "MASTER FILE NOT FOUND"
         answer 2
         status=$(wait_exit)
-        [[ $status == 0 ]] || fail "no-collection: exit status $status"
+        # Nothing was opened: a script that started it learns so.
+        [[ $status == 1 ]] || fail "no-collection: exit status $status"
         expect_same "$(cat "$E2E_STDERR")" "quarvel: no collection here; start one with: quarvel init DIR, or use one elsewhere with: quarvel --data DIR" \
             "no-collection: standard error"
         [[ -z $(ls -A "$E2E_DIR") && ! -e $E2E_BACKUPS ]] || fail "no-collection: files were made"

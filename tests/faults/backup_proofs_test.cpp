@@ -9,10 +9,12 @@
 #include <fstream>
 
 #include "backups/backup_reader.h"
+#include "backups/gzip_inflate.h"
 #include "cli/backup.h"
 #include "cli/cli_fixture.h"
 #include "faults/proof_collection.h"
 #include "support/harness.h"
+#include "support/large_collection.h"
 #include "support/power_cut.h"
 
 namespace quarvel::testing {
@@ -149,6 +151,83 @@ TEST_F(BackupProofs, FaultSweepLosesNothing) {
     std::printf("fault sweep: %ld fault points tried, %ld lost data (backup and restore)\n", points,
                 lost);
     EXPECT_GT(points, 100);
+    EXPECT_EQ(lost, 0);
+}
+
+// A collection of several gzip members: a write that fails, or a power cut, while the other
+// members are still being compressed.
+TEST_F(BackupProofs, ManyMembersUnderEveryFailureAndPowerCut) {
+    fs::remove_all(dir);
+    write_large_collection(dir, 3, 12000);
+    collection = snapshot();
+    long points = 0, lost = 0;
+    const fs::path output = root / "many.tar.gz";
+    for (long n = 1;; ++n) {
+        fs::remove(output);
+        cli::BackupOptions b;
+        b.output = output.string();
+        fs.fail_call(n, EIO);
+        fs.reset_count();
+        const int status = cli::run_backup(context(), b);
+        const bool fired = fs.fired();
+        fs.disarm();
+        if (!fired) {
+            ASSERT_EQ(status, 0) << err.str();
+            const auto members = gzip_members_of(read_bytes(output));
+            ASSERT_TRUE(members);
+            EXPECT_GE(members->size(), 3u);
+            break;
+        }
+        ++points;
+        std::string wrong = judge_backup(output);
+        if (wrong.empty() && (status == 0) != fs::exists(output))
+            wrong = "status " + std::to_string(status) + " and the backup there or not";
+        for (const auto& f : fs::directory_iterator(root)) {
+            if (wrong.empty() && f.path().filename().string().rfind("many.tar.gz.", 0) == 0)
+                wrong = "left " + f.path().string();
+        }
+        if (!wrong.empty()) {
+            ++lost;
+            ADD_FAILURE() << "call " << n << " failed: " << wrong;
+        }
+        ASSERT_LT(n, 2000);
+    }
+    fs::current_path(dir);
+    for (long n = 1;; ++n) {
+        fs::remove("many.tar.gz");
+        PowerCutFileSystem power(*real_fs, {"", "A"});
+        power.cut_at(n);
+        DeadAfterTheCut dead(power, n);
+        std::ostringstream o, e;
+        cli::BackupOptions b;
+        b.output = "many.tar.gz";
+        try {
+            cli::write_backup(cli::Context{"", dead, o, e, nullptr}, b, b.output, 0);
+            break;
+        } catch (const PowerCut&) {
+        }
+        for (auto loss : PowerCutFileSystem::losses) {
+            power.restore(loss);
+            ++points;
+            fs::remove_all("many.tar.gz.partial");
+            std::string wrong;
+            if (fs::exists("many.tar.gz")) {
+                try {
+                    backups::verify_backup(*real_fs, "many.tar.gz");
+                } catch (const backups::Error& ce) {
+                    wrong = "a backup under its name that does not check: " + ce.message;
+                }
+            }
+            if (!wrong.empty()) {
+                ++lost;
+                ADD_FAILURE() << "cut at change " << n << ", loss " << static_cast<int>(loss)
+                              << ": " << wrong;
+            }
+        }
+        ASSERT_LT(n, 2000);
+    }
+    std::printf("many members: %ld fault and cut points, %ld lost data (backup)\n", points, lost);
+    EXPECT_GT(points, 20);
     EXPECT_EQ(lost, 0);
 }
 

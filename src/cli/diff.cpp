@@ -1,0 +1,144 @@
+// quarvel diff: the diff engine's rows between two collection states, each a backup or the
+// collection now. Exit statuses as diff(1)'s: 0 no difference, 1 differences, 2 usage; and 74
+// for a file that cannot be read, 65 for a backup that is damaged or fails its sums.
+//
+// A state whose files the program would read past (a count past its file, a missing coin
+// file, a negative count, a partial description, a value that is not finite) is compared as
+// the program reads it, and the diff is whole. A state that leaves part of itself out of any
+// comparison (a master file too long to count, a description naming no plain file name, a
+// second description of one file) would give a diff that silently misses that part: the
+// rows are still written, each such fault is named as "PATH: FILE: REASON", and the status
+// is 65.
+#include "cli/diff.h"
+
+#include <CLI/CLI.hpp>
+#include <map>
+#include <memory>
+#include <ostream>
+
+#include "backups/backup_state.h"
+#include "backups/backup_summary.h"
+#include "backups/manifest.h"
+#include "cli/backup.h"
+#include "cli/change_rows.h"
+#include "cli/output.h"
+#include "cli/rows.h"
+#include "collection/collection_diff.h"
+#include "data/places.h"
+
+namespace quarvel::cli {
+namespace {
+
+enum class DiffFormat { text, csv, json };
+
+struct DiffOptions {
+    std::vector<std::string> backups;
+    DiffFormat format = DiffFormat::text;
+};
+
+struct State {
+    std::string shown;  // the path its faults are named by
+    collection::Snapshot snapshot;
+};
+
+bool leaves_part_out(collection::DamageKind kind) {
+    switch (kind) {
+        case collection::DamageKind::master_too_long:
+        case collection::DamageKind::bad_file_name:
+        case collection::DamageKind::named_twice:
+            return true;
+        default:
+            return false;
+    }
+}
+
+State backup_state(const Context& ctx, const std::string& folder, const std::string& argument) {
+    return with_statuses([&] {
+        const std::string path = backups::backup_argument(ctx.fs, folder, argument);
+        return State{path, backups::read_backup_state(ctx.fs, path).snapshot};
+    });
+}
+
+State newest_backup(const Context& ctx, const std::string& folder) {
+    if (with_statuses([&] { return backups::backups_in(ctx.fs, folder); }).empty())
+        throw CommandError{status::io_error, backups::no_backups(ctx.data_dir, folder)};
+    return backup_state(ctx, folder, "1");
+}
+
+// The collection as it is, read as a reader: nothing written, nothing created.
+State state_now(const Context& ctx) {
+    const auto lock = lock_for_reading(ctx);
+    return State{ctx.data_dir, collection::snapshot_from_folder(ctx.fs, ctx.data_dir)};
+}
+
+void write_rows(std::ostream& os, DiffFormat format, const std::vector<collection::DiffRow>& rows) {
+    if (format == DiffFormat::text) {
+        for (const std::string& line : collection::diff_lines(rows)) os << line << '\n';
+    } else if (format == DiffFormat::csv) {
+        std::string out(diff_csv_header);
+        out += "\r\n";
+        for (const collection::DiffRow& r : rows) {
+            append_diff_csv(out, r);
+            out += "\r\n";
+        }
+        os << out;
+    } else {
+        for (const collection::DiffRow& r : rows) os << '{' << diff_json_members(r) << "}\n";
+    }
+}
+
+// Names each fault that leaves part of a state out; true when there was one.
+bool note_left_out(const Context& ctx, const State& s) {
+    bool any = false;
+    for (const collection::Damage& d : s.snapshot.damage) {
+        if (!leaves_part_out(d.kind)) continue;
+        note(ctx) << s.shown << ": " << backups::shown_name(d.file) << ": " << d.reason << '\n';
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
+Run setup_diff(CLI::App& sub) {
+    auto o = std::make_shared<DiffOptions>();
+    sub.add_option("BACKUP", o->backups,
+                   "a backup: N is the Nth of quarvel backups (1 the newest), anything else a "
+                   "path (./1 for a file named 1); one compares it with the collection now, two "
+                   "compare the first with the second");
+    const std::map<std::string, DiffFormat> formats = {
+        {"text", DiffFormat::text}, {"csv", DiffFormat::csv}, {"json", DiffFormat::json}};
+    sub.add_option_function<std::string>(
+           "--format", [o, formats](const std::string& name) { o->format = formats.at(name); },
+           "text (the default), csv or json")
+        ->transform(CLI::IsMember(formats, CLI::ignore_case))
+        ->type_name("FORMAT");
+    sub.footer(
+        "Without BACKUP: the newest backup against the collection now. A line per record "
+        "added,\nremoved or changed and per coin file added or removed; records are matched by "
+        "their\ncontents, so a sort is one line. Exit status 0 no difference, 1 differences, 2 "
+        "usage,\n74 a file that cannot be read, 65 a damaged backup.\n"
+        "Example: quarvel diff 2 1\nSee quarvel(1).");
+    return [o](Context& ctx) {
+        return run_command(ctx, [&] {
+            if (o->backups.size() > 2)
+                throw CommandError{status::usage, "compare at most two backups"};
+            const std::string folder =
+                with_statuses([&] { return backups::backups_folder(ctx.env, ctx.data_dir); });
+            const State older = o->backups.empty() ? newest_backup(ctx, folder)
+                                                   : backup_state(ctx, folder, o->backups[0]);
+            const State newer =
+                o->backups.size() == 2 ? backup_state(ctx, folder, o->backups[1]) : state_now(ctx);
+            const std::vector<collection::DiffRow> rows =
+                collection::diff_snapshots(older.snapshot, newer.snapshot);
+            Output out(ctx, "");
+            write_rows(out.stream(), o->format, rows);
+            out.finish();
+            const bool left_out = note_left_out(ctx, older) | note_left_out(ctx, newer);
+            if (left_out) return status::data_error;
+            return rows.empty() ? status::ok : status::failed;
+        });
+    };
+}
+
+}  // namespace quarvel::cli
