@@ -19,7 +19,7 @@ namespace quarvel::backups {
 namespace {
 
 constexpr std::size_t block = 512;
-constexpr std::size_t input_chunk = 16 * 1024;
+constexpr std::size_t input_chunk = std::size_t{16} << 10;
 
 // The gzip members of a file, inflated one after another.
 class Inflating {
