@@ -1,5 +1,6 @@
-// Fuzz target: a backup archive read and checked against its MANIFEST, then restored into a
-// fresh folder, through the file-system seam. Whatever the bytes, the reader refuses them with
+// Fuzz target: a backup archive read and checked against its MANIFEST, its MANIFEST read alone
+// as the listing and the start of a session read it (without the archive library), then
+// restored into a fresh folder, through the file-system seam. Whatever the bytes, the reader refuses them with
 // a message or accepts them, and restore writes only below its folder (the drive folders by
 // either of their member names included); it never crashes, leaks or holds a whole entry in
 // memory.
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "backups/backup_facts.h"
 #include "backups/backup_reader.h"
 #include "backups/restore.h"
 #include "data/failure.h"
@@ -50,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     auto posix = data::make_posix_file_system();
     refused_or_done([&] { backups::verify_backup(*posix, archive); });
+    refused_or_done([&] { backups::read_manifest_head(*posix, archive); });
+    refused_or_done([&] { backups::read_manifest_summary(*posix, archive); });
     const std::string target = (scratch() / "inside" / "restored").string();
     refused_or_done([&] { backups::restore_backup(backups::Job{target, *posix}, archive); });
     // Nothing lands beside the folder restore was given.

@@ -9,8 +9,8 @@
 #include <ostream>
 #include <string>
 
+#include "backups/automatic_backup.h"
 #include "backups/change_guard.h"
-#include "backups/quit_backup.h"
 #include "cli/command.h"
 #include "console/clock.h"
 #include "console/console.h"
@@ -37,18 +37,39 @@ const char* or_null(const std::optional<std::string>& text) {
     return text ? text->c_str() : nullptr;
 }
 
+// The backup before the session goes into the log when one was made or could not be.
+void note_session_backup(const backups::AutomaticBackup& backup, shell::Log& log) {
+    switch (backup.result) {
+        case backups::AutomaticBackup::Result::off:
+        case backups::AutomaticBackup::Result::not_needed:
+            return;
+        case backups::AutomaticBackup::Result::made:
+            log.event("", "backup before this session in " + backup.path + " (" +
+                              std::to_string(backup.files) + " files)");
+            break;
+        case backups::AutomaticBackup::Result::not_made:
+            log.event("", "no backup before this session: " +
+                              (backup.folder.empty() ? "" : backup.folder + ": ") + backup.reason);
+            break;
+    }
+    for (const std::string& removed : backup.removed)
+        log.event("", "older backup removed: " + removed);
+    for (const std::string& note : backup.notes) log.event("", note);
+}
+
 // What the Quit backup did goes into the log too, with the older backups it removed, so a
 // backup that was not made can be explained after the terminal has scrolled on.
-void note_quit_backup(const backups::QuitBackup& backup, shell::Log& log) {
+void note_quit_backup(const backups::AutomaticBackup& backup, shell::Log& log) {
     constexpr const char* function = "Quit Session";
     switch (backup.result) {
-        case backups::QuitBackup::Result::off:
+        case backups::AutomaticBackup::Result::off:
+        case backups::AutomaticBackup::Result::not_needed:
             return;
-        case backups::QuitBackup::Result::made:
+        case backups::AutomaticBackup::Result::made:
             log.event(function,
                       "backup in " + backup.path + " (" + std::to_string(backup.files) + " files)");
             break;
-        case backups::QuitBackup::Result::not_made:
+        case backups::AutomaticBackup::Result::not_made:
             log.event(function, "no backup made: " + backup.reason);
             break;
     }
@@ -106,16 +127,37 @@ shell::Settings session_settings_of(const data::Settings& settings) {
     return session;
 }
 
-// The backup of the collection in the current folder, `real_dir`, as a session that changed
-// it quits; told on ctx.err and in the log.
-void quit_backup(const cli::Context& ctx, data::FileSystem& posix, const std::string& real_dir,
-                 const data::Settings& settings, shell::Log& log) {
-    const backups::Job job{".", posix, [&ctx](const std::string& line) {
-                               ctx.err << line << '\n' << std::flush;
-                           }};
-    note_quit_backup(backups::make_quit_backup(job, real_dir, {settings.drive_a, settings.drive_b},
-                                               ctx.env, std::time(nullptr)),
-                     log);
+// What the automatic backups of the collection in the current folder, `real_dir`, need.
+backups::Automatic automatic_of(const cli::Context& ctx, const std::string& real_dir,
+                                const data::Settings& settings) {
+    return {real_dir, {settings.drive_a, settings.drive_b}, ctx.env, backups::system_now};
+}
+
+// Automatic backups go round the change tracking and the readers' gate: they change no file
+// of the collection. Their lines go to the terminal before the screen takes it, and after.
+backups::Job backup_job(const cli::Context& ctx, data::FileSystem& posix) {
+    return {".", posix, [&ctx](const std::string& line) { ctx.err << line << '\n' << std::flush; }};
+}
+
+// Before the main menu: the collection as it is, unless the newest backup holds it. The
+// session starts anyway when no backup can be made; the user is told, and the log says so.
+void back_up_before_session(const cli::Context& ctx, data::FileSystem& posix,
+                            const backups::Automatic& automatic, shell::Log& log) {
+    const backups::Job job = backup_job(ctx, posix);
+    const backups::AutomaticBackup before =
+        backups::ensure_backed_up(job, automatic, backups::MadeBy::before_session);
+    if (before.result == backups::AutomaticBackup::Result::not_made)
+        job.say(rules::escaped_controls(before.message(automatic.real_dir)));
+    note_session_backup(before, log);
+}
+
+// The backup of the collection as a session that changed it quits; told on ctx.err and in
+// the log.
+void quit_backup(const cli::Context& ctx, data::FileSystem& posix,
+                 const backups::Automatic& automatic, shell::Log& log) {
+    note_quit_backup(
+        backups::back_up_after_change(backup_job(ctx, posix), automatic, backups::MadeBy::quit),
+        log);
 }
 
 }  // namespace
@@ -146,6 +188,8 @@ int run_terminal_program(cli::Context& ctx) {
                        shell::log_path(or_null(settings.state_home), or_null(settings.home)),
                        data::current_folder());
         log.event("", "start");
+        const backups::Automatic automatic = automatic_of(ctx, real_dir, settings);
+        back_up_before_session(ctx, *posix, automatic, log);
         console::Printer printer(shell::printer_sinks(fs, session_settings, log));
         int status = 0;
         bool ended_by_signal = false;
@@ -177,7 +221,7 @@ int run_terminal_program(cli::Context& ctx) {
             if (status == cli::status::ok) status = cli::status::failed;
             return end();
         }
-        if (fs.changed()) quit_backup(ctx, *posix, real_dir, settings, log);
+        if (fs.changed()) quit_backup(ctx, *posix, automatic, log);
         return end();
     } catch (const data::Failure& f) {
         console::restore_terminal_now();

@@ -4,6 +4,7 @@
 #include "backups/backup_writer.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -12,8 +13,7 @@
 #include "backups/backup_reader.h"
 #include "backups/manifest.h"
 #include "backups/sha256.h"
-#include "collection/master_file.h"
-#include "data/drive_folders.h"
+#include "collection/snapshot.h"
 #include "data/replace_file.h"
 
 namespace quarvel::backups {
@@ -32,6 +32,7 @@ Source measured(data::FileSystem& fs, const std::string& path, const std::string
     const int h = fs.open_read(path);
     try {
         s.listed.length = fs.length(h);
+        s.listed.modified_ns = fs.modified_ns(h);
         if (s.listed.length > longest_file) {
             throw Error{Kind::io,
                         shown_name(name) + " is longer than 2147483647 bytes; see quarvel check"};
@@ -53,78 +54,11 @@ Source measured(data::FileSystem& fs, const std::string& path, const std::string
     return s;
 }
 
-// Whether `path` is one of the files already taken (a coin file called A where drive
-// folder A would be), whichever way it is named.
-bool is_source(data::FileSystem& fs, const std::string& path, const std::vector<Source>& sources) {
-    const std::optional<data::FileIdentity> id = fs.identity(path);
-    return id && std::any_of(sources.begin(), sources.end(),
-                             [&](const Source& s) { return fs.identity(s.path) == id; });
-}
-
-// The regular files with plain names of the drive folder `setting` stands for; the rule of
-// data/drive_folders.h decides whether a link is followed.
-void take_drive_folder(const Job& job, const std::string& setting, const std::string& label,
-                       std::vector<Source>& sources) {
-    const data::DriveFolder d = data::find_drive_folder(job.fs, job.data_dir, setting);
-    switch (d.state) {
-        case data::DriveFolderState::missing:
-            job.say("drive folder " + label + " (" + d.path + ") not found");
-            return;
-        case data::DriveFolderState::link_refused:
-            throw Error{Kind::io, d.path +
-                                      " is a symbolic link; a drive folder in the collection "
-                                      "is never followed (QUARVEL_DRIVE_" +
-                                      label + " may name the folder it points to)"};
-        case data::DriveFolderState::not_a_folder:
-            if (is_source(job.fs, d.path, sources)) {
-                job.say("drive folder " + label + " (" + d.path +
-                        ") not found: a coin file has its name");
-                return;
-            }
-            throw Error{Kind::io, d.path + " is not a folder (drive " + label + ")"};
-        case data::DriveFolderState::folder:
-            break;
-    }
-    std::vector<std::string> names;
-    for (const std::string& n : job.fs.list_folder(d.path)) {
-        if (!data::is_plain_name(n)) continue;
-        if (job.fs.kind(data::path_in(d.path, n)) == data::FileKind::regular) {
-            names.push_back(n);
-        } else {
-            job.say(shown_name(std::string(label).append("/").append(n)) +
-                    " is not a regular file and is left out");
-        }
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& n : names)
-        sources.push_back(
-            measured(job.fs, data::path_in(d.path, n), std::string(label).append("/").append(n)));
-    job.say("drive folder " + label + " (" + d.path + "): " + std::to_string(names.size()) +
-            " files");
-}
-
 // Every file of the collection, measured, while the caller holds the lock.
 std::vector<Source> collect(const Job& job, const Drives& drives) {
     std::vector<Source> sources;
-    const std::vector<data::FileDescription> master = collection::read_master(job.fs, job.data_dir);
-    const std::string master_name(data::master_file_name);
-    sources.push_back(measured(job.fs, data::path_in(job.data_dir, master_name), master_name));
-    std::set<std::string> seen;
-    for (const data::FileDescription& d : master) {
-        if (d.names_no_file()) continue;
-        const std::string name = d.file_name.trimmed();
-        if (!data::is_plain_name(name) || !seen.insert(name).second) continue;
-        const std::string p = data::path_in(job.data_dir, name);
-        const data::FileKind kind = job.fs.kind(p);
-        if (kind == data::FileKind::regular) {
-            sources.push_back(measured(job.fs, p, name));
-        } else if (kind != data::FileKind::missing) {
-            // The functions refuse it too (error 75); a backup says it has not got it.
-            job.say(shown_name(name) + " is not a regular file and is left out");
-        }
-    }
-    take_drive_folder(job, drives.a, "A", sources);
-    take_drive_folder(job, drives.b, "B", sources);
+    for (const SourceFile& f : collection_sources(job, drives))
+        sources.push_back(measured(job.fs, f.path, f.name));
     return sources;
 }
 
@@ -155,13 +89,14 @@ void copy_source(data::FileSystem& fs, ArchiveWriter& w, const Source& s,
 }
 
 void write_entries(data::FileSystem& fs, int handle, const std::string& shown,
-                   const std::vector<Source>& sources, std::time_t now) {
+                   const std::vector<Source>& sources, const BackupFacts& facts) {
+    const std::time_t now = static_cast<std::time_t>(seconds_of(facts.made));
     std::vector<Listed> files;
     files.reserve(sources.size());
     for (const Source& s : sources) files.push_back(s.listed);
     ArchiveWriter w(fs, handle, shown);
-    for (const auto& [name, text] :
-         {std::pair{manifest_name, manifest_text(files)}, std::pair{sums_name, sums_text(files)}}) {
+    for (const auto& [name, text] : {std::pair{manifest_name, manifest_text(files, facts)},
+                                     std::pair{sums_name, sums_text(files)}}) {
         w.start(std::string(name), text.size(), now);
         w.write(text.data(), text.size());
     }
@@ -256,6 +191,46 @@ void read_back(data::FileSystem& fs, const Scratch& scratch, const std::string& 
     if (!same) throw Error{Kind::io, "reading " + path + " back gave other files"};
 }
 
+// Up to `most` bytes of a file being backed up.
+std::vector<std::uint8_t> head_of(data::FileSystem& fs, const Source& s, std::size_t most) {
+    std::vector<std::uint8_t> bytes(
+        static_cast<std::size_t>(std::min<std::uint64_t>(most, s.listed.length)));
+    const int h = fs.open_read(s.path);
+    try {
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const std::size_t got = fs.read_at(h, at, bytes.data() + at, bytes.size() - at);
+            if (got == 0) break;
+            at += got;
+        }
+        bytes.resize(at);
+    } catch (...) {
+        fs.close(h);
+        throw;
+    }
+    fs.close(h);
+    return bytes;
+}
+
+// The value report's totals of the collection as the backup holds it (a coin file it leaves
+// out counts as missing), for the listing to show without reading the archive.
+collection::SnapshotTotals totals_of_sources(const Job& job, const std::vector<Source>& sources) {
+    std::map<std::string, const Source*> coin_files;
+    for (const Source& s : sources) coin_files[s.listed.name] = &s;
+    // A master file past the most descriptions a count reaches holds none the snapshot
+    // takes; one byte past them is enough for it to say so.
+    constexpr std::size_t master_most = 32768 * data::description_size;
+    const std::vector<std::uint8_t> master = head_of(job.fs, sources.front(), master_most);
+    return collection::totals_of(collection::snapshot_from_bytes(
+        master,
+        [&](const std::string& name, std::size_t most) -> std::optional<std::vector<std::uint8_t>> {
+            // Drive folders' files are never a coin file: their names hold a "/".
+            const auto at = coin_files.find(name);
+            if (at == coin_files.end() || name == data::master_file_name) return std::nullopt;
+            return head_of(job.fs, *at->second, most);
+        }));
+}
+
 }  // namespace
 
 std::string default_backup_name(std::time_t now) {
@@ -267,6 +242,11 @@ std::string default_backup_name(std::time_t now) {
 
 std::size_t write_backup(const Job& job, const Drives& drives, const std::string& path,
                          std::time_t now) {
+    return write_backup(job, drives, path, BackupFacts{MadeBy::manual, now * nanos_per_second});
+}
+
+std::size_t write_backup(const Job& job, const Drives& drives, const std::string& path,
+                         BackupFacts facts) {
     return without_abort("write the backup", [&] {
         if (job.refuse_output) job.refuse_output(path);
         // An earlier backup may be the only good copy left: never written over.
@@ -274,10 +254,11 @@ std::size_t write_backup(const Job& job, const Drives& drives, const std::string
         std::unique_ptr<data::DirectoryLock> lock;
         if (job.lock) lock = job.lock();
         const std::vector<Source> sources = collect(job, drives);
+        facts.totals = totals_of_sources(job, sources);
         Scratch scratch(job.fs, path);
         try {
             try {
-                write_entries(job.fs, scratch.handle(), path, sources, now);
+                write_entries(job.fs, scratch.handle(), path, sources, facts);
                 job.fs.flush(scratch.handle());
             } catch (const data::Failure& f) {
                 failed(path, f);

@@ -7,8 +7,10 @@
 #include <charconv>
 #include <memory>
 
+#include "backups/backup_facts.h"
 #include "backups/backup_reader.h"
 #include "backups/job.h"
+#include "backups/rotation.h"
 #include "backups/sha256.h"
 #include "data/failure.h"
 #include "data/private_folder.h"
@@ -67,6 +69,24 @@ std::uint64_t file_length(data::FileSystem& fs, const std::string& path) {
 std::string without_path(const std::string& message, const std::string& path) {
     const std::string lead = path + ": ";
     return message.starts_with(lead) ? message.substr(lead.size()) : message;
+}
+
+// A name's local-time stamp, YYYYMMDDHHMMSS, as UTC seconds.
+std::int64_t seconds_of_stamp(const std::string& s) {
+    const auto part = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        std::from_chars(s.data() + at, s.data() + at + n, v);
+        return v;
+    };
+    std::tm local{};
+    local.tm_year = part(0, 4) - 1900;
+    local.tm_mon = part(4, 2) - 1;
+    local.tm_mday = part(6, 2);
+    local.tm_hour = part(8, 2);
+    local.tm_min = part(10, 2);
+    local.tm_sec = part(12, 2);
+    local.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&local));
 }
 
 }  // namespace
@@ -196,21 +216,6 @@ std::string free_backup_name(BackupKind kind, std::time_t when,
     return backup_file_name(name);
 }
 
-std::vector<std::string> backups_beyond(const std::vector<std::string>& names, std::size_t keep) {
-    std::vector<std::string> out;
-    std::size_t kept = 0;
-    for (const auto& [parsed, name] : backups_among(names)) {
-        if (parsed.kind != BackupKind::quit) continue;
-        if (kept < keep) {
-            ++kept;
-        } else {
-            out.push_back(name);
-        }
-    }
-    std::reverse(out.begin(), out.end());
-    return out;
-}
-
 std::vector<ListedBackup> list_backups(data::FileSystem& fs, const std::string& folder) {
     std::vector<ListedBackup> out;
     if (!open_backups_folder(folder)) return out;
@@ -238,10 +243,24 @@ std::vector<ListedBackup> list_backups(data::FileSystem& fs, const std::string& 
 std::vector<FolderBackup> backups_in(data::FileSystem& fs, const std::string& folder) {
     std::vector<FolderBackup> out;
     if (!open_backups_folder(folder)) return out;
+    // By the time recorded inside each, as restore --latest and the pruning order them: a
+    // change of zone or of summer time, or a clock set back, puts the names out of order. One
+    // whose start does not read keeps the time of its name.
+    std::vector<std::pair<std::int64_t, FolderBackup>> dated;
     for (auto& [parsed, name] : backups_among(names_in(fs, folder))) {
         std::string path = data::path_in(folder, name);
-        if (fs.kind(path) == data::FileKind::regular) out.push_back({parsed, std::move(path)});
+        if (fs.kind(path) != data::FileKind::regular) continue;
+        std::int64_t made = 0;
+        try {
+            made = read_manifest_head(fs, path).facts.made;
+        } catch (const data::Error&) {
+            made = seconds_of_stamp(parsed.stamp) * nanos_per_second;
+        }
+        dated.push_back({made, {parsed, std::move(path)}});
     }
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& d : dated) out.push_back(std::move(d.second));
     return out;
 }
 
@@ -265,6 +284,11 @@ std::string latest_backup(const data::Environment& env, const std::string& colle
     const std::string folder = backups_folder(env, collection);
     auto fs = data::make_posix_file_system();
     if (open_backups_folder(folder)) {
+        // By the time recorded inside: a clock set back or a change of zone puts the names
+        // out of order.
+        const std::vector<DatedBackup> dated = backups_by_time(*fs, folder);
+        if (!dated.empty()) return dated.front().path;
+        // None whose start reads: the newest by name, for restore to say what is wrong.
         for (const auto& [parsed, name] : backups_among(names_in(*fs, folder))) {
             std::string path = data::path_in(folder, name);
             if (fs->kind(path) == data::FileKind::regular) return path;

@@ -34,10 +34,12 @@ std::string no_backups(const std::string& collection, const std::string& folder)
 // The names in `folder`; none when it is not a folder.
 std::vector<std::string> names_in(data::FileSystem& fs, const std::string& folder);
 
-// Backups the program names itself. Quit backups are quarvel-backup-YYYYMMDD-HHMMSS.tar.gz,
-// and only they are ever removed to keep the newest few; those `quarvel backup` writes
-// there carry "-manual" after the time and stay until the user removes them. A second one
-// in the same second gets "-2", then "-3", and so on.
+// Backups the program names itself. Automatic backups are
+// quarvel-backup-YYYYMMDD-HHMMSS.tar.gz (local time), and only they are ever removed to keep
+// what is kept (rotation.h); those `quarvel backup` writes there carry "-manual" after the
+// time and stay until the user removes them. A second one in the same second gets "-2",
+// then "-3", and so on. The name only tells them apart: what made a backup and when is
+// recorded inside it (backup_facts.h).
 enum class BackupKind { quit, manual };
 struct BackupName {
     BackupKind kind;
@@ -49,9 +51,6 @@ std::string backup_file_name(const BackupName& name);
 // The name for a backup of `kind` at local time `when` that is not among `taken`.
 std::string free_backup_name(BackupKind kind, std::time_t when,
                              const std::vector<std::string>& taken);
-// The Quit backups among `names` beyond the newest `keep`, oldest first. Other names are
-// never in it.
-std::vector<std::string> backups_beyond(const std::vector<std::string>& names, std::size_t keep);
 
 // A backup in the backups folder: its name's parts and its path.
 struct FolderBackup {
@@ -59,7 +58,8 @@ struct FolderBackup {
     std::string path;
 };
 // The backups in `folder` in the order every listing and every BACKUP number gives them,
-// newest first; only regular files (a link or a folder of a backup's name is nobody's
+// newest first by the time recorded inside each (the time of its name for one whose start
+// does not read); only regular files (a link or a folder of a backup's name is nobody's
 // backup, and is not followed). A missing folder has none; one refused by
 // open_backups_folder() throws as it does.
 std::vector<FolderBackup> backups_in(data::FileSystem& fs, const std::string& folder);
@@ -80,7 +80,8 @@ std::string listing_line(const ListedBackup& b);
 // Where `quarvel backup` writes when -o is not given: a manual backup in the collection's
 // backups folder, which is made when missing.
 std::string manual_backup_path(const data::Environment& env, const std::string& collection);
-// The newest backup of the collection in `collection`; throws Error (io) when it has none.
+// The newest backup of the collection in `collection`, by the time recorded inside it;
+// throws Error (io) when it has none.
 std::string latest_backup(const data::Environment& env, const std::string& collection);
 
 }  // namespace quarvel::backups

@@ -1,9 +1,8 @@
-// Today's automatic backup is the one Quit makes; what made each one is recorded once the
-// MANIFEST carries it.
+// What every command that changes the collection does around its change: a change cut short
+// finished or taken back first, then the automatic backups before and after it.
 #include "backups/change_guard.h"
 
 #include "backups/backups_folder.h"
-#include "backups/quit_backup.h"
 #include "data/collection_change.h"
 #include "data/file_names.h"
 #include "rules/escaped_name.h"
@@ -31,31 +30,22 @@ void finish_cut_short_change(const Job& job) {
 
 namespace {
 
-QuitBackup around(const Job& job, const AroundChange& a) {
-    return make_quit_backup(job, a.real_dir, a.drives, a.env, a.now);
+Automatic automatic_of(const AroundChange& a) {
+    return {a.real_dir, a.drives, a.env, system_now};
 }
 
 }  // namespace
 
 void back_up_before_change(const Job& job, const AroundChange& a) {
-    // Once backups record what made them and the collection as the newest holds it, this
-    // becomes ensure_backed_up(job, automatic, MadeBy::before_change): a backup only when the
-    // newest one does not hold the collection as it is.
-    const QuitBackup made = around(job, a);
-    if (made.result != QuitBackup::Result::not_made) return;
-    std::string folder;
-    try {
-        folder = backups_folder(a.env, a.real_dir);
-    } catch (const Error&) {
-        folder = "the backups folder";
-    }
-    throw Error{Kind::io, "no backup before this change: " + folder + ": " + made.reason +
-                              "; nothing changed"};
+    const AutomaticBackup done = ensure_backed_up(job, automatic_of(a), MadeBy::before_change);
+    if (done.result != AutomaticBackup::Result::not_made) return;
+    throw Error{Kind::io,
+                "no backup before this change: " + (done.folder.empty() ? "" : done.folder + ": ") +
+                    done.reason + "; nothing changed"};
 }
 
-void back_up_after_change(const Job& job, const AroundChange& a) {
-    // To become back_up_after_change(job, automatic, MadeBy::restore_file / MadeBy::undo).
-    around(job, a);
+void back_up_after_change(const Job& job, const AroundChange& a, MadeBy made_by) {
+    back_up_after_change(job, automatic_of(a), made_by);
 }
 
 }  // namespace quarvel::backups

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "backups/automatic_backup.h"
 #include "backups/backup_writer.h"
 #include "backups/job.h"
 #include "data/places.h"
@@ -24,16 +25,15 @@ struct AroundChange {
     std::string real_dir;  // the collection folder's real path, which names its backups folder
     Drives drives;
     data::Environment env;
-    std::time_t now = 0;
 };
 
-// The collection as it is, in the collection's backups folder, before a command changes it:
-// the automatic backup (told through job.note as Quit tells it, kept and removed by
-// QUARVEL_BACKUPS, none when that is 0). Throws Error (io) naming the backups folder and why,
-// so that a change without it is never begun.
+// The collection as it is, in the collection's backups folder, before a command changes it,
+// when the newest backup does not hold it already (ensure_backed_up, told through job.note).
+// Throws Error (io) naming the backups folder and why, so that a change without it is never
+// begun.
 void back_up_before_change(const Job& job, const AroundChange& a);
-// The same after the change; a backup that cannot be made is told, never thrown: the change
-// is made already.
-void back_up_after_change(const Job& job, const AroundChange& a);
+// The collection as the change left it, recorded as made by `made_by`; a backup that cannot
+// be made is told, never thrown: the change is made already.
+void back_up_after_change(const Job& job, const AroundChange& a, MadeBy made_by);
 
 }  // namespace quarvel::backups

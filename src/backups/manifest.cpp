@@ -147,6 +147,10 @@ bool safe_entry_name(const std::string& name) {
     return data::is_plain_name(name);
 }
 
+std::string unescaped_member(std::string_view text) {
+    return unescaped(text);
+}
+
 std::string manifest_text(const std::vector<Listed>& files) {
     std::string m;
     for (const Listed& f : files)

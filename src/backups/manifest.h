@@ -24,6 +24,9 @@ struct Listed {
     std::uint64_t length = 0;
     std::string member;  // as the archive names it
     std::string name;    // the collection's name: "COINMSTR", "000001A1", "A/COINMSTR.NDX"
+    // When the file's bytes were last changed, as it was backed up (backup_facts.h); none
+    // for a backup that does not record it.
+    std::optional<std::int64_t> modified_ns = {};
 };
 
 // How an archive and its lists name a collection file: the UTF-8 of its code page 437 name
@@ -45,7 +48,10 @@ std::string shown_name(std::string_view file_name);
 // the A or B drive folder.
 bool safe_entry_name(const std::string& name);
 
+// The file lines alone; backup_facts.h writes a whole MANIFEST.
 std::string manifest_text(const std::vector<Listed>& files);
+// A member name as a MANIFEST line writes it, and back.
+std::string unescaped_member(std::string_view text);
 std::string sums_text(const std::vector<Listed>& files);
 
 // A backup that does not check, as "ARCHIVE: why"; restore, verify and backup's own reading
@@ -55,7 +61,8 @@ struct Refusal : data::Error {
 };
 [[noreturn]] void refuse(const std::string& archive, const std::string& why);
 
-// The files a MANIFEST lists, each name checked; throws Refusal naming `archive`.
+// The files a MANIFEST lists, each name checked; throws Refusal naming `archive`. The lines
+// that begin with "# " record facts of the backup (backup_facts.h) and list no file.
 std::vector<Listed> parse_manifest(const std::string& text, const std::string& archive);
 
 }  // namespace quarvel::backups

@@ -193,7 +193,7 @@ RestoredFile restore_file(const Job& job, const AroundChange& around,
         if (out.outcome == RestoredFile::Outcome::unchanged) return out;
         back_up_before_change(job, around);
         make_change(job, b, now, out);
-        back_up_after_change(job, around);
+        back_up_after_change(job, around, MadeBy::restore_file);
         return out;
     } catch (const data::Failure& f) {
         failed(f.path.empty() ? job.folder() : f.path, f);

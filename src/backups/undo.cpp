@@ -183,7 +183,7 @@ UndoResult undo(const Job& job, const AroundChange& around, const UndoRequest& r
         if (request.dry_run || target == now) return out;
         back_up_before_change(job, around);
         change_to(job, target, now, out);
-        back_up_after_change(job, around);
+        back_up_after_change(job, around, MadeBy::undo);
         return out;
     } catch (const data::Failure& f) {
         failed(f.path.empty() ? job.folder() : f.path, f);

@@ -2,11 +2,15 @@
 // notes, and the exit status each of their errors ends a command with.
 #include "cli/backup.h"
 
+#include <algorithm>
 #include <ostream>
 
+#include "backups/automatic_backup.h"
 #include "backups/backup_writer.h"
 #include "backups/restore.h"
 #include "cli/output.h"
+#include "data/places.h"
+#include "data/private_folder.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::cli {
@@ -18,7 +22,37 @@ backups::Job job_of(const Context& ctx) {
             [&ctx](const std::string& path) { refuse_collection_file(ctx, path); }};
 }
 
+// The collection's own backups folder is named by its real path.
+backups::Automatic automatic_of(const Context& ctx) {
+    std::string real_dir;
+    try {
+        real_dir = data::real_path(ctx.data_dir.empty() ? "." : ctx.data_dir);
+    } catch (const data::Failure& f) {
+        throw CommandError{status::io_error, f, ctx.data_dir};
+    }
+    const data::Settings settings = ctx.settings();
+    return {real_dir, {settings.drive_a, settings.drive_b}, ctx.env, backups::system_now};
+}
+
+// The engine's lines are escaped where they are made.
+backups::Job automatic_job(const Context& ctx) {
+    return {ctx.data_dir, ctx.fs, [&ctx](const std::string& line) { ctx.err << line << '\n'; }};
+}
+
 }  // namespace
+
+void back_up_before_change(const Context& ctx) {
+    const backups::AutomaticBackup done = backups::ensure_backed_up(
+        automatic_job(ctx), automatic_of(ctx), backups::MadeBy::before_change);
+    if (done.result != backups::AutomaticBackup::Result::not_made) return;
+    throw CommandError{status::io_error, "no backup before this change: " +
+                                             (done.folder.empty() ? "" : done.folder + ": ") +
+                                             done.reason + "; nothing was changed"};
+}
+
+void back_up_after_change(const Context& ctx, backups::MadeBy made_by) {
+    backups::back_up_after_change(automatic_job(ctx), automatic_of(ctx), made_by);
+}
 
 int status_of(backups::Kind kind) {
     switch (kind) {
@@ -39,7 +73,12 @@ std::size_t write_backup(const Context& ctx, const BackupOptions& o, const std::
     return with_statuses([&] {
         backups::Job job = job_of(ctx);
         if (!o.take_lock) job.lock = nullptr;
-        return backups::write_backup(job, {o.drive_a, o.drive_b}, path, now);
+        // Recorded to the nanosecond, as automatic backups are, so one made in the same second
+        // as another is still ordered after it.
+        const backups::UtcNanos made =
+            std::max(backups::system_now(), backups::UtcNanos{now} * backups::nanos_per_second);
+        return backups::write_backup(job, {o.drive_a, o.drive_b}, path,
+                                     backups::BackupFacts{backups::MadeBy::manual, made});
     });
 }
 

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "backups/backup_facts.h"
+#include "backups/collection_sources.h"
 #include "backups/job.h"
 #include "cli/command.h"
 #include "data/settings.h"
@@ -39,6 +41,17 @@ std::size_t write_backup(const Context& ctx, const BackupOptions& options, const
 // not check, 73 for a folder that is not empty, 74 for a file that cannot be read or
 // written, 75 in use.
 std::size_t restore_backup(const Context& ctx, const std::string& archive);
+
+// The automatic backups around a command's change of the collection in ctx.data_dir (its
+// drive folders as the settings name them), made while the caller holds the collection lock
+// and told on ctx.err as the terminal program tells them. Before the change: a backup of the
+// collection as it is unless the newest backup holds it; throws CommandError 74 naming the
+// backups folder and the reason when one is needed and cannot be made, so the command
+// changes nothing.
+void back_up_before_change(const Context& ctx);
+// After the change (`made_by`: what made it): never throws, as the change is made; a backup
+// that cannot be made is said on ctx.err.
+void back_up_after_change(const Context& ctx, backups::MadeBy made_by);
 
 // The exit status of an engine's error.
 int status_of(backups::Kind kind);

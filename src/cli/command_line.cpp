@@ -21,8 +21,9 @@ constexpr const char* footer_text =
     R"(With no command, runs the coin inventory in an 80x25 (or larger) terminal on the --data
 folder. Without --data, it and every command on a collection take the current folder when
 it holds a COINMSTR, else $QUARVEL_DATA, else $XDG_DATA_HOME/quarvel when it holds a
-collection (init and restore: the current folder). Quit backs up a collection the session
-changed into $XDG_DATA_HOME/quarvel-backups (quarvel backups lists them).
+collection (init and restore: the current folder). The collection as it was before a
+session, an import or a revalue and as it is after it are backed up into
+$XDG_DATA_HOME/quarvel-backups (quarvel backups lists them).
 
 Environment:
   QUARVEL_PRINTER   a file printer lines are appended to, or |command to pipe them to
@@ -31,7 +32,9 @@ Environment:
                     cp437 sends printed text as stored; otherwise it is UTF-8
   QUARVEL_DRIVE_A, QUARVEL_DRIVE_B
                     the folders that stand for archive drives A: and B: (default A, B)
-  QUARVEL_BACKUPS   how many Quit backups to keep; 0 turns them off (default 10)
+  QUARVEL_BACKUPS   how many of the newest automatic backups to keep (default 10), besides
+                    the newest of each of the last 30 days and 12 months; manual ones stay;
+                    0 makes none and removes none
   QUARVEL_DATA      the collection of every command when --data is not given and the
                     current folder holds no COINMSTR
   XDG_DATA_HOME     where the data folder and the backups are (default ~/.local/share)

@@ -156,8 +156,13 @@ class Importer : public CsvRows {
         if (problems_.count() > 0 || duplicates > 0) return refuse(duplicates);
         std::size_t total = 0;
         for (const auto& t : plan_.targets()) total += t->added.size();
-        // Said only once it is true: a failed write reports its failure instead.
-        if (!o_.dry_run && total > 0) write();
+        // Said only once it is true: a failed write reports its failure instead. The
+        // collection as it was is in a backup before anything is written.
+        const bool changes = !o_.dry_run && total > 0;
+        if (changes) {
+            back_up_before_change(ctx_);
+            write();
+        }
         for (const auto& t : plan_.targets()) {
             if (t->added.empty()) continue;
             ctx_.out << (o_.dry_run ? "would add " : "added ") << t->added.size()
@@ -177,6 +182,10 @@ class Importer : public CsvRows {
         }
         ctx_.out << total << (total == 1 ? " record" : " records") << " imported into "
                  << rules::escaped_text(ctx_.folder_shown()) << '\n';
+        if (changes) {
+            ctx_.out.flush();
+            back_up_after_change(ctx_, backups::MadeBy::import);
+        }
         return status::ok;
     }
 

@@ -53,7 +53,6 @@ backups::AroundChange around_change(const Context& ctx) {
     }
     a.drives = {settings.drive_a, settings.drive_b};
     a.env = ctx.env;
-    a.now = std::time(nullptr);
     return a;
 }
 

@@ -297,12 +297,16 @@ int revalue(const Context& ctx, const RevalueOptions& o) {
         ctx.out << n << values << " would change; nothing written (--dry-run)\n";
         return status::ok;
     }
+    // The collection as it was is in a backup before anything is written, and as it is after.
     if (n > 0) {
+        back_up_before_change(ctx);
         write_changes(ctx, plan);
-        // The backup after a change (kind "revalue") belongs here, once the backups layer
-        // makes the automatic backups around a change. None is made yet.
     }
     ctx.out << n << values << " changed in " << rules::escaped_text(ctx.folder_shown()) << '\n';
+    if (n > 0) {
+        ctx.out.flush();
+        back_up_after_change(ctx, backups::MadeBy::revalue);
+    }
     return status::ok;
 }
 

@@ -51,6 +51,7 @@ class ChangeTrackingFileSystem : public FileSystem {
         return inner_.identity(path);
     }
     FileIdentity open_identity(int handle) override { return inner_.open_identity(handle); }
+    std::int64_t modified_ns(int handle) override { return inner_.modified_ns(handle); }
     FileKind target_kind(const std::string& path) override { return inner_.target_kind(path); }
     int open_stream(const std::string& path) override { return inner_.open_stream(path); }
     void write_stream(int handle, const void* buffer, std::size_t size) override {

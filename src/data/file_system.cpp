@@ -14,6 +14,9 @@ std::optional<FileIdentity> FileSystem::identity(const std::string&) {
 FileIdentity FileSystem::open_identity(int) {
     throw Failure{error::illegal_function_call};
 }
+std::int64_t FileSystem::modified_ns(int) {
+    throw Failure{error::illegal_function_call};
+}
 FileKind FileSystem::target_kind(const std::string& path) {
     throw Failure{error::illegal_function_call, 0, path};
 }

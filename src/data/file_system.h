@@ -86,6 +86,10 @@ class FileSystem {
     virtual std::optional<FileIdentity> identity(const std::string& path);
     // The identity of the file an open handle reaches, whatever its name is now.
     virtual FileIdentity open_identity(int handle);
+    // When the file an open handle reaches last had its bytes changed, in nanoseconds since
+    // 1970 (UTC): what tells a file that may have changed since its backup from one that has
+    // not without reading it.
+    virtual std::int64_t modified_ns(int handle);
     // What a name leads to, a symbolic link followed as the kernel follows it: `missing`
     // for a dangling link as for a missing name, never `symlink`.
     virtual FileKind target_kind(const std::string& path);

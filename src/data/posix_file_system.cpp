@@ -204,6 +204,12 @@ class PosixFileSystem : public FileSystem {
         return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
                             static_cast<std::uint64_t>(st.st_ino)};
     }
+    std::int64_t modified_ns(int h) override {
+        struct stat st {};
+        if (::fstat(h, &st) != 0) fail_with_errno(errno, path_of(h));
+        return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+               static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    }
     FileKind target_kind(const std::string& path) override {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) return FileKind::missing;

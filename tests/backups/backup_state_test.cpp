@@ -46,7 +46,8 @@ TEST_F(BackupStateTest, ABackupReadsAsItsCollectionFolderReads) {
     EXPECT_EQ(collection::totals_of(state.snapshot).records, 5);
     ASSERT_EQ(state.snapshot.damage.size(), 1u);
     EXPECT_EQ(state.snapshot.damage[0].kind, collection::DamageKind::count_past_file);
-    EXPECT_EQ(state.facts, backups::ManifestFacts{});
+    // Written by `quarvel backup`'s engine: manual, at the time it was given.
+    EXPECT_EQ(state.facts, (backups::ManifestFacts{"manual", christmas}));
 }
 
 // Another program may write the master file last, name files in code page 437 and add files

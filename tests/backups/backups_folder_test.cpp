@@ -130,39 +130,6 @@ TEST(BackupsFolderName, KeepsNoControlCharacter) {
     }
 }
 
-TEST(BackupsBeyond, RemovesOnlyTheOldestQuitBackups) {
-    const std::vector<std::string> folder = {
-        "quarvel-backup-20261224-235959.tar.gz",
-        "quarvel-backup-20261225-000000-10.tar.gz",
-        "quarvel-backup-20261225-000000-9.tar.gz",
-        "quarvel-backup-20261225-000000.tar.gz",
-        "quarvel-backup-20261225-000000-2.tar.gz",
-        "quarvel-backup-20200101-000000-manual.tar.gz",
-        "quarvel-backup-20261225-000001.tar.gz.partial",
-        "coins.tar.gz",
-    };
-    struct Case {
-        std::size_t keep;
-        std::vector<std::string> removed;  // oldest first
-    };
-    const Case cases[] = {
-        {10, {}},
-        {5, {}},
-        {4, {"quarvel-backup-20261224-235959.tar.gz"}},
-        {2,
-         {"quarvel-backup-20261224-235959.tar.gz", "quarvel-backup-20261225-000000.tar.gz",
-          "quarvel-backup-20261225-000000-2.tar.gz"}},
-        // Within a second the numbers count, not their spelling: -10 is newer than -9.
-        {1,
-         {"quarvel-backup-20261224-235959.tar.gz", "quarvel-backup-20261225-000000.tar.gz",
-          "quarvel-backup-20261225-000000-2.tar.gz", "quarvel-backup-20261225-000000-9.tar.gz"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keep);
-        EXPECT_EQ(backups::backups_beyond(folder, c.keep), c.removed);
-    }
-}
-
 TEST(KeepSetting, ReadsOnlyAWholeNumber) {
     struct Case {
         const char* value;

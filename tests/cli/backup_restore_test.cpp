@@ -115,10 +115,19 @@ TEST_F(BackupRestoreTest, NamesOfEveryByteRoundTripAndCheckBySha256sum) {
     fs::create_directories(by_hand);
     ASSERT_EQ(shell("cd " + in_quotes(by_hand) + " && tar xzf " + in_quotes(backup_path())), 0);
     EXPECT_EQ(shell("cd " + in_quotes(by_hand) + " && sha256sum --quiet -c SHA256SUMS"), 0);
-    // The MANIFEST keeps one line per file, whatever the names hold.
-    const std::string manifest = read_bytes(by_hand / "MANIFEST");
-    EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'),
-              static_cast<long>(master.size()) + 1);
+    // The MANIFEST keeps one line per file and one for its modification time, whatever the
+    // names hold, beside the lines of what the backup records of itself.
+    std::istringstream manifest(read_bytes(by_hand / "MANIFEST"));
+    long file_lines = 0, time_lines = 0;
+    for (std::string line; std::getline(manifest, line);) {
+        if (line.starts_with("# modified: ")) {
+            ++time_lines;
+        } else if (!line.starts_with("# ")) {
+            ++file_lines;
+        }
+    }
+    EXPECT_EQ(file_lines, static_cast<long>(master.size()) + 1);
+    EXPECT_EQ(time_lines, file_lines);
 }
 
 TEST_F(BackupRestoreTest, RestoresABackupWrittenBeforeNamesWereEscaped) {

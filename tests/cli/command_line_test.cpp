@@ -320,9 +320,10 @@ TEST_F(CommandLineTest, WithoutDataEveryCommandTakesTheOneFolder) {
     EXPECT_EQ(run_cli({"restore", "--latest", "--data", (dir / "restored").string()}), 0)
         << err.str();
     EXPECT_EQ(read_bytes("restored/0000001A"), read_bytes("named/0000001A"));
-    // One backup, then the line of the space the folder takes.
+    // The backups before and after the import and the one asked for, the file the import
+    // added, then the line of the space the folder takes.
     EXPECT_EQ(run_cli({"backups"}), 0) << err.str();
-    EXPECT_EQ(lines(out.str()), 2) << out.str();
+    EXPECT_EQ(lines(out.str()), 5) << out.str();
 
     // A collection here is taken before both.
     ASSERT_EQ(run_cli({"init"}), 0) << err.str();

@@ -9,10 +9,12 @@
 #include <functional>
 #include <thread>
 
+#include "backups/backups_folder.h"
 #include "cli/cli_fixture.h"
 #include "cli/export.h"
 #include "data/directory_lock.h"
 #include "data/file_names.h"
+#include "data/places.h"
 #include "support/harness.h"
 
 namespace quarvel::testing {
@@ -465,6 +467,9 @@ class CaseFoldingFileSystem : public data::ForwardingFileSystem {
     void rename(const std::string& from, const std::string& to) override {
         ForwardingFileSystem::rename(fold(from), fold(to));
     }
+    void link(const std::string& existing, const std::string& new_name) override {
+        ForwardingFileSystem::link(fold(existing), fold(new_name));
+    }
     void remove(const std::string& p) override { ForwardingFileSystem::remove(fold(p)); }
     bool exists(const std::string& p) override { return ForwardingFileSystem::exists(fold(p)); }
     data::FileKind kind(const std::string& p) override {
@@ -586,14 +591,26 @@ TEST_F(ImportTest, AMissingMasterFileNamesTheBackupBesideIt) {
     EXPECT_EQ(snapshot(), before);
 }
 
-// Every file-system call of a writing import failed in turn: each failure is reported and
-// leaves every file as it was.
+// Every file-system call of a writing import failed in turn, the backups before and after
+// it included: a failure before the change is reported and leaves every file as it was; one
+// in the backup after it leaves the import made, and says the backup was not.
 TEST_F(ImportTest, AFullDiskAtAnyCallLeavesEveryFileAsItWas) {
     const std::string csv = header + "000001A1,SMALL CENT,INDIAN HEAD,1,1859,,1861,,20,,1,3,2\n" +
                             ",QUARTER,WASHINGTON,25,1932,,1932,,60,,1,5,4\n";
+    const std::string backups = backups::backups_folder(data::process_environment(), dir.string());
     const auto before = snapshot();
-    long failures = 0;
+    // Each run finds the collection as it was and no backup of it.
+    const auto start_again = [&] {
+        std::filesystem::remove_all(backups);
+        for (const auto& [name, bytes] : snapshot())
+            if (!before.count(name)) std::filesystem::remove(dir / name);
+        for (const auto& [name, bytes] : before) write_bytes(dir / name, bytes);
+    };
+    ASSERT_EQ(import_text(csv), 0) << err.str();
+    const auto after = snapshot();
+    long failures = 0, after_the_change = 0;
     for (long n = 1;; ++n) {
+        start_again();
         fs.reset_count();
         fs.fail_call(n, ENOSPC);
         const int status = import_text(csv);
@@ -602,6 +619,12 @@ TEST_F(ImportTest, AFullDiskAtAnyCallLeavesEveryFileAsItWas) {
             break;
         }
         ++failures;
+        if (status == 0) {
+            EXPECT_EQ(snapshot(), after) << "call " << n;
+            if (err.str().find("quarvel: no backup made: ") != std::string::npos)
+                ++after_the_change;
+            continue;
+        }
         EXPECT_EQ(status, cli::status::io_error) << "call " << n;
         EXPECT_NE(err.str().find("No space left on device"), std::string::npos) << "call " << n;
         EXPECT_EQ(out.str(), "") << "call " << n;
@@ -609,7 +632,8 @@ TEST_F(ImportTest, AFullDiskAtAnyCallLeavesEveryFileAsItWas) {
     }
     fs.disarm();
     EXPECT_GT(failures, 10);
-    EXPECT_NE(snapshot(), before);
+    EXPECT_GT(after_the_change, 10);
+    EXPECT_EQ(snapshot(), after);
 }
 
 }  // namespace

@@ -98,10 +98,11 @@ TEST_F(UndoRestoreFileTest, AFileDeletedByMistakeComesBackWithEveryRecord) {
 
 TEST_F(UndoRestoreFileTest, RestoreFileRefusesOrRenamesWhatTheCollectionHoldsNow) {
     ASSERT_EQ(import(), 0) << err.str();
-    ASSERT_EQ(quit(christmas).result, backups::QuitBackup::Result::made);
+    const backups::QuitBackup quit_backup = quit(christmas);
+    ASSERT_EQ(quit_backup.result, backups::QuitBackup::Result::made);
     const std::string args_dir = dir.string();
     // The backups around each change come first in the listing: this one is named by path.
-    const std::string first = folder() + "/quarvel-backup-20261225-000000.tar.gz";
+    const std::string first = quit_backup.path;
 
     // Not in any backup.
     EXPECT_EQ(run({"--data", args_dir, "restore", "--file", "000050A1"}), 1);

@@ -34,13 +34,16 @@ for n in 1 2; do
     expect_printed $((2 * n)) 5 "$(printf '%74s' '' | tr ' ' _)"
 done
 
-# The log: start and each function entered, each line stamped and naming the folder.
+# The log: start, the backup of the collection as it was before this first session, and
+# each function entered, each line stamped and naming the folder.
 [[ -f $E2E_LOG ]] || fail "no log at $E2E_LOG"
 [[ $(stat -c %a "$E2E_LOG") == 600 ]] || fail "the log is mode $(stat -c %a "$E2E_LOG")"
 [[ $(stat -c %a "$(dirname "$E2E_LOG")") == 700 ]] || fail "the log's folder is not 0700"
 stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}'
 folder=$(realpath "$E2E_DIR")
+before=$(find "$E2E_BACKUPS" -name 'quarvel-backup-*.tar.gz')
 expect_same "$(sed -E "s/^$stamp\t//" "$E2E_LOG")" \
     "$folder	-	start
+$folder	-	backup before this session in $before (8 files)
 $folder	Report Value	entered" "the log"
 echo "printer file: ok"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The backup at Quit in the real program: a session that adds a record leaves one new
-# backup, whole, in the collection's backups folder; one that only browses, or one a signal
-# ends, leaves none; the eleventh Quit backup removes the oldest and never a manual one; a
-# second backup in the same second lands beside the first. Then where the program looks for
+# The backups of the real program: the first session on a collection backs it up as it was
+# before the session, and one that adds a record leaves a new backup at Quit, whole, in the
+# collection's backups folder; one that only browses, or one a signal ends, leaves none at
+# its end, and a second session on a collection so backed up makes none; past the newest
+# ten, the oldest by the time inside go, never a manual one nor a file that does not read as
+# a backup; a second backup in the same second lands beside the first. Then where the program looks for
 # its collection without --data, and what it says when the user leaves the missing-master
 # dialogue. Each case runs in a fresh terminal and scratch folder.
 binary=$(realpath "$1")
 if [[ -z ${2:-} ]]; then
-    for case in adds browses signal eleventh same-second off here-wins named data-folder \
+    for case in adds browses signal eleventh same-second refused off here-wins named data-folder \
         data-folder-link data-folder-fifo no-collection; do
         bash "$0" "$binary" "$case" || exit 1
     done
@@ -80,30 +82,54 @@ expect_sound_backup() {
     rm -rf "$unpacked" && mkdir -p "$unpacked"
     gzip -tv "$archive" 2>/dev/null || fail "$case: gzip -tv finds fault with $archive"
     tar -xzf "$archive" -C "$unpacked" || fail "$case: tar cannot read $archive"
-    (cd "$unpacked" && awk '{ print $1 "  " $3 }' MANIFEST | sha256sum -c --quiet) ||
+    (cd "$unpacked" && grep -v '^# ' MANIFEST | awk '{ print $1 "  " $3 }' | sha256sum -c --quiet --strict) ||
         fail "$case: $archive does not match its MANIFEST"
+    (cd "$unpacked" && sha256sum -c --quiet --strict SHA256SUMS) ||
+        fail "$case: $archive does not match its SHA256SUMS"
     cmp -s "$unpacked/000001A1" "$E2E_DIR/000001A1" || fail "$case: the backup is not the new coin file"
 }
 seed() { mkdir -p "$(backups_of "$E2E_DIR")" && echo "seed $1" >"$(backups_of "$E2E_DIR")/$1"; }
+# A backup of the fixture named NAME, made (as its MANIFEST records) at UTC seconds TIME.
+real_seed() {
+    local name=$1 time=$2 made=$E2E_ROOT/seed f
+    rm -rf "$made" && mkdir -p "$made" "$(backups_of "$E2E_DIR")"
+    cp "$fixture/COINMSTR" "$fixture/000001A1" "$made/"
+    {
+        printf '# kind: quit\n# time: %s.000000000\n' "$time"
+        for f in COINMSTR 000001A1; do
+            printf '%s  %s  %s\n' "$(sha256sum "$made/$f" | cut -c1-64)" "$(stat -c %s "$made/$f")" "$f"
+        done
+    } >"$made/MANIFEST"
+    (cd "$made" && sha256sum COINMSTR 000001A1 >SHA256SUMS)
+    tar --format=ustar -C "$made" -czf "$(backups_of "$E2E_DIR")/$name" MANIFEST SHA256SUMS COINMSTR 000001A1
+}
+# What a backup's MANIFEST says made it.
+kind_of() { tar -xzOf "$1" MANIFEST | sed -n 's/^# kind: //p'; }
 
 case $case in
     adds)
         e2e_start "$binary" "$fixture"
         add_record
         quit
-        mapfile -t made < <(quit_backups "$E2E_DIR")
-        ((${#made[@]} == 1)) || fail "adds: ${#made[@]} backups: ${made[*]}"
-        [[ $(basename "${made[0]}") =~ ^quarvel-backup-[0-9]{8}-[0-9]{6}\.tar\.gz$ ]] ||
-            fail "adds: named ${made[0]}"
-        expect_sound_backup "${made[0]}"
+        # The collection as it was before this first session, and as Quit left it.
+        mapfile -t made < <(quit_backups "$E2E_DIR" | while read -r b; do echo "$(kind_of "$b") $b"; done | sort | cut -d' ' -f2)
+        ((${#made[@]} == 2)) || fail "adds: ${#made[@]} backups: ${made[*]}"
+        [[ $(kind_of "${made[0]}") == before-session && $(kind_of "${made[1]}") == quit ]] ||
+            fail "adds: made by $(kind_of "${made[0]}") and $(kind_of "${made[1]}")"
+        [[ $(basename "${made[1]}") =~ ^quarvel-backup-[0-9]{8}-[0-9]{6}(-2)?\.tar\.gz$ ]] ||
+            fail "adds: named ${made[1]}"
+        expect_sound_backup "${made[1]}"
         real=$(realpath "$E2E_DIR")
-        expect_same "$(cat "$E2E_STDERR")" "quarvel: backing up $real ...
-quarvel: backup of $real in ${made[0]} (2 files)" "adds: standard error"
+        expect_same "$(cat "$E2E_STDERR")" "quarvel: backing up $real as it was before this session ...
+quarvel: backup of $real in ${made[0]} (2 files)
+quarvel: backing up $real ...
+quarvel: backup of $real in ${made[1]} (2 files)" "adds: standard error"
+        made=("${made[1]}")
         [[ $(stat -c %a "$(backups_of "$E2E_DIR")") == 700 && $(stat -c %a "$E2E_BACKUPS") == 700 ]] ||
             fail "adds: the backups folders are not the owner's only"
         listed=$("$binary" backups --data "$E2E_DIR")
         [[ ${listed%%$'\n'*} =~ ^1\ \ [0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9:]{8}\ \ quit\ \ 2\ files\ \ [0-9]+\ records\ \ cost\ [0-9.]+\ \ value\ [0-9.]+\ \ [0-9]+\ bytes\ \ ${made[0]}$ &&
-            ${listed#*$'\n'} == "1 backup  "*" bytes in $(backups_of "$E2E_DIR")" ]] ||
+            ${listed##*$'\n'} == "2 backups  "*" bytes in $(backups_of "$E2E_DIR")" ]] ||
             fail "adds: quarvel backups says: $listed"
         "$binary" restore --latest --from "$E2E_DIR" --data "$E2E_ROOT/restored" >/dev/null ||
             fail "adds: restore --latest failed"
@@ -116,8 +142,25 @@ quarvel: backup of $real in ${made[0]} (2 files)" "adds: standard error"
         wait_for "TO RETURN TO MENU"
         send q
         quit
-        [[ ! -e $E2E_BACKUPS ]] || fail "browses: a backup was made: $(find "$E2E_BACKUPS")"
-        [[ ! -s $E2E_STDERR ]] || fail "browses: said: $(cat "$E2E_STDERR")"
+        # Only the one of the collection as this first session found it.
+        mapfile -t made < <(quit_backups "$E2E_DIR")
+        ((${#made[@]} == 1)) && [[ $(kind_of "${made[0]}") == before-session ]] ||
+            fail "browses: backups made: ${made[*]}"
+        [[ $(head -1 "$E2E_STDERR") == *" as it was before this session ..." && $(wc -l <"$E2E_STDERR") == 2 ]] ||
+            fail "browses: said: $(cat "$E2E_STDERR")"
+        # A second session finds it backed up (the fixture copied again: the same bytes at
+        # other times), and says nothing.
+        : >"$E2E_STDERR"
+        e2e_tmux kill-session -t "$E2E_SESSION"
+        rm -f "$E2E_ROOT/exit_status"
+        e2e_start "$binary" "$fixture"
+        open_file
+        send Enter
+        wait_for "TO RETURN TO MENU"
+        send q
+        quit
+        ((${#made[@]} == $(quit_backups "$E2E_DIR" | wc -l))) || fail "browses: a second session made a backup"
+        [[ ! -s $E2E_STDERR ]] || fail "browses: the second session said: $(cat "$E2E_STDERR")"
         ;;
     signal)
         e2e_start "$binary" "$fixture"
@@ -127,20 +170,33 @@ quarvel: backup of $real in ${made[0]} (2 files)" "adds: standard error"
         [[ -n $pid ]] || fail "signal: no program process found"
         kill -s TERM "$pid"
         [[ $(wait_exit) == 143 ]] || fail "signal: exit status"
-        [[ ! -e $E2E_BACKUPS ]] || fail "signal: a backup was made"
+        mapfile -t made < <(quit_backups "$E2E_DIR")
+        ((${#made[@]} == 1)) && [[ $(kind_of "${made[0]}") == before-session ]] ||
+            fail "signal: a backup was made at the end: ${made[*]}"
         ;;
     eleventh)
-        for n in 01 02 03 04 05 06 07 08 09 10; do seed "quarvel-backup-202001${n}-120000.tar.gz"; done
+        # Ten backups of January 2020, made (as each records) a day apart and named in the
+        # opposite order: the times inside decide which are the oldest.
+        for n in 1 2 3 4 5 6 7 8 9 10; do
+            real_seed "quarvel-backup-202001$(printf %02d $((11 - n)))-120000.tar.gz" $((1577880000 + n * 86400))
+        done
         seed quarvel-backup-20190101-120000-manual.tar.gz
+        seed quarvel-backup-20180101-120000.tar.gz
         e2e_start "$binary" "$fixture"
         add_record
         quit
+        # The newest seed holds the collection as the session finds it (the same bytes), so
+        # no backup is made before it; with the one Quit makes, the newest 10 automatic
+        # ones are kept: the seed made first (named the 10th) goes; a file of a backup's name
+        # that does not read as one, and a manual one, stay.
         mapfile -t left < <(quit_backups "$E2E_DIR")
-        ((${#left[@]} == 11)) || fail "eleventh: ${#left[@]} left: ${left[*]}"
-        [[ ! -e $(backups_of "$E2E_DIR")/quarvel-backup-20200101-120000.tar.gz ]] ||
-            fail "eleventh: the oldest is still there"
-        [[ -e $(backups_of "$E2E_DIR")/quarvel-backup-20200102-120000.tar.gz ]] ||
-            fail "eleventh: the second oldest went too"
+        ((${#left[@]} == 12)) || fail "eleventh: ${#left[@]} left: ${left[*]}"
+        [[ ! -e $(backups_of "$E2E_DIR")/quarvel-backup-20200110-120000.tar.gz ]] ||
+            fail "eleventh: the oldest is still there: $(ls "$(backups_of "$E2E_DIR")")"
+        [[ -e $(backups_of "$E2E_DIR")/quarvel-backup-20200109-120000.tar.gz &&
+           -e $(backups_of "$E2E_DIR")/quarvel-backup-20200101-120000.tar.gz &&
+           -e $(backups_of "$E2E_DIR")/quarvel-backup-20180101-120000.tar.gz ]] ||
+            fail "eleventh: one that is kept went too"
         [[ $(cat "$(backups_of "$E2E_DIR")/quarvel-backup-20190101-120000-manual.tar.gz") == "seed"* ]] ||
             fail "eleventh: the manual backup was removed"
         expect_sound_backup "${left[-1]}"
@@ -153,11 +209,27 @@ quarvel: backup of $real in ${made[0]} (2 files)" "adds: standard error"
         e2e_start "$binary" "$fixture"
         add_record
         quit
-        mapfile -t new < <(quit_backups "$E2E_DIR" | grep -- '-2\.tar\.gz$')
-        ((${#new[@]} == 1)) || fail "same-second: no second backup of one second: $(ls "$(backups_of "$E2E_DIR")")"
-        expect_sound_backup "${new[0]}"
-        first=${new[0]%-2.tar.gz}.tar.gz
-        [[ $(cat "$first") == "seed"* ]] || fail "same-second: the first of that second was replaced"
+        # The backup before the session and the one at Quit, each beside the first of its
+        # second (and beside each other when they fall in one).
+        mapfile -t new < <(quit_backups "$E2E_DIR" | grep -E -- '-[0-9]{6}-[0-9]+\.tar\.gz$' | sort -V)
+        ((${#new[@]} == 2)) || fail "same-second: no second backup of one second: $(ls "$(backups_of "$E2E_DIR")")"
+        expect_sound_backup "${new[1]}"
+        for b in "${new[@]}"; do
+            first=$(sed -E 's/-[0-9]+\.tar\.gz$/.tar.gz/' <<<"$b")
+            [[ $(cat "$first") == "seed"* ]] || fail "same-second: the first of that second was replaced"
+        done
+        ;;
+    refused)
+        # No backup can be made before the session: it is said and logged, and the session
+        # starts anyway.
+        mkdir -p "$XDG_DATA_HOME"
+        : >"$E2E_BACKUPS"
+        e2e_start "$binary" "$fixture"
+        wait_menu
+        said=$(cat "$E2E_STDERR")
+        [[ $said == *"quarvel: no backup before this session: $(backups_of "$E2E_DIR"): "*"quarvel-backups: not a folder"* ]] ||
+            fail "refused: said: $said"
+        grep -q "no backup before this session: " "$E2E_LOG" || fail "refused: not logged: $(cat "$E2E_LOG")"
         ;;
     off)
         export QUARVEL_BACKUPS=0

@@ -3,7 +3,9 @@
 // and a SIGKILL before every call. Afterwards the collection holds what it held before, or
 // that and every imported record, never a part; init leaves no master file or its whole one;
 // revalue, once the next writer has finished or taken back its journal, every value as it was
-// or every value changed.
+// or every value changed. Import's backups before and after its change are part of it: every
+// backup left under a backup's name reads back whole, and a changed collection always has a
+// backup of the state before.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,12 +16,19 @@
 #include <set>
 #include <sstream>
 
+#include "backups/automatic_backup.h"
+#include "backups/backup_facts.h"
+#include "backups/backup_reader.h"
+#include "backups/backups_folder.h"
+#include "backups/sha256.h"
 #include "cli/import.h"
 #include "cli/revalue.h"
 #include "data/collection_change.h"
 #include "data/collection_check.h"
 #include "data/collection_folder.h"
 #include "data/failure.h"
+#include "data/places.h"
+#include "data/private_folder.h"
 #include "faults/proof_collection.h"
 #include "support/power_cut.h"
 
@@ -91,13 +100,30 @@ class CliProofs : public CliProofsBase {
         return cli::run_import(cli::Context{"", on, out, err, &in}, o);
     }
 
+    // Where import puts the collection's backups.
+    static std::string backups_folder() {
+        return backups::backups_folder(data::process_environment(), data::real_path("."));
+    }
+
+    void prepare_import(bool backed_up) {
+        write_proof_collection();
+        write_bytes("IMPORT.CSV", csv);
+        std::filesystem::remove_all(backups_folder());
+        if (!backed_up) return;
+        const backups::Automatic a{
+            data::real_path("."), {}, data::process_environment(), backups::system_now};
+        ASSERT_EQ(backups::back_up_after_change({"", *real_fs}, a, backups::MadeBy::quit).result,
+                  backups::AutomaticBackup::Result::made);
+    }
+
     std::vector<Writer> writers() {
         return {
-            {"import",
-             [this](CliProofsBase&) {
-                 write_proof_collection();
-                 write_bytes("IMPORT.CSV", csv);
-             },
+            // No backup holds the collection yet: one is made before the change, and one
+            // after it.
+            {"import", [this](CliProofsBase&) { prepare_import(false); },
+             [](data::FileSystem& on) { import(on); }},
+            // The newest backup holds it: only the one after.
+            {"import, backed up", [this](CliProofsBase&) { prepare_import(true); },
              [](data::FileSystem& on) { import(on); }},
             {"init",
              [](CliProofsBase& t) {
@@ -109,6 +135,7 @@ class CliProofs : public CliProofsBase {
              [this](CliProofsBase&) {
                  write_proof_collection();
                  write_bytes("PRICES.CSV", prices);
+                 std::filesystem::remove_all(backups_folder());
              },
              [](data::FileSystem& on) {
                  cli::RevalueOptions o;
@@ -116,7 +143,11 @@ class CliProofs : public CliProofsBase {
                  revalue(on, o);
              },
              true},
-            {"revalue --percent", [this](CliProofsBase&) { write_proof_collection(); },
+            {"revalue --percent",
+             [this](CliProofsBase&) {
+                 write_proof_collection();
+                 std::filesystem::remove_all(backups_folder());
+             },
              [](data::FileSystem& on) {
                  cli::RevalueOptions o;
                  o.percent = "12.5";
@@ -131,12 +162,14 @@ class CliProofs : public CliProofsBase {
         std::multiset<std::string> before, after;
         std::map<std::string, std::multiset<std::string>> before_by_file, after_by_file;
         std::string master_after;
+        std::map<std::string, std::string> sums_before;  // the collection's files
     };
     Ends ends(const Writer& w) {
         Ends e;
         w.prepare(*this);
         e.before = holdings();
         e.before_by_file = holdings_by_file();
+        e.sums_before = collection_sums();
         w.run(*real_fs);
         e.after = holdings();
         e.after_by_file = holdings_by_file();
@@ -180,6 +213,47 @@ class CliProofs : public CliProofsBase {
         }
         const auto now = holdings();
         if (now != e.before && now != e.after) wrong += "neither the old records nor all new; ";
+        return wrong + judge_backups(e);
+    }
+
+    // The SHA-256 of the master file and of each coin file it names ("" for one missing).
+    std::map<std::string, std::string> collection_sums() const {
+        std::map<std::string, std::string> sums;
+        if (!exists("COINMSTR")) return sums;
+        sums["COINMSTR"] = backups::sha256_hex(read_bytes("COINMSTR"));
+        for (const auto& d : read_master()) {
+            const std::string name = d.file_name.trimmed();
+            if (d.names_no_file()) continue;
+            sums[name] = exists(name) ? backups::sha256_hex(read_bytes(name)) : "";
+        }
+        return sums;
+    }
+
+    // Every backup under a backup's name reads back whole; a collection whose files changed
+    // has a backup holding each of them as it was.
+    std::string judge_backups(const Ends& e) {
+        std::string wrong;
+        const std::string folder = backups_folder();
+        bool before_kept = false;
+        for (const std::string& name : backups::names_in(*real_fs, folder)) {
+            if (!backups::parse_backup_name(name)) continue;
+            const std::string path = data::path_in(folder, name);
+            try {
+                backups::verify_backup(*real_fs, path);
+                std::map<std::string, std::string> held;
+                for (const backups::Listed& f :
+                     backups::read_manifest_summary(*real_fs, path).files)
+                    held[f.name] = f.sum;
+                bool all = true;
+                for (const auto& [file, sum] : e.sums_before)
+                    all = all && (sum.empty() ? !held.count(file) : held[file] == sum);
+                before_kept = before_kept || all;
+            } catch (const data::Error& err) {
+                wrong += name + " does not read back: " + data::describe(err) + "; ";
+            }
+        }
+        if (collection_sums() != e.sums_before && !before_kept)
+            wrong += "changed with no backup of the collection before; ";
         return wrong;
     }
 };
@@ -221,7 +295,7 @@ TEST_F(CliProofs, PowerCutAtEveryChangeOfImportInitAndRevalue) {
         for (long n = 1;; ++n) {
             w.prepare(*this);
             bool cut = false;
-            PowerCutFileSystem power(*real_fs, {"", "A"});
+            PowerCutFileSystem power(*real_fs, {"", "A", backups_folder()});
             power.cut_at(n);
             try {
                 w.run(power);

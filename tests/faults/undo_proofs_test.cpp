@@ -142,7 +142,7 @@ class UndoProofs : public CliTest {
     }
 
     std::vector<Operation> operations() {
-        const backups::AroundChange around{dir.string(), {}, env_without_backups(), 0};
+        const backups::AroundChange around{dir.string(), {}, env_without_backups()};
         return {
             {"restore --file", [this] { write_deleted(); },
              [this, around](data::FileSystem& through) {

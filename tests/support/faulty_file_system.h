@@ -48,6 +48,7 @@ class ForwardingFileSystem : public FileSystem {
         return inner_.identity(path);
     }
     FileIdentity open_identity(int h) override { return inner_.open_identity(h); }
+    std::int64_t modified_ns(int h) override { return inner_.modified_ns(h); }
     FileKind target_kind(const std::string& path) override { return inner_.target_kind(path); }
     int open_stream(const std::string& path) override { return inner_.open_stream(path); }
     void write_stream(int h, const void* buf, std::size_t n) override {
@@ -135,6 +136,9 @@ class FaultyFileSystem : public ForwardingFileSystem {
     }
     FileIdentity open_identity(int h) override {
         return tick(), ForwardingFileSystem::open_identity(h);
+    }
+    std::int64_t modified_ns(int h) override {
+        return tick(), ForwardingFileSystem::modified_ns(h);
     }
     FileKind target_kind(const std::string& path) override {
         return tick(), ForwardingFileSystem::target_kind(path);
