@@ -160,7 +160,7 @@ int run_terminal_program(cli::Context& ctx) {
         }
         if (fs.changed()) quit_backup(ctx, *posix, real_dir, settings, log);
         return end();
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         console::restore_terminal_now();
         ctx.err << cli::ended_by_failure(f) << '\n';
         return cli::status::io_error;

@@ -50,7 +50,7 @@ std::unique_ptr<data::ReadLock> lock_for_reading(const Context& ctx) {
 }
 
 std::string failure_text(int n) {
-    return data::reason(data::Failure{n});
+    return data::reason(data::Error{n});
 }
 
 std::vector<data::FileDescription> read_master(const Context& ctx) {
@@ -82,7 +82,7 @@ std::string too_long_text(const std::string& name) {
 bool regular_or_missing(const Context& ctx, const std::string& path) {
     const data::FileKind kind = ctx.fs.kind(path);
     if (kind == data::FileKind::missing) return false;
-    if (kind != data::FileKind::regular) throw data::Failure{data::error::path_access, 0, path};
+    if (kind != data::FileKind::regular) throw data::Error{data::error::path_access, 0, path};
     return true;
 }
 

@@ -144,25 +144,18 @@ CommandError in_use(const std::string& where) {
 
 std::unique_ptr<data::DirectoryLock> Context::lock() const {
     const std::string where = folder_shown();
-    std::unique_ptr<data::DirectoryLock> held;
-    try {
-        held = data::lock_directory(
+    std::unique_ptr<data::DirectoryLock> held = naming(where, [&] {
+        return data::lock_directory(
             where, gates_folder.empty() ? nullptr : data::open_gate(gates_folder, where));
-    } catch (const data::Failure& f) {
-        throw CommandError{status::io_error, f, where};
-    }
+    });
     if (!held) throw in_use(where);
     return held;
 }
 
 std::unique_ptr<data::ReadLock> Context::read_lock() const {
     const std::string where = folder_shown();
-    std::unique_ptr<data::ReadLock> held;
-    try {
-        held = data::lock_for_reading(where, gates_folder);
-    } catch (const data::Failure& f) {
-        throw CommandError{status::io_error, f, where};
-    }
+    std::unique_ptr<data::ReadLock> held =
+        naming(where, [&] { return data::lock_for_reading(where, gates_folder); });
     if (!held) throw in_use(where);
     return held;
 }

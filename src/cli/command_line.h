@@ -14,7 +14,7 @@
 // ctx.out, takes the collection lock with ctx.lock() before it writes a data file (or
 // ctx.read_lock() while a command that only reads reads the collection's files), and ends with a
 // status: 0, or throws CommandError{status::..., "message"} (printed as "quarvel NAME: message" on
-// ctx.err, NAME from the table). A data::Failure that escapes is reported as "quarvel NAME: PATH:
+// ctx.err, NAME from the table). A data::Error that escapes is reported as "quarvel NAME: PATH:
 // REASON" and ends with status::io_error.
 #pragma once
 
@@ -60,6 +60,20 @@ struct CommandError : data::Error {
     // it), with the failure's number, errno and reason.
     CommandError(int exit_status, const data::Error& failure, std::string path);
 };
+
+// Runs `body`; a data::Error that escapes it ends the command as CommandError{status::io_error}
+// naming `path`, the path the user gave (not a scratch file standing in for it). A
+// CommandError passes as it is: it carries its own status.
+template <typename Body>
+auto naming(const std::string& path, Body&& body) {
+    try {
+        return body();
+    } catch (const CommandError&) {
+        throw;
+    } catch (const data::Error& e) {
+        throw CommandError{status::io_error, e, path};
+    }
+}
 
 // What every command is given: the collection folder, the file-system seam and the streams.
 // The command line makes one on the real file system; tests make theirs on a double.

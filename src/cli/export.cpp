@@ -119,7 +119,7 @@ class Database {
             (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ||
              primary == SQLITE_READONLY || primary == SQLITE_PERM)) {
             throw CommandError{status::io_error,
-                               data::Failure{data::error_number_for_errno(system), system}, shown_};
+                               data::Error{data::error_number_for_errno(system), system}, shown_};
         }
         throw CommandError{
             status::io_error,

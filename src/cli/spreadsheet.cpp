@@ -89,7 +89,7 @@ class ScratchFolder {
                 fs_.create_private_folder(path);
                 path_ = path;
                 return;
-            } catch (const data::Failure& f) {
+            } catch (const data::Error& f) {
                 if (f.number != data::error::file_exists || attempt == 20) {
                     throw CommandError{status::io_error,
                                        "cannot make a scratch folder in " +
@@ -106,14 +106,14 @@ class ScratchFolder {
             for (const std::string& name : fs_.list_folder(path_)) {
                 try {
                     fs_.remove(data::path_in(path_, name));
-                } catch (const data::Failure&) {
+                } catch (const data::Error&) {
                 }
             }
-        } catch (const data::Failure&) {
+        } catch (const data::Error&) {
         }
         try {
             fs_.remove_folder(path_);
-        } catch (const data::Failure&) {
+        } catch (const data::Error&) {
         }
     }
     ScratchFolder(const ScratchFolder&) = delete;
@@ -176,7 +176,7 @@ class Workbook {
                                 e == LXW_ERROR_ZIP_CLOSE;
         if (file_error && system != 0) {
             throw CommandError{status::io_error,
-                               data::Failure{data::error_number_for_errno(system), system}, shown_};
+                               data::Error{data::error_number_for_errno(system), system}, shown_};
         }
         throw CommandError{status::io_error, shown_ + ": " + x_.strerror(e)};
     }

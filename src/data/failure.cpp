@@ -72,7 +72,7 @@ int error_number_for_errno(int e) {
 }
 
 void fail_with_errno(int e, std::string path) {
-    throw Failure{error_number_for_errno(e), e, std::move(path)};
+    throw Error{error_number_for_errno(e), e, std::move(path)};
 }
 
 std::string describe(const Error& e) {

@@ -30,11 +30,8 @@ struct Error : std::exception {
     mutable std::string shown_;
 };
 
-// A failure of a file, a folder or the program's own limits, thrown below the screens and
-// the subcommands: the error trap catches it, the command line reports it.
-struct Failure : Error {
-    using Error::Error;
-};
+// The old name of Error, kept while code written against it moves over.
+using Failure = Error;
 
 namespace error {
 constexpr int illegal_function_call = 5;

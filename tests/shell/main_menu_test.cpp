@@ -234,7 +234,7 @@ TEST_F(MainMenuTest, ErrorTrapReportsAndReturnsToMenu) {
     bool reopened = false;
     function_of(table, 'P') = [](shell::Session& ses) {
         ses.close_all();
-        throw data::Failure{71};
+        throw data::Error{71};
     };
     function_of(table, 'E') = [&](shell::Session& ses) {
         reopened = ses.is_open(shell::Slot::master);
