@@ -10,7 +10,6 @@
 #include <string>
 
 #include "backups/quit_backup.h"
-#include "cli/command.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/printer.h"
@@ -19,6 +18,7 @@
 #include "console/wait_hook.h"
 #include "data/change_tracking_file_system.h"
 #include "data/collection_folder.h"
+#include "data/exit_status.h"
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/gated_file_system.h"
@@ -89,34 +89,33 @@ shell::Settings session_settings_of(const data::Settings& settings) {
 }
 
 // The backup of the collection in the current folder, `real_dir`, as a session that changed
-// it quits; told on ctx.err and in the log.
-void quit_backup(const cli::Context& ctx, data::FileSystem& posix, const std::string& real_dir,
+// it quits; told on start.err and in the log.
+void quit_backup(const TerminalStart& start, data::FileSystem& posix, const std::string& real_dir,
                  const data::Settings& settings, shell::Log& log) {
-    const backups::Job job{".", posix, [&ctx](const std::string& line) {
-                               ctx.err << line << '\n' << std::flush;
+    const backups::Job job{".", posix, [&start](const std::string& line) {
+                               start.err << line << '\n' << std::flush;
                            }};
     note_quit_backup(backups::make_quit_backup(job, real_dir, {settings.drive_a, settings.drive_b},
-                                               ctx.env, std::time(nullptr)),
+                                               start.env, std::time(nullptr)),
                      log);
 }
 
 }  // namespace
 
-int run_terminal_program(cli::Context& ctx) {
+int run_terminal_program(const TerminalStart& start) {
     // Before any file is touched: escape codes sent to a pipe or a dumb terminal are noise.
-    const data::Settings settings = ctx.settings();
+    const data::Settings settings = data::read_settings(start.env);
     if (const std::string why = console::terminal_refusal(settings.term); !why.empty()) {
-        ctx.err << "quarvel: " << rules::escaped_controls(why)
-                << "; the coin inventory needs a terminal of at least "
-                   "80x25 (quarvel --help lists the commands that do not)\n";
-        return cli::status::failed;
+        start.err << "quarvel: " << rules::escaped_controls(why)
+                  << "; the coin inventory needs a terminal of at least "
+                     "80x25 (quarvel --help lists the commands that do not)\n";
+        return data::status::failed;
     }
     auto posix = data::make_posix_file_system();
-    cli::choose_data_folder(ctx);
-    auto lock = ctx.lock();
-    ReadersBetweenWrites readers(*lock, *posix);
+    const OpenedCollection opened = start.open_collection();
+    ReadersBetweenWrites readers(*opened.lock, *posix);
     try {
-        data::enter_folder(ctx.data_dir);
+        data::enter_folder(opened.folder);
         const std::string real_dir = data::real_path(".");
         // Every write of the session passes here, so Quit knows whether there is anything
         // new to back up.
@@ -153,26 +152,27 @@ int run_terminal_program(cli::Context& ctx) {
         // asks for one.
         // That is no collection opened: the status says so to a script.
         if (posix->kind(std::string(data::master_file_name)) == data::FileKind::missing) {
-            ctx.err << "quarvel: no collection here; start one with: quarvel init DIR, or use one "
-                       "elsewhere with: quarvel --data DIR\n";
-            if (status == cli::status::ok) status = cli::status::failed;
+            start.err
+                << "quarvel: no collection here; start one with: quarvel init DIR, or use one "
+                   "elsewhere with: quarvel --data DIR\n";
+            if (status == data::status::ok) status = data::status::failed;
             return end();
         }
-        if (fs.changed()) quit_backup(ctx, *posix, real_dir, settings, log);
+        if (fs.changed()) quit_backup(start, *posix, real_dir, settings, log);
         return end();
     } catch (const data::Error& f) {
         console::restore_terminal_now();
-        ctx.err << cli::ended_by_failure(f) << '\n';
-        return cli::status::io_error;
+        start.err << data::ended_by_failure(f) << '\n';
+        return data::status::io_error;
     } catch (const console::DeviceFailure& d) {
         console::restore_terminal_now();
-        ctx.err << "quarvel: ended by a device failure: " << std::strerror(d.errno_value) << '\n';
-        return cli::status::failed;
+        start.err << "quarvel: ended by a device failure: " << std::strerror(d.errno_value) << '\n';
+        return data::status::failed;
     } catch (const std::exception& e) {
         // A terminal that cannot be set up, or a failure before the error trap takes over.
         console::restore_terminal_now();
-        ctx.err << "quarvel: " << rules::escaped_controls(e.what()) << '\n';
-        return cli::status::failed;
+        start.err << "quarvel: " << rules::escaped_controls(e.what()) << '\n';
+        return data::status::failed;
     }
 }
 

@@ -123,11 +123,6 @@ int report(const Context& ctx, const data::Error& e) {
     return command_error ? command_error->exit_status : status::io_error;
 }
 
-std::string ended_by_failure(const data::Error& e) {
-    return "quarvel: ended by a failure: " + rules::escaped_controls(data::describe(e)) +
-           " (error " + std::to_string(e.number) + ")";
-}
-
 std::string Context::folder_shown() const {
     return data::make_posix_file_system()->absolute_path(data_dir);
 }

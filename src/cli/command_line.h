@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "data/directory_lock.h"
+#include "data/exit_status.h"
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/settings.h"
@@ -39,16 +40,8 @@ class App;
 
 namespace quarvel::cli {
 
-// Exit statuses, the sysexits numbers where one fits.
-namespace status {
-constexpr int ok = 0;
-constexpr int failed = 1;        // the command ran and found something wrong
-constexpr int usage = 2;         // a bad command line
-constexpr int data_error = 65;   // bad input data (EX_DATAERR)
-constexpr int cant_create = 73;  // an output that would replace something (EX_CANTCREAT)
-constexpr int io_error = 74;     // a file or folder that cannot be read or written (EX_IOERR)
-constexpr int in_use = 75;       // the collection folder is in use (EX_TEMPFAIL)
-}  // namespace status
+// Exit statuses, shared with the terminal program.
+namespace status = data::status;
 
 // Ends a command with `exit_status`; what it says is data::describe() of it, after
 // "quarvel NAME: " on stderr.
@@ -140,9 +133,6 @@ class NoteLine {
 // Starts a line of what a command says beside its result (a count, a file left out) on
 // ctx.err: "quarvel NAME: ", NAME from the table, or "quarvel: " for the terminal program.
 NoteLine note(const Context& ctx);
-// The terminal program's last line when a failure ends it (the error trap could not go on):
-// "quarvel: ended by a failure: PATH: REASON (error N)".
-std::string ended_by_failure(const data::Error& e);
 
 using Run = std::function<int(Context&)>;
 using Setup = Run (*)(CLI::App& sub);

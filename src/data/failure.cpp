@@ -124,4 +124,9 @@ std::string reason(const Error& f) {
     }
 }
 
+std::string ended_by_failure(const Error& e) {
+    return "quarvel: ended by a failure: " + rules::escaped_controls(describe(e)) + " (error " +
+           std::to_string(e.number) + ")";
+}
+
 }  // namespace quarvel::data

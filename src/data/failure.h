@@ -65,5 +65,8 @@ std::string describe(const Error& e);
 // Why it failed, in words: the program's own message when it has one, else the system's
 // reason when there is an errno, else what the program's number means.
 std::string reason(const Error& e);
+// The terminal program's last line when a failure ends it (the error trap could not go on):
+// "quarvel: ended by a failure: PATH: REASON (error N)".
+std::string ended_by_failure(const Error& e);
 
 }  // namespace quarvel::data

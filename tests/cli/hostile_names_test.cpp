@@ -111,7 +111,8 @@ TEST_F(HostileNameTest, EveryMessageNamingTheFolderShowsItEscaped) {
 
     // The terminal program's last line when a failure ends it.
     expect_shown_safely(
-        cli::ended_by_failure(data::Error{data::error::disk_full, ENOSPC, f + "/COINMSTR"}) + "\n");
+        data::ended_by_failure(data::Error{data::error::disk_full, ENOSPC, f + "/COINMSTR"}) +
+        "\n");
 }
 
 // Quit's backup says where it is and what it backed up, or why it made none.
