@@ -5,11 +5,11 @@
 #include <span>
 #include <utility>
 
-#include "cli/domain.h"
 #include "collection/master_file.h"
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/record_file.h"
+#include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::cli {
@@ -69,7 +69,7 @@ std::vector<data::FileDescription> read_master(const Context& ctx) {
 
 int note_left_out(const Context& ctx, const std::vector<std::string>& refused) {
     for (const std::string& name : refused) {
-        note(ctx) << "left out \"" << cp437_to_utf8(name)
+        note(ctx) << "left out \"" << rules::cp437_to_utf8(name)
                   << "\": a description names it, but it is not a plain coin-file name\n";
     }
     return refused.empty() ? status::ok : status::data_error;

@@ -12,13 +12,13 @@
 #include <memory>
 #include <utility>
 
-#include "cli/domain.h"
 #include "cli/output.h"
 #include "cli/rows.h"
 #include "cli/spreadsheet.h"
 #include "collection/record_columns.h"
 #include "collection/value_report.h"
 #include "data/failure.h"
+#include "rules/cp437_text.h"
 
 namespace quarvel::cli {
 namespace {

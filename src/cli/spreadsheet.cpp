@@ -17,7 +17,6 @@
 #include <random>
 #include <utility>
 
-#include "cli/domain.h"
 #include "cli/output.h"
 #include "cli/rows.h"
 #include "collection/record_columns.h"
@@ -26,6 +25,7 @@
 #include "data/file_system.h"
 #include "data/shared_library.h"
 #include "data/standard_output.h"
+#include "rules/cp437_text.h"
 #include "rules/grade_bands.h"
 
 namespace quarvel::cli {
@@ -245,8 +245,8 @@ void write_series(Workbook& book, const collection::CollectionStats& totals, lxw
     lxw_row_t row = 0;
     for (const collection::SeriesStats* t : rows) {
         ++row;
-        if (t != &totals.total()) s.text(row, 0, cp437_to_utf8(t->denomination));
-        s.text(row, 1, cp437_to_utf8(t->series));
+        if (t != &totals.total()) s.text(row, 0, rules::cp437_to_utf8(t->denomination));
+        s.text(row, 1, rules::cp437_to_utf8(t->series));
         s.number(row, 2, static_cast<double>(t->files));
         s.number(row, 3, static_cast<double>(t->records));
         s.number(row, 4, static_cast<double>(t->blank_records));
