@@ -137,7 +137,7 @@ sanitizer_tests() {
 # in ctest; this shows the figures).
 proofs() {
     local out=build/proofs.log
-    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*:CliProofs.*:OutputProofs.*:BackupProofs.*:ChangeProofs.*' >"$out" 2>&1 || {
+    build/quarvel_tests --gtest_filter='FaultSweep.*:Proofs.*:CrashTest.*:CliProofs.*:OutputProofs.*:BackupProofs.*:ChangeProofs.*:UndoProofs.*' >"$out" 2>&1 || {
         tail -n 60 "$out"
         return 1
     }

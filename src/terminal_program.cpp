@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "backups/change_guard.h"
 #include "backups/quit_backup.h"
 #include "console/clock.h"
 #include "console/console.h"
@@ -54,6 +55,23 @@ void note_quit_backup(const backups::QuitBackup& backup, shell::Log& log) {
     for (const std::string& removed : backup.removed)
         log.event(function, "older backup removed: " + removed);
     for (const std::string& note : backup.notes) log.event(function, note);
+}
+
+// A change a crash cut short is made whole or taken back before any screen reads the
+// collection; a journal that cannot be followed leaves it to the user, untouched, and the
+// program ends with that status (0: go on).
+int finish_cut_short_change(const TerminalStart& start, data::FileSystem& fs) {
+    try {
+        backups::finish_cut_short_change({".", fs, [&start](const std::string& line) {
+                                              start.err
+                                                  << "quarvel: " << rules::escaped_controls(line)
+                                                  << '\n';
+                                          }});
+    } catch (const backups::Error& e) {
+        start.err << "quarvel: " << rules::escaped_controls(data::describe(e)) << '\n';
+        return e.kind == backups::Kind::damaged ? data::status::data_error : data::status::io_error;
+    }
+    return 0;
 }
 
 // Readers beside the session (quarvel search in another window) come in between its writes:
@@ -117,6 +135,7 @@ int run_terminal_program(const TerminalStart& start) {
     try {
         data::enter_folder(opened.folder);
         const std::string real_dir = data::real_path(".");
+        if (const int refused = finish_cut_short_change(start, readers.fs())) return refused;
         // Every write of the session passes here, so Quit knows whether there is anything
         // new to back up.
         data::ChangeTrackingFileSystem fs(readers.fs());

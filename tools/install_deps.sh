@@ -22,6 +22,7 @@ quarvel_test_packages=(
     libgtest-dev
     libbenchmark-dev
     tmux:tmux
+    strace:strace
     python3:python3
     procps:pgrep
     clang:clang

@@ -17,6 +17,7 @@ enum class Kind {
     damaged,  // a backup that does not check against its lists
     taken,    // an output that would replace a file, or a folder that is not empty
     io,       // a file or folder that cannot be read or written
+    absent,   // nothing holds what was asked for (no backup holds the file)
 };
 
 struct Error : data::Error {

@@ -26,6 +26,8 @@ int status_of(backups::Kind kind) {
             return status::data_error;
         case backups::Kind::taken:
             return status::cant_create;
+        case backups::Kind::absent:
+            return status::failed;
         case backups::Kind::io:
             break;
     }

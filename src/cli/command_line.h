@@ -5,10 +5,14 @@
 // -------------------
 // 1. Write `Run setup_NAME(CLI::App& sub)` in src/cli/NAME.cpp (declared in NAME.h). It adds
 //    the subcommand's own options and positionals to `sub`, bound to state it keeps (a
-//    shared_ptr captured by the returned Run), and returns the Run that does the work.
+//    shared_ptr captured by the returned Run), sets a footer with "Example: quarvel NAME ..."
+//    (the command-line tests look for it in every --help), and returns the Run that does
+//    the work. Work the terminal program could share goes in collection or backups.
 // 2. Add one line `{"NAME", "one-line summary", setup_NAME}` to the table in
-//    src/cli/subcommands.cpp. That is all: `--data`, `--help`, the usage line, the exit
-//    statuses and the reporting of errors are shared.
+//    src/cli/subcommands.cpp. That is all the code: `--data`, `--help`, the usage line, the
+//    exit statuses, the reporting of errors and the shell completions come from the table.
+// 3. A test in tests/cli/NAME_test.cpp on CliTest, a row in the README's table, a section in
+//    doc/quarvel.1. doc/DEVELOPING.md walks through an example.
 //
 // A Run gets the Context after the whole command line has parsed. It writes results to
 // ctx.out, takes the collection lock with ctx.lock() before it writes a data file (or

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <vector>
 
+#include "backups/change_guard.h"
+#include "cli/backup.h"
 #include "cli/csv_rows.h"
 #include "cli/replace.h"
 #include "cli/rows.h"
@@ -396,6 +398,13 @@ int run_import(const Context& ctx, const ImportOptions& options) {
     return run_command(ctx, [&] {
         const std::string text = read_input(ctx, options.input);
         const auto lock = lock_collection(ctx);
+        // Before the collection is read: a change a crash cut short is made whole or taken
+        // back, so the import adds to a collection as it was or as it became.
+        with_statuses([&] {
+            backups::finish_cut_short_change(
+                {ctx.data_dir, ctx.fs,
+                 [&ctx](const std::string& line) { note(ctx) << line << '\n'; }});
+        });
         Importer importer(ctx, options, options.input);
         read_csv_rows(text, importer);
         return importer.finish();

@@ -81,8 +81,9 @@ Run setup_init(CLI::App& sub) {
         auto fs = data::make_posix_file_system();
         // What a write of the master file leaves beside it, when it was cut short, is the
         // collection itself: a blank master file would bury it.
-        for (std::string_view left :
-             {data::master_backup_name, data::master_scratch_name, data::coin_scratch_name}) {
+        for (std::string_view left : std::initializer_list<std::string_view>{
+                 data::master_backup_name, data::master_scratch_name, data::coin_scratch_name,
+                 std::string_view(data::change_journal_name)}) {
             if (fs->kind(data::path_in(ctx.data_dir, left)) == data::FileKind::missing) continue;
             if (fs->exists(data::path_in(ctx.data_dir, data::master_file_name))) break;
             std::string why = ctx.data_dir + " holds " + std::string(left) + " but no COINMSTR";

@@ -7,6 +7,8 @@
 #include <memory>
 #include <ostream>
 
+#include "backups/change_guard.h"
+#include "cli/backup.h"
 #include "cli/command.h"
 #include "cli/csv_rows.h"
 #include "cli/table.h"
@@ -248,18 +250,13 @@ void write_changes(const Context& ctx, const collection::RevaluePlan& plan) {
 }
 
 // A change of several files that a crash cut short is finished or taken back before the
-// collection is read, so the plan is made on a collection that was.
+// collection is read, so the plan is made on a collection that was; one that cannot be
+// followed stops the command as it stops every writer.
 void finish_earlier_change(const Context& ctx) {
-    switch (data::recover_change(ctx.fs, ctx.data_dir)) {
-        case data::Recovery::nothing:
-            break;
-        case data::Recovery::rolled_back:
-            note(ctx) << "took back a change that was cut short before it was made\n";
-            break;
-        case data::Recovery::finished:
-            note(ctx) << "finished a change that was cut short after it was made\n";
-            break;
-    }
+    with_statuses([&] {
+        backups::finish_cut_short_change(
+            {ctx.data_dir, ctx.fs, [&ctx](const std::string& line) { note(ctx) << line << '\n'; }});
+    });
 }
 
 int revalue(const Context& ctx, const RevalueOptions& o) {

@@ -6,6 +6,7 @@
 #include "cli/init.h"
 #include "cli/open_data.h"
 #include "cli/revalue.h"
+#include "cli/undo.h"
 
 namespace quarvel::cli {
 
@@ -20,13 +21,16 @@ constexpr Subcommand table[] = {
     {"check", "report what is wrong with the collection's files", setup_check, DataFolder::chosen},
     {"backup", "write the whole collection to one .tar.gz with SHA-256 sums", setup_backup,
      DataFolder::chosen},
-    {"restore", "restore a backup into a new or empty folder", setup_restore},
+    {"restore", "restore a backup into a new or empty folder, or one coin file into the collection",
+     setup_restore},
     {"backups", "list a collection's backups, newest first, with what each holds and changed",
      setup_backups, DataFolder::chosen},
     {"diff", "what changed between a backup and the collection now, or two backups", setup_diff,
      DataFolder::chosen},
     {"history", "the records, coins, cost and value at each backup, a line per day", setup_history,
      DataFolder::chosen},
+    {"undo", "make the collection what a backup holds: the state before the last change",
+     setup_undo, DataFolder::chosen},
     {"search", "find records by text, grade and face value", setup_search, DataFolder::chosen},
     {"stats", "counts and totals per series, grades and a bar chart", setup_stats,
      DataFolder::chosen},

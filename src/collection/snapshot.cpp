@@ -13,10 +13,10 @@ namespace quarvel::collection {
 namespace {
 
 // The most descriptions a master file's 16-bit count reaches, and the longest master file
-// that rounds to it.
+// that rounds to it (half a description more rounds to the even 32768).
 constexpr std::size_t most_descriptions = 32767;
 constexpr std::uint64_t longest_master =
-    most_descriptions * data::description_size + data::description_size / 2;
+    most_descriptions * data::description_size + data::description_size / 2 - 1;
 
 std::string real_text(float v) {
     if (std::isnan(v)) return "not a number";

@@ -63,6 +63,8 @@ void create_collection(FileSystem& fs, const std::string& folder) {
             f.flush();
         }
         fs.rename(scratch, master);
+        // Until the folder is flushed a power cut can take the new name away again.
+        fs.flush_folder(folder);
     } catch (Error& f) {
         try {
             if (fs.exists(scratch)) fs.remove(scratch);

@@ -135,7 +135,8 @@ class BackupsFolderTest : public CliTest {
     UtcClock utc;
 };
 
-// The subcommands, with an environment that points the data folder into the test's root.
+// The subcommands, with an environment that points the data folder into the test's root
+// (a test adds to `vars` what its commands should see).
 class BackupCommandsTest : public BackupsFolderTest {
   public:
     int run(std::vector<std::string> args) {

@@ -8,6 +8,7 @@
 #include "backups/backup_reader.h"
 #include "backups/backups_fixture.h"
 #include "backups/sha256.h"
+#include "support/power_cut.h"
 
 namespace quarvel::testing {
 namespace {
@@ -112,6 +113,21 @@ TEST(BackupsFolderName, TellsFoldersOfOneNameApart) {
     const std::string accented =
         backups::backups_folder_name("/x/" + std::string(199, 'c') + "\xc3\xa9");
     EXPECT_EQ(accented.substr(0, 200), std::string(199, 'c') + "-");
+}
+
+// Every control character, DEL included, is one that a terminal may act on; every printable
+// one is kept (and the bytes of UTF-8 characters, above).
+TEST(BackupsFolderName, KeepsNoControlCharacter) {
+    for (int b = 1; b < 0x80; ++b) {
+        const char c = static_cast<char>(b);
+        if (c == '/') continue;
+        const std::string path = std::string("/x/a") + c + "b";
+        const std::string name = backups::backups_folder_name(path);
+        const bool control = b < 0x20 || b == 0x7f;
+        SCOPED_TRACE(b);
+        EXPECT_EQ(name.substr(0, 3), std::string("a") + (control ? '_' : c) + "b");
+        EXPECT_EQ(name.substr(3), "-" + backups::sha256_hex(path).substr(0, 8));
+    }
 }
 
 TEST(BackupsBeyond, RemovesOnlyTheOldestQuitBackups) {
@@ -464,6 +480,43 @@ TEST_F(BackupsFolderTest, TheListingReadsEachBackupBackNewestFirst) {
     EXPECT_TRUE(
         backups::list_backups(*real_fs, backups::backups_folder(env(), root.string())).empty());
     EXPECT_THROW(backups::latest_backup(env(), root.string()), backups::Error);
+}
+
+// Within one second the order is fixed, so the listing and restore --latest agree from run
+// to run: the later serial first, and at one serial the manual backup before the Quit one.
+TEST_F(BackupsFolderTest, BackupsOfOneSecondAreOrderedTheSameEveryTime) {
+    ASSERT_EQ(quit(christmas).result, backups::QuitBackup::Result::made);
+    const std::string quit_one = folder() + "/quarvel-backup-20261225-000000.tar.gz";
+    const std::string manual_one = folder() + "/quarvel-backup-20261225-000000-manual.tar.gz";
+    std::filesystem::copy_file(quit_one, manual_one);
+    EXPECT_EQ(backups::latest_backup(env(), dir.string()), manual_one);
+    std::vector<std::string> paths;
+    for (const auto& b : backups::list_backups(*real_fs, folder())) paths.push_back(b.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{manual_one, quit_one}));
+
+    ASSERT_EQ(quit(christmas).result, backups::QuitBackup::Result::made);
+    const std::string quit_two = folder() + "/quarvel-backup-20261225-000000-2.tar.gz";
+    EXPECT_EQ(backups::latest_backup(env(), dir.string()), quit_two);
+}
+
+// An old backup removed is removed for good: the folder is flushed after the removals, or a
+// power cut could bring back what the count no longer allows.
+TEST_F(BackupsFolderTest, TheRemovalOfOldBackupsIsFlushed) {
+    vars["QUARVEL_BACKUPS"] = "1";
+    ASSERT_EQ(quit(christmas).result, backups::QuitBackup::Result::made);
+    CallLog log(*real_fs);
+    const backups::Job job{dir.string(), log, [](const std::string&) {}};
+    const backups::QuitBackup b =
+        backups::make_quit_backup(job, dir.string(), {}, env(), christmas);
+    ASSERT_EQ(b.result, backups::QuitBackup::Result::made) << b.reason;
+    ASSERT_EQ(b.removed,
+              std::vector<std::string>{folder() + "/quarvel-backup-20261225-000000.tar.gz"});
+    const long removed = log.find("remove " + b.removed[0]);
+    ASSERT_GE(removed, 0);
+    long flushed = -1;
+    for (std::size_t i = static_cast<std::size_t>(removed); i < log.calls.size(); ++i)
+        if (log.calls[i] == "flush-folder " + folder()) flushed = static_cast<long>(i);
+    EXPECT_GT(flushed, removed);
 }
 
 TEST_F(BackupsFolderTest, ALostCollectionFolderStillFindsItsBackups) {

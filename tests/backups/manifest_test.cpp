@@ -29,5 +29,32 @@ TEST(ArchiveNames, MapToTheirUtf8AndBack) {
     EXPECT_EQ(backups::shown_name("a\\b\n\x90"), "a\\\\b\\x0A\xc3\x89");
 }
 
+// Restore writes the master file, coin files, and plain files inside either drive folder;
+// every other name could reach outside the folder it fills.
+TEST(ArchiveNames, RestoreTakesPlainNamesInTheFolderAndBothDriveFolders) {
+    struct Case {
+        const char* name;
+        bool safe;
+    };
+    for (const Case& c : std::vector<Case>{{"COINMSTR", true},
+                                           {"000001A1", true},
+                                           {"A/COINMSTR.NDX", true},
+                                           {"A/000001A1.NDX", true},
+                                           {"B/COINMSTR.NDX", true},
+                                           {"B/000001A1.NDX", true},
+                                           {"C/000001A1.NDX", false},
+                                           {"a/000001A1.NDX", false},
+                                           {"A/", false},
+                                           {"B/", false},
+                                           {"B/..", false},
+                                           {"B/A/000001A1", false},
+                                           {"AB/000001A1", false},
+                                           {"../000001A1", false},
+                                           {"/000001A1", false},
+                                           {"", false}}) {
+        EXPECT_EQ(backups::safe_entry_name(c.name), c.safe) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace quarvel::testing

@@ -95,5 +95,17 @@ TEST_F(BackupCommandsTest, BackupsMadeThroughALinkAreFoundOnceItDangles) {
     EXPECT_EQ(err.str().substr(err.str().find(':')), listed.substr(listed.find(':')));
 }
 
+// Without --from the backups are those of the collection in the current folder; the --data
+// folder is the new one, which has none.
+TEST_F(BackupCommandsTest, RestoreLatestWithoutFromTakesTheCurrentFoldersBackups) {
+    ASSERT_EQ(run({"--data", dir.string(), "backup"}), 0) << err.str();
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const int status = run({"restore", "--latest", "--data", (root / "again").string()});
+    std::filesystem::current_path(previous);
+    ASSERT_EQ(status, 0) << err.str();
+    EXPECT_EQ(snapshot(root / "again"), snapshot(dir));
+}
+
 }  // namespace
 }  // namespace quarvel::testing

@@ -103,7 +103,8 @@ TEST_F(CommandLineTest, WhatGoesWhereWithWhichStatus) {
          "",
          2,
          std::nullopt,
-         "usage: quarvel [--data DIR] restore [--latest] [--from DIR] [ARCHIVE]  ("},
+         "usage: quarvel [--data DIR] restore [--latest] [--from DIR] [--file NAME] [--as NEWNAME] "
+         "[--replace] [ARCHIVE]  ("},
         {{"import", "--help"},
          0,
          "header names a file column, even when every row leaves it empty",

@@ -12,6 +12,7 @@
 #include "cli/search.h"
 #include "cli/workbook_reader.h"
 #include "support/harness.h"
+#include "support/large_collection.h"
 #include "support/power_cut.h"
 
 namespace quarvel::testing {
@@ -334,6 +335,28 @@ TEST_F(SpreadsheetTest, TheWorkbookIsFlushedBeforeItIsRenamedIntoPlace) {
     EXPECT_GE(flushed, 0);
     EXPECT_GT(renamed, flushed);
     EXPECT_GT(folder, renamed);
+}
+
+// A sheet holds 1048576 rows, the header one of them: a collection of exactly that many
+// records less one is written whole, and one more is refused with advice before any file
+// takes the output's name.
+TEST_F(SpreadsheetTest, TheCoinsSheetTakesRecordsUpToTheLastRowASheetHas) {
+    constexpr int files = 1271, records = 825;  // 1048575 records
+    static_assert(static_cast<long>(files) * records == 1048576 - 1);
+    const auto large = root / "large";
+    write_large_collection(large, files + 1, records);
+    cli::ExportOptions o = options();
+    for (int f = 0; f < files; ++f) o.files.push_back(large_collection_file_name(f));
+    ASSERT_EQ(cli::run_export(context(large), o), 0) << err.str();
+    EXPECT_TRUE(std::filesystem::is_regular_file(o.output));
+    std::filesystem::remove(o.output);
+
+    o.files.push_back(large_collection_file_name(files));
+    EXPECT_EQ(cli::run_export(context(large), o), cli::status::data_error);
+    EXPECT_NE(err.str().find("a sheet holds at most 1048575 records"), std::string::npos)
+        << err.str();
+    EXPECT_FALSE(std::filesystem::exists(o.output));
+    EXPECT_TRUE(scratch_left().empty());
 }
 
 // Where LibreOffice is installed, it reads the workbook as a spreadsheet user sees it: each

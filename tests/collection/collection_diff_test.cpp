@@ -204,6 +204,13 @@ TEST(CollectionDiff, DamagedStatesCompareAsTheProgramReadsThem) {
     cut.files["0001A1"].resize(2 * data::coin_record_size);
     EXPECT_EQ(lines_of(older, cut),
               (Lines{"~ 0001A1  CENT LINCOLN  1 blanked", "0001A1  #3  1903  VARIETY 3  blanked"}));
+    // Cut inside a record: the rest of it reads as zero bytes, which no text shows.
+    State cut_inside = older;
+    cut_inside.files["0001A1"].resize(2 * data::coin_record_size + 12);
+    EXPECT_EQ(lines_of(older, cut_inside),
+              (Lines{"~ 0001A1  CENT LINCOLN  1 changed",
+                     "0001A1  #3  1903  VARI  variety \"VARIETY 3\" -> VARI, grade 12 -> \"\", "
+                     "quantity 3 -> 0, cost 2.50 -> 0.00, value 3.25 -> 0.00"}));
     // A second description of the same file is damage, listed, and read once.
     State twice = older;
     twice.master.push_back(twice.master[0]);

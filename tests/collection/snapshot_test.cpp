@@ -120,6 +120,25 @@ TEST(Snapshot, DamagedBytesAreReportedAndReadAsTheProgramReadsThem) {
     }
 }
 
+// The master file's count is 16 bits: a length that rounds to 32767 descriptions is read,
+// half a description more (which rounds to 32768) is too long, and neither throws.
+TEST(Snapshot, TheLongestMasterFileIsTheOneThatRoundsTo32767) {
+    struct Case {
+        std::size_t extra;  // bytes past 32767 whole descriptions
+        std::vector<DamageKind> damage;
+        std::size_t descriptions;
+    };
+    for (const Case& c : {Case{0, {}, 32767}, Case{33, {DamageKind::partial_description}, 32767},
+                          Case{34, {DamageKind::master_too_long}, 0}}) {
+        SCOPED_TRACE(c.extra);
+        const std::vector<std::uint8_t> master(32767 * data::description_size + c.extra, ' ');
+        const Snapshot s = collection::snapshot_from_bytes(
+            master, std::map<std::string, std::vector<std::uint8_t>>{});
+        EXPECT_EQ(kinds(s), c.damage);
+        EXPECT_EQ(s.descriptions.size(), c.descriptions);
+    }
+}
+
 TEST(Snapshot, WhatItReadsOfADamagedFile) {
     // Past the end of a short file a record reads as zero bytes: blank, no coin.
     std::vector<std::uint8_t> bytes = record_bytes(numbered_coins(3));

@@ -50,6 +50,24 @@ TEST(CollectionStats, PerSeriesInOrderFirstMetAndInAll) {
     EXPECT_EQ(all.bands[8], 4);
 }
 
+// A series is its denomination and its name together: LIBERTY is a half cent and a large
+// cent, two lines that are never added up as one.
+TEST(CollectionStats, OneSeriesNameInTwoDenominationsIsTwoSeries) {
+    collection::CollectionStats totals;
+    totals.add(description(1, "HALF CENT", "LIBERTY", 0.5f, "1793", "0000005A"),
+               {coin("1793", "", "12", 1, 100.0f, 80.0f)});
+    totals.add(description(1, "LARGE CENT", "LIBERTY", 1, "1793", "000001A1"),
+               {coin("1794", "", "20", 2, 50.0f, 30.0f)});
+    ASSERT_EQ(totals.series().size(), 2u);
+    EXPECT_EQ(totals.series()[0].denomination, "HALF CENT");
+    EXPECT_EQ(totals.series()[0].coins, 1);
+    EXPECT_EQ(totals.series()[0].value, 100.0f);
+    EXPECT_EQ(totals.series()[1].denomination, "LARGE CENT");
+    EXPECT_EQ(totals.series()[1].coins, 2);
+    EXPECT_EQ(totals.series()[1].value, 100.0f);
+    EXPECT_EQ(totals.total().coins, 3);
+}
+
 TEST(CollectionStats, GainAndAverage) {
     collection::SeriesStats t;
     EXPECT_TRUE(std::isnan(collection::gain_percent(t)));

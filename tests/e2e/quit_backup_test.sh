@@ -8,7 +8,7 @@
 binary=$(realpath "$1")
 if [[ -z ${2:-} ]]; then
     for case in adds browses signal eleventh same-second off here-wins named data-folder \
-        no-collection; do
+        data-folder-link data-folder-fifo no-collection; do
         bash "$0" "$binary" "$case" || exit 1
     done
     echo "quit backup: ok"
@@ -187,6 +187,30 @@ quarvel: backup of $real in ${made[0]} (2 files)" "adds: standard error"
         wait_for "LIST TO"
         send Enter
         wait_for "$want"
+        ;;
+    data-folder-link | data-folder-fifo)
+        # A COINMSTR in the data folder that is no regular file is no collection there: the
+        # program asks in the current folder and leaves the planted name as it was.
+        mkdir -p "$XDG_DATA_HOME/quarvel"
+        planted=$XDG_DATA_HOME/quarvel/COINMSTR
+        if [[ $case == data-folder-link ]]; then
+            ln -s "$fixture/COINMSTR" "$planted"
+        else
+            mkfifo "$planted"
+        fi
+        e2e_start "$binary"
+        wait_for "MASTER FILE NOT FOUND"
+        answer 2
+        wait_exit >/dev/null
+        expect_same "$(cat "$E2E_STDERR")" "quarvel: no collection here; start one with: quarvel init DIR, or use one elsewhere with: quarvel --data DIR" \
+            "$case: standard error"
+        [[ -z $(ls -A "$E2E_DIR") ]] || fail "$case: files were made here"
+        [[ $(ls -A "$XDG_DATA_HOME/quarvel") == COINMSTR ]] || fail "$case: the data folder changed"
+        if [[ $case == data-folder-link ]]; then
+            [[ -L $planted ]] || fail "$case: the link was replaced"
+        else
+            [[ -p $planted ]] || fail "$case: the FIFO was replaced"
+        fi
         ;;
     no-collection)
         e2e_start "$binary"

@@ -78,6 +78,33 @@ TEST_F(LogTest, OneLinePerEventWithTheErrorsFileAndReason) {
               }));
 }
 
+// Each field reads back to one text: a backslash is doubled, so a name that holds "\x0A" as
+// four characters is never logged as one that holds a line break, nor "\t" as a tab.
+TEST_F(LogTest, EveryFieldReadsBackToTheTextItWasGiven) {
+    struct Case {
+        const char* text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"C:\\COINS\\A", "C:\\\\COINS\\\\A"},
+        {"a\\x0Ab", "a\\\\x0Ab"},
+        {"a\nb", "a\\x0Ab"},
+        {"\\\t\x7f", "\\\\\\x09\\x7F"},
+    };
+    {
+        shell::Log log(fs, clock, log_file(), "/home/c/co\\ins");
+        for (const Case& c : cases) log.error("Print File List", 53, c.text, c.text);
+        log.event("Print File List", "a\\b");
+    }
+    std::vector<std::string> expected;
+    const std::string t = "2026-12-22T13:05:09+01:00\t/home/c/co\\\\ins\tPrint File List\t";
+    for (const Case& c : cases) {
+        expected.push_back(t + "error shown\terror 53\t" + c.logged + "\t" + c.logged);
+    }
+    expected.push_back(t + "a\\\\b");
+    EXPECT_EQ(log_lines(), expected);
+}
+
 // The screen says 71; the log says which folder stood for the drive and what sets it.
 TEST_F(LogTest, ADriveNotReadyNamesItsFolderAndItsVariable) {
     struct Case {
