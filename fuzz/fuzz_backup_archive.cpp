@@ -35,7 +35,7 @@ void refused_or_done(Body&& body) {
         body();
     } catch (const backups::Error& e) {
         if (e.message.empty() && e.path.empty()) std::abort();
-    } catch (const data::Failure&) {
+    } catch (const data::Error&) {
         std::abort();
     }
 }

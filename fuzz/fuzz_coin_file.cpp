@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             value_total = shell::add_product(value_total, r.quantity, r.value);
             cost_total = shell::add_product(cost_total, r.quantity, r.cost);
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             if (f.number != data::error::overflow) std::abort();
             overflowed = true;
         }

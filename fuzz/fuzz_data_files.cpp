@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         shell::run_program(s, program_menu());
     } catch (const console::ScriptExhausted&) {
         // The walk went somewhere the keys did not foresee: the run simply ends there.
-    } catch (const data::Failure&) {
+    } catch (const data::Error&) {
         // Only start-up failures come here (before the error trap is installed).
     }
     return 0;

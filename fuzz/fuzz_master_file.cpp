@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int count = 0;
     try {
         count = data::count_from_length(length);
-    } catch (const data::Failure&) {
+    } catch (const data::Error&) {
         return 0;  // more than 32767 records: an overflow, as the program reports it
     }
     for (std::size_t off = 0; off + data::description_size <= size; off += data::description_size) {

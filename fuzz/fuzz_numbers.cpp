@@ -22,12 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const float f = shell::to_single(n);
         (void)shell::list_form(f);
         (void)shell::fixed2(f, 9);
-    } catch (const data::Failure& e) {
+    } catch (const data::Error& e) {
         if (e.number != data::error::overflow) std::abort();
     }
     try {
         (void)shell::list_form(shell::to_int16(n));
-    } catch (const data::Failure& e) {
+    } catch (const data::Error& e) {
         if (e.number != data::error::overflow) std::abort();
     }
     if (size >= 2) {

@@ -11,7 +11,6 @@
 
 #include "backups/automatic_backup.h"
 #include "backups/change_guard.h"
-#include "cli/command.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/printer.h"
@@ -20,6 +19,7 @@
 #include "console/wait_hook.h"
 #include "data/change_tracking_file_system.h"
 #include "data/collection_folder.h"
+#include "data/exit_status.h"
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/gated_file_system.h"
@@ -81,16 +81,16 @@ void note_quit_backup(const backups::AutomaticBackup& backup, shell::Log& log) {
 // A change a crash cut short is made whole or taken back before any screen reads the
 // collection; a journal that cannot be followed leaves it to the user, untouched, and the
 // program ends with that status (0: go on).
-int finish_cut_short_change(const cli::Context& ctx, data::FileSystem& fs) {
+int finish_cut_short_change(const TerminalStart& start, data::FileSystem& fs) {
     try {
-        backups::finish_cut_short_change({".", fs, [&ctx](const std::string& line) {
-                                              ctx.err
+        backups::finish_cut_short_change({".", fs, [&start](const std::string& line) {
+                                              start.err
                                                   << "quarvel: " << rules::escaped_controls(line)
                                                   << '\n';
                                           }});
     } catch (const backups::Error& e) {
-        ctx.err << "quarvel: " << rules::escaped_controls(data::describe(e)) << '\n';
-        return e.kind == backups::Kind::damaged ? cli::status::data_error : cli::status::io_error;
+        start.err << "quarvel: " << rules::escaped_controls(data::describe(e)) << '\n';
+        return e.kind == backups::Kind::damaged ? data::status::data_error : data::status::io_error;
     }
     return 0;
 }
@@ -128,22 +128,24 @@ shell::Settings session_settings_of(const data::Settings& settings) {
 }
 
 // What the automatic backups of the collection in the current folder, `real_dir`, need.
-backups::Automatic automatic_of(const cli::Context& ctx, const std::string& real_dir,
+backups::Automatic automatic_of(const TerminalStart& start, const std::string& real_dir,
                                 const data::Settings& settings) {
-    return {real_dir, {settings.drive_a, settings.drive_b}, ctx.env, backups::system_now};
+    return {real_dir, {settings.drive_a, settings.drive_b}, start.env, backups::system_now};
 }
 
 // Automatic backups go round the change tracking and the readers' gate: they change no file
 // of the collection. Their lines go to the terminal before the screen takes it, and after.
-backups::Job backup_job(const cli::Context& ctx, data::FileSystem& posix) {
-    return {".", posix, [&ctx](const std::string& line) { ctx.err << line << '\n' << std::flush; }};
+backups::Job backup_job(const TerminalStart& start, data::FileSystem& posix) {
+    return {".", posix, [&start](const std::string& line) {
+                start.err << line << '\n' << std::flush;
+            }};
 }
 
 // Before the main menu: the collection as it is, unless the newest backup holds it. The
 // session starts anyway when no backup can be made; the user is told, and the log says so.
-void back_up_before_session(const cli::Context& ctx, data::FileSystem& posix,
+void back_up_before_session(const TerminalStart& start, data::FileSystem& posix,
                             const backups::Automatic& automatic, shell::Log& log) {
-    const backups::Job job = backup_job(ctx, posix);
+    const backups::Job job = backup_job(start, posix);
     const backups::AutomaticBackup before =
         backups::ensure_backed_up(job, automatic, backups::MadeBy::before_session);
     if (before.result == backups::AutomaticBackup::Result::not_made)
@@ -151,34 +153,33 @@ void back_up_before_session(const cli::Context& ctx, data::FileSystem& posix,
     note_session_backup(before, log);
 }
 
-// The backup of the collection as a session that changed it quits; told on ctx.err and in
+// The backup of the collection as a session that changed it quits; told on start.err and in
 // the log.
-void quit_backup(const cli::Context& ctx, data::FileSystem& posix,
+void quit_backup(const TerminalStart& start, data::FileSystem& posix,
                  const backups::Automatic& automatic, shell::Log& log) {
     note_quit_backup(
-        backups::back_up_after_change(backup_job(ctx, posix), automatic, backups::MadeBy::quit),
+        backups::back_up_after_change(backup_job(start, posix), automatic, backups::MadeBy::quit),
         log);
 }
 
 }  // namespace
 
-int run_terminal_program(cli::Context& ctx) {
+int run_terminal_program(const TerminalStart& start) {
     // Before any file is touched: escape codes sent to a pipe or a dumb terminal are noise.
-    const data::Settings settings = ctx.settings();
+    const data::Settings settings = data::read_settings(start.env);
     if (const std::string why = console::terminal_refusal(settings.term); !why.empty()) {
-        ctx.err << "quarvel: " << rules::escaped_controls(why)
-                << "; the coin inventory needs a terminal of at least "
-                   "80x25 (quarvel --help lists the commands that do not)\n";
-        return cli::status::failed;
+        start.err << "quarvel: " << rules::escaped_controls(why)
+                  << "; the coin inventory needs a terminal of at least "
+                     "80x25 (quarvel --help lists the commands that do not)\n";
+        return data::status::failed;
     }
     auto posix = data::make_posix_file_system();
-    cli::choose_data_folder(ctx);
-    auto lock = ctx.lock();
-    ReadersBetweenWrites readers(*lock, *posix);
+    const OpenedCollection opened = start.open_collection();
+    ReadersBetweenWrites readers(*opened.lock, *posix);
     try {
-        data::enter_folder(ctx.data_dir);
+        data::enter_folder(opened.folder);
         const std::string real_dir = data::real_path(".");
-        if (const int refused = finish_cut_short_change(ctx, readers.fs())) return refused;
+        if (const int refused = finish_cut_short_change(start, readers.fs())) return refused;
         // Every write of the session passes here, so Quit knows whether there is anything
         // new to back up.
         data::ChangeTrackingFileSystem fs(readers.fs());
@@ -188,8 +189,8 @@ int run_terminal_program(cli::Context& ctx) {
                        shell::log_path(or_null(settings.state_home), or_null(settings.home)),
                        data::current_folder());
         log.event("", "start");
-        const backups::Automatic automatic = automatic_of(ctx, real_dir, settings);
-        back_up_before_session(ctx, *posix, automatic, log);
+        const backups::Automatic automatic = automatic_of(start, real_dir, settings);
+        back_up_before_session(start, *posix, automatic, log);
         console::Printer printer(shell::printer_sinks(fs, session_settings, log));
         int status = 0;
         bool ended_by_signal = false;
@@ -216,26 +217,27 @@ int run_terminal_program(cli::Context& ctx) {
         // asks for one.
         // That is no collection opened: the status says so to a script.
         if (posix->kind(std::string(data::master_file_name)) == data::FileKind::missing) {
-            ctx.err << "quarvel: no collection here; start one with: quarvel init DIR, or use one "
-                       "elsewhere with: quarvel --data DIR\n";
-            if (status == cli::status::ok) status = cli::status::failed;
+            start.err
+                << "quarvel: no collection here; start one with: quarvel init DIR, or use one "
+                   "elsewhere with: quarvel --data DIR\n";
+            if (status == data::status::ok) status = data::status::failed;
             return end();
         }
-        if (fs.changed()) quit_backup(ctx, *posix, automatic, log);
+        if (fs.changed()) quit_backup(start, *posix, automatic, log);
         return end();
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         console::restore_terminal_now();
-        ctx.err << cli::ended_by_failure(f) << '\n';
-        return cli::status::io_error;
+        start.err << data::ended_by_failure(f) << '\n';
+        return data::status::io_error;
     } catch (const console::DeviceFailure& d) {
         console::restore_terminal_now();
-        ctx.err << "quarvel: ended by a device failure: " << std::strerror(d.errno_value) << '\n';
-        return cli::status::failed;
+        start.err << "quarvel: ended by a device failure: " << std::strerror(d.errno_value) << '\n';
+        return data::status::failed;
     } catch (const std::exception& e) {
         // A terminal that cannot be set up, or a failure before the error trap takes over.
         console::restore_terminal_now();
-        ctx.err << "quarvel: " << rules::escaped_controls(e.what()) << '\n';
-        return cli::status::failed;
+        start.err << "quarvel: " << rules::escaped_controls(e.what()) << '\n';
+        return data::status::failed;
     }
 }
 

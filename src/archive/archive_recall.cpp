@@ -56,9 +56,9 @@ void require_ready(Session& s, const Drive& drive) {
     data::require_usable_drive_folder(data::find_drive_folder(s.fs, "", drive.folder));
     switch (s.fs.folder_state(drive.folder)) {
         case data::FolderState::missing:
-            throw data::Failure{data::error::disk_not_ready, 0, drive.folder};
+            throw data::Error{data::error::disk_not_ready, 0, drive.folder};
         case data::FolderState::read_only:
-            throw data::Failure{data::error::permission_denied, 0, drive.folder};
+            throw data::Error{data::error::permission_denied, 0, drive.folder};
         case data::FolderState::writable:
             break;
     }

@@ -31,7 +31,7 @@ struct SeamFile {
 
 // Writes to the open seam handle; `shown` names the archive in messages. The library writes
 // the tar stream; it is compressed as gzip members on every core (gzip_members.h) and each
-// member reaches the seam from the calling thread. Every failure throws: a seam Failure as
+// member reaches the seam from the calling thread. Every failure throws: a seam Error as
 // it came, the library's own as Error (io).
 class ArchiveWriter {
   public:

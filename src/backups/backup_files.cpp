@@ -54,7 +54,9 @@ void reading(const std::string& path, Body&& body) {
             body();
         } catch (const Refusal& r) {
             throw Error{Kind::damaged, r.message};
-        } catch (const data::Failure& f) {
+        } catch (const Error&) {
+            throw;
+        } catch (const data::Error& f) {
             failed(path, f);
         }
     });

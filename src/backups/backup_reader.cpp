@@ -143,7 +143,9 @@ std::size_t verify_backup(data::FileSystem& fs, const std::string& archive) {
             return read_backup(fs, archive, archive, nothing).size();
         } catch (const Refusal& r) {
             throw Error{Kind::damaged, r.message};
-        } catch (const data::Failure& f) {
+        } catch (const Error&) {
+            throw;
+        } catch (const data::Error& f) {
             failed(archive, f);
         }
     });

@@ -30,7 +30,7 @@ class Sink {
 // first, each entry refused before its data when the MANIFEST does not list it or gives
 // another length, each file's data streamed to `sink` and its sum checked at its end.
 // `archive` is the name messages give the file at `path`. Throws Refusal for a backup that
-// does not check, data::Failure for a call that fails, Error (io) for the library's own.
+// does not check, data::Error for a call that fails, Error (io) for the library's own.
 std::vector<Listed> read_backup(data::FileSystem& fs, const std::string& path,
                                 const std::string& archive, Sink& sink);
 

@@ -166,12 +166,14 @@ BackupState read_backup_state(data::FileSystem& fs, const std::string& path) {
     // A missing library is this program's trouble, not the backup's.
     archive_library();
     // A FIFO or a device would hold the open up, or never end: only a file is a backup.
+    data::FileKind kind = data::FileKind::missing;
     try {
-        if (fs.kind(path) == data::FileKind::other)
-            throw Error{Kind::io, path + ": not a regular file, so no backup"};
-    } catch (const data::Failure& f) {
+        kind = fs.kind(path);
+    } catch (const data::Error& f) {
         failed(path, f);
     }
+    if (kind == data::FileKind::other)
+        throw Error{Kind::io, path + ": not a regular file, so no backup"};
     return without_abort("read the backup", [&] {
         BackupState state;
         Collecting collecting(state, path);
@@ -181,8 +183,6 @@ BackupState read_backup_state(data::FileSystem& fs, const std::string& path) {
         } catch (const Refusal& r) {
             throw Error{Kind::damaged,
                         damage_message(path, collecting.current(), collecting.listed(), r.message)};
-        } catch (const data::Failure& f) {
-            failed(path, f);
         } catch (const Error& e) {
             // Else the library's own reason: bytes that are no tar.gz to their end.
             if (e.kind != Kind::io || collecting.too_large() ||
@@ -193,6 +193,8 @@ BackupState read_backup_state(data::FileSystem& fs, const std::string& path) {
                         damage_message(path, collecting.member(), collecting.listed(),
                                        e.message.starts_with(lead) ? e.message.substr(lead.size())
                                                                    : e.message)};
+        } catch (const data::Error& f) {
+            failed(path, f);
         }
         return state;
     });

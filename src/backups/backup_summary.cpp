@@ -80,10 +80,8 @@ SummaryRead backup_summary(data::FileSystem& fs, const FolderBackup& backup) {
         s.files = state.files;
         s.totals = collection::totals_of(state.snapshot);
         read.state = std::move(state.snapshot);
-    } catch (const Error& e) {
+    } catch (const data::Error& e) {
         s.fault = without_path(data::describe(e), backup.path);
-    } catch (const data::Failure& f) {
-        s.fault = without_path(data::describe(f), backup.path);
     }
     return read;
 }
@@ -110,7 +108,7 @@ std::uint64_t folder_bytes(data::FileSystem& fs, const std::string& folder) {
         const std::string path = data::path_in(folder, name);
         try {
             if (fs.kind(path) == data::FileKind::regular) total += length_of(fs, path);
-        } catch (const data::Failure&) {
+        } catch (const data::Error&) {
             // Gone since the folder was listed, or unreadable: it takes nothing we can tell.
         }
     }

@@ -123,7 +123,7 @@ class Scratch {
             try {
                 handle_ = fs.create_new(name_);
                 return;
-            } catch (const data::Failure& f) {
+            } catch (const data::Error& f) {
                 if (f.number == data::error::file_exists && attempt < 20) continue;
                 failed(path, f);
             }
@@ -147,7 +147,7 @@ class Scratch {
         if (placed_) return;
         try {
             fs_.remove(name_);
-        } catch (const data::Failure&) {
+        } catch (const data::Error&) {
             // Left behind under its scratch name; the first failure is reported.
         }
     }
@@ -156,7 +156,7 @@ class Scratch {
     void place() {
         try {
             data::put_scratch_at_new_name(fs_, name_, path_);
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             if (f.number == data::error::file_exists && f.path == path_) taken(path_);
             failed(path_, f);
         }
@@ -182,7 +182,7 @@ void read_back(data::FileSystem& fs, const Scratch& scratch, const std::string& 
         throw Error{Kind::io, "cannot write " + path + ": reading it back found " + r.message};
     } catch (const Error& e) {
         throw Error{Kind::io, "reading " + path + " back: " + data::describe(e)};
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         failed(path, f);
     }
     bool same = back.size() == sources.size();
@@ -260,7 +260,9 @@ std::size_t write_backup(const Job& job, const Drives& drives, const std::string
             try {
                 write_entries(job.fs, scratch.handle(), path, sources, facts);
                 job.fs.flush(scratch.handle());
-            } catch (const data::Failure& f) {
+            } catch (const Error&) {
+                throw;
+            } catch (const data::Error& f) {
                 failed(path, f);
             }
             scratch.close();

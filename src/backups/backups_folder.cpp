@@ -29,7 +29,7 @@ bool all_digits(std::string_view s) {
            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string failure_reason(const data::Failure& f) {
+std::string failure_reason(const data::Error& f) {
     return data::describe(f);
 }
 
@@ -119,7 +119,7 @@ std::string backups_folder(const data::Environment& env, const std::string& coll
     const std::string root = data::backups_root(data::read_settings(env));
     try {
         return root + "/" + backups_folder_name(data::real_path(collection));
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         throw Error{Kind::io,
                     "cannot tell where the backups of " + collection + " go: " + failure_reason(f)};
     }
@@ -138,7 +138,9 @@ void make_backups_folder(const std::string& folder, const std::string& collectio
         }
         data::make_private_folder(data::folder_of(folder));
         data::make_private_folder(folder);
-    } catch (const data::Failure& f) {
+    } catch (const Error&) {
+        throw;
+    } catch (const data::Error& f) {
         if (f.errno_value == ENOTDIR) throw Error{Kind::io, f, f.path};
         throw Error{Kind::io,
                     "cannot make the backups folder " + folder + ": " + failure_reason(f)};
@@ -149,7 +151,7 @@ bool open_backups_folder(const std::string& folder) {
     try {
         return data::require_private_folder(data::folder_of(folder)) &&
                data::require_private_folder(folder);
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         if (f.errno_value == ENOTDIR) throw Error{Kind::io, f, f.path};
         throw Error{Kind::io,
                     "cannot read the backups folder " + folder + ": " + failure_reason(f)};
@@ -230,10 +232,8 @@ std::vector<ListedBackup> list_backups(data::FileSystem& fs, const std::string& 
         try {
             b.bytes = file_length(fs, b.path);
             b.files = verify_backup(fs, b.path);
-        } catch (const Error& e) {
-            b.fault = without_path(data::describe(e), b.path);
-        } catch (const data::Failure& f) {
-            b.fault = without_path(failure_reason(f), b.path);
+        } catch (const data::Error& e) {
+            b.fault = without_path(failure_reason(e), b.path);
         }
         out.push_back(std::move(b));
     }

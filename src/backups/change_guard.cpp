@@ -13,7 +13,7 @@ void finish_cut_short_change(const Job& job) {
     data::Recovery done = data::Recovery::nothing;
     try {
         done = data::recover_change(job.fs, job.data_dir);
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         if (data::inspect_change_journal(job.fs, job.data_dir).kind !=
             data::JournalState::Kind::refused)
             failed(data::path_in(job.data_dir, data::change_journal_name), f);

@@ -11,7 +11,7 @@ Error::Error(Kind kind_, const data::Error& failure, std::string path_)
     : data::Error(failure.number, failure.errno_value, std::move(path_), failure.message),
       kind(kind_) {}
 
-void failed(const std::string& path, const data::Failure& f) {
+void failed(const std::string& path, const data::Error& f) {
     throw Error{Kind::io, f, path};
 }
 

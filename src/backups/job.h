@@ -49,6 +49,6 @@ struct Job {
 };
 
 // A data failure as an io Error naming `path`, whatever scratch name the failure met.
-[[noreturn]] void failed(const std::string& path, const data::Failure& f);
+[[noreturn]] void failed(const std::string& path, const data::Error& f);
 
 }  // namespace quarvel::backups

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <typeinfo>
 #include <vector>
 
 #include "backups/backup_reader.h"
@@ -168,7 +169,7 @@ class MadeFolders {
     MadeFolders(data::FileSystem& fs, const std::string& folder) : fs_(fs) {
         try {
             made_ = data::make_missing_folders(fs, folder);
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             failed(folder, f);
         }
     }
@@ -176,7 +177,7 @@ class MadeFolders {
         for (auto d = made_.rbegin(); d != made_.rend(); ++d) {
             try {
                 fs_.remove_folder(*d);
-            } catch (const data::Failure&) {
+            } catch (const data::Error&) {
                 // Not empty (another program's files) or gone: left as it is.
             }
         }
@@ -196,8 +197,10 @@ std::unique_ptr<data::DirectoryLock> lock_empty_folder(const Job& job, MadeFolde
     try {
         if (job.lock) lock = job.lock();
         empty = job.fs.list_folder(job.folder()).empty();
-    } catch (const data::Failure&) {
-        made.remove();
+    } catch (const data::Error& e) {
+        // A failure of the file system takes back what was made; a refusal the front end
+        // gave its own type (the lock held by another) leaves it to whoever holds it.
+        if (typeid(e) == typeid(data::Error)) made.remove();
         throw;
     }
     if (!empty) {
@@ -215,7 +218,7 @@ std::size_t restore_backup(const Job& job, const std::string& archive) {
         try {
             // The archive must open before anything is made.
             job.fs.close(job.fs.open_read(archive));
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             failed(archive, f);
         }
         MadeFolders made(job.fs, job.folder());
@@ -228,7 +231,9 @@ std::size_t restore_backup(const Job& job, const std::string& archive) {
                 return count;
             } catch (const Refusal& r) {
                 throw Error{Kind::damaged, r.message + "; nothing restored"};
-            } catch (const data::Failure& f) {
+            } catch (const Error&) {
+                throw;
+            } catch (const data::Error& f) {
                 failed(f.path == archive ? archive : job.folder(), f);
             }
         } catch (...) {

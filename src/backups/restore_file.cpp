@@ -118,7 +118,7 @@ std::string other_name(const Job& job, const RestoreFileRequest& r, const Now& n
     std::optional<std::string> next;
     try {
         next = names.next(face_value, "");
-    } catch (const data::Failure&) {
+    } catch (const data::Error&) {
     }
     if (!next)
         throw Error{Kind::taken, "no name of the file-name rule is left after " +
@@ -195,7 +195,9 @@ RestoredFile restore_file(const Job& job, const AroundChange& around,
         make_change(job, b, now, out);
         back_up_after_change(job, around, MadeBy::restore_file);
         return out;
-    } catch (const data::Failure& f) {
+    } catch (const Error&) {
+        throw;
+    } catch (const data::Error& f) {
         failed(f.path.empty() ? job.folder() : f.path, f);
     }
 }

@@ -185,7 +185,9 @@ UndoResult undo(const Job& job, const AroundChange& around, const UndoRequest& r
         change_to(job, target, now, out);
         back_up_after_change(job, around, MadeBy::undo);
         return out;
-    } catch (const data::Failure& f) {
+    } catch (const Error&) {
+        throw;
+    } catch (const data::Error& f) {
         failed(f.path.empty() ? job.folder() : f.path, f);
     }
 }

@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-#include "cli/domain.h"
 #include "data/collection_check.h"
+#include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::cli {
@@ -21,7 +21,7 @@ int run_check(const Context& ctx, const CheckOptions& o) {
         for (const data::Finding& f : found) {
             const bool note = data::is_note(f.kind);
             (note ? notes : findings) += 1;
-            ctx.out << rules::escaped_name(f.file) << ": " << cp437_to_utf8(f.detail)
+            ctx.out << rules::escaped_name(f.file) << ": " << rules::cp437_to_utf8(f.detail)
                     << (note ? " [note: " : " [") << data::kind_name(f.kind) << "]\n";
         }
         if (found.empty()) {

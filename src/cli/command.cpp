@@ -5,11 +5,11 @@
 #include <span>
 #include <utility>
 
-#include "cli/domain.h"
 #include "collection/master_file.h"
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/record_file.h"
+#include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::cli {
@@ -50,7 +50,7 @@ std::unique_ptr<data::ReadLock> lock_for_reading(const Context& ctx) {
 }
 
 std::string failure_text(int n) {
-    return data::reason(data::Failure{n});
+    return data::reason(data::Error{n});
 }
 
 std::vector<data::FileDescription> read_master(const Context& ctx) {
@@ -69,7 +69,7 @@ std::vector<data::FileDescription> read_master(const Context& ctx) {
 
 int note_left_out(const Context& ctx, const std::vector<std::string>& refused) {
     for (const std::string& name : refused) {
-        note(ctx) << "left out \"" << cp437_to_utf8(name)
+        note(ctx) << "left out \"" << rules::cp437_to_utf8(name)
                   << "\": a description names it, but it is not a plain coin-file name\n";
     }
     return refused.empty() ? status::ok : status::data_error;
@@ -82,7 +82,7 @@ std::string too_long_text(const std::string& name) {
 bool regular_or_missing(const Context& ctx, const std::string& path) {
     const data::FileKind kind = ctx.fs.kind(path);
     if (kind == data::FileKind::missing) return false;
-    if (kind != data::FileKind::regular) throw data::Failure{data::error::path_access, 0, path};
+    if (kind != data::FileKind::regular) throw data::Error{data::error::path_access, 0, path};
     return true;
 }
 

@@ -77,7 +77,7 @@ inline constexpr std::uint64_t longest_file = 2147483647;
 // What a command says of a file of the collection longer than that.
 std::string too_long_text(const std::string& name);
 // True for a regular file, false for a missing one; a link (dangling or not), a folder or a
-// device is Failure 75: never followed, nor replaced by a file of the command's own.
+// device is Error 75: never followed, nor replaced by a file of the command's own.
 bool regular_or_missing(const Context& ctx, const std::string& path);
 // A whole file of the collection, read with its 64-bit length; empty when missing, and
 // CommandError 65 past longest_file.

@@ -126,11 +126,6 @@ int report(const Context& ctx, const data::Error& e) {
     return command_error ? command_error->exit_status : status::io_error;
 }
 
-std::string ended_by_failure(const data::Error& e) {
-    return "quarvel: ended by a failure: " + rules::escaped_controls(data::describe(e)) +
-           " (error " + std::to_string(e.number) + ")";
-}
-
 std::string Context::folder_shown() const {
     return data::make_posix_file_system()->absolute_path(data_dir);
 }
@@ -147,25 +142,18 @@ CommandError in_use(const std::string& where) {
 
 std::unique_ptr<data::DirectoryLock> Context::lock() const {
     const std::string where = folder_shown();
-    std::unique_ptr<data::DirectoryLock> held;
-    try {
-        held = data::lock_directory(
+    std::unique_ptr<data::DirectoryLock> held = naming(where, [&] {
+        return data::lock_directory(
             where, gates_folder.empty() ? nullptr : data::open_gate(gates_folder, where));
-    } catch (const data::Failure& f) {
-        throw CommandError{status::io_error, f, where};
-    }
+    });
     if (!held) throw in_use(where);
     return held;
 }
 
 std::unique_ptr<data::ReadLock> Context::read_lock() const {
     const std::string where = folder_shown();
-    std::unique_ptr<data::ReadLock> held;
-    try {
-        held = data::lock_for_reading(where, gates_folder);
-    } catch (const data::Failure& f) {
-        throw CommandError{status::io_error, f, where};
-    }
+    std::unique_ptr<data::ReadLock> held =
+        naming(where, [&] { return data::lock_for_reading(where, gates_folder); });
     if (!held) throw in_use(where);
     return held;
 }

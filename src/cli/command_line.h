@@ -18,7 +18,7 @@
 // ctx.out, takes the collection lock with ctx.lock() before it writes a data file (or
 // ctx.read_lock() while a command that only reads reads the collection's files), and ends with a
 // status: 0, or throws CommandError{status::..., "message"} (printed as "quarvel NAME: message" on
-// ctx.err, NAME from the table). A data::Failure that escapes is reported as "quarvel NAME: PATH:
+// ctx.err, NAME from the table). A data::Error that escapes is reported as "quarvel NAME: PATH:
 // REASON" and ends with status::io_error.
 #pragma once
 
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "data/directory_lock.h"
+#include "data/exit_status.h"
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/settings.h"
@@ -43,16 +44,8 @@ class App;
 
 namespace quarvel::cli {
 
-// Exit statuses, the sysexits numbers where one fits.
-namespace status {
-constexpr int ok = 0;
-constexpr int failed = 1;        // the command ran and found something wrong
-constexpr int usage = 2;         // a bad command line
-constexpr int data_error = 65;   // bad input data (EX_DATAERR)
-constexpr int cant_create = 73;  // an output that would replace something (EX_CANTCREAT)
-constexpr int io_error = 74;     // a file or folder that cannot be read or written (EX_IOERR)
-constexpr int in_use = 75;       // the collection folder is in use (EX_TEMPFAIL)
-}  // namespace status
+// Exit statuses, shared with the terminal program.
+namespace status = data::status;
 
 // Ends a command with `exit_status`; what it says is data::describe() of it, after
 // "quarvel NAME: " on stderr.
@@ -64,6 +57,20 @@ struct CommandError : data::Error {
     // it), with the failure's number, errno and reason.
     CommandError(int exit_status, const data::Error& failure, std::string path);
 };
+
+// Runs `body`; a data::Error that escapes it ends the command as CommandError{status::io_error}
+// naming `path`, the path the user gave (not a scratch file standing in for it). A
+// CommandError passes as it is: it carries its own status.
+template <typename Body>
+auto naming(const std::string& path, Body&& body) {
+    try {
+        return body();
+    } catch (const CommandError&) {
+        throw;
+    } catch (const data::Error& e) {
+        throw CommandError{status::io_error, e, path};
+    }
+}
 
 // What every command is given: the collection folder, the file-system seam and the streams.
 // The command line makes one on the real file system; tests make theirs on a double.
@@ -130,9 +137,6 @@ class NoteLine {
 // Starts a line of what a command says beside its result (a count, a file left out) on
 // ctx.err: "quarvel NAME: ", NAME from the table, or "quarvel: " for the terminal program.
 NoteLine note(const Context& ctx);
-// The terminal program's last line when a failure ends it (the error trap could not go on):
-// "quarvel: ended by a failure: PATH: REASON (error N)".
-std::string ended_by_failure(const data::Error& e);
 
 using Run = std::function<int(Context&)>;
 using Setup = Run (*)(CLI::App& sub);

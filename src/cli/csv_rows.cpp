@@ -109,7 +109,7 @@ std::string read_input(const Context& ctx, const std::string& input) {
             text.resize(at + got);
             if (got == 0) break;
         }
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         if (handle >= 0) ctx.fs.close(handle);
         throw CommandError{status::io_error, f, input};
     }

@@ -12,13 +12,13 @@
 #include <memory>
 #include <utility>
 
-#include "cli/domain.h"
 #include "cli/output.h"
 #include "cli/rows.h"
 #include "cli/spreadsheet.h"
 #include "collection/record_columns.h"
 #include "collection/value_report.h"
 #include "data/failure.h"
+#include "rules/cp437_text.h"
 
 namespace quarvel::cli {
 namespace {
@@ -119,7 +119,7 @@ class Database {
             (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ||
              primary == SQLITE_READONLY || primary == SQLITE_PERM)) {
             throw CommandError{status::io_error,
-                               data::Failure{data::error_number_for_errno(system), system}, shown_};
+                               data::Error{data::error_number_for_errno(system), system}, shown_};
         }
         throw CommandError{
             status::io_error,

@@ -14,7 +14,6 @@
 #include "backups/change_guard.h"
 #include "cli/backup.h"
 #include "cli/csv_rows.h"
-#include "cli/domain.h"
 #include "cli/replace.h"
 #include "cli/rows.h"
 #include "collection/add_records.h"
@@ -23,6 +22,7 @@
 #include "data/file_names.h"
 #include "data/file_system.h"
 #include "data/record_file.h"
+#include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
 #include "rules/imported_fields.h"
 #include "rules/stored_fields.h"
@@ -76,7 +76,7 @@ class Importer : public CsvRows {
     Importer(const Context& ctx, const ImportOptions& o, std::string source)
         : ctx_(ctx), o_(o), source_(std::move(source)), plan_(collection_as_found(), problems_) {
         if (!o_.into.empty()) {
-            const std::optional<std::string> into = utf8_to_cp437(o_.into);
+            const std::optional<std::string> into = rules::utf8_to_cp437(o_.into);
             if (!into || !plan_.describes(*into)) {
                 throw CommandError{status::data_error, "--into " + rules::escaped_text(o_.into) +
                                                            ": no description names this coin file"};
@@ -293,7 +293,7 @@ class Importer : public CsvRows {
             problem(line, name, "holds a control character");
             return std::nullopt;
         }
-        std::optional<std::string> bytes = utf8_to_cp437(field);
+        std::optional<std::string> bytes = rules::utf8_to_cp437(field);
         if (!bytes) {
             problem(line, name, "text that code page 437 cannot hold");
             return std::nullopt;
@@ -322,7 +322,7 @@ class Importer : public CsvRows {
     std::optional<std::string> row_file(long line, const RowFields& f) {
         std::string file = f[file_column].value_or("");
         if (!o_.into.empty()) {
-            if (!file.empty() && utf8_to_cp437(file) != into_) {
+            if (!file.empty() && rules::utf8_to_cp437(file) != into_) {
                 problem(line, "file",
                         "\"" + rules::escaped_text(file) + "\" is not the --into file " +
                             rules::escaped_name(into_));
@@ -335,7 +335,7 @@ class Importer : public CsvRows {
             problem(line, "file", "holds a control character");
             return std::nullopt;
         }
-        std::optional<std::string> name = utf8_to_cp437(file);
+        std::optional<std::string> name = rules::utf8_to_cp437(file);
         if (!name || name->size() > rules::file_name_width || !data::is_plain_name(*name) ||
             name->back() == ' ' || name->front() == ' ') {
             problem(line, "file",

@@ -41,7 +41,7 @@ std::string how_to_make_default(const Context& ctx, const std::string& shown) {
                 return rules::escaped_text(shown) +
                        " is your data folder: every quarvel command started in a folder "
                        "without a collection takes it";
-        } catch (const data::Failure&) {
+        } catch (const data::Error&) {
             // No home folder: no data folder either.
         }
     }
@@ -76,11 +76,7 @@ Run setup_init(CLI::App& sub) {
             }
             ctx.data_dir = *folder;
         }
-        try {
-            data::make_folders(ctx.data_dir);
-        } catch (const data::Failure& f) {
-            throw CommandError{status::io_error, f, ctx.data_dir};
-        }
+        naming(ctx.data_dir, [&] { data::make_folders(ctx.data_dir); });
         auto lock = ctx.lock();
         auto fs = data::make_posix_file_system();
         // What a write of the master file leaves beside it, when it was cut short, is the
@@ -100,7 +96,7 @@ Run setup_init(CLI::App& sub) {
         }
         try {
             data::create_collection(*fs, ctx.data_dir);
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             if (f.number != data::error::file_exists) throw;
             throw CommandError{status::cant_create, ctx.data_dir +
                                                         " already holds a collection (COINMSTR);"

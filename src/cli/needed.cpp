@@ -1,10 +1,10 @@
 // The want list: the needed-coins rule over the whole collection, grouped by file.
 #include "cli/needed.h"
 
-#include "cli/domain.h"
 #include "cli/output.h"
 #include "cli/rows.h"
 #include "cli/table.h"
+#include "rules/cp437_text.h"
 
 namespace quarvel::cli {
 

@@ -123,7 +123,7 @@ class CollectionFiles {
         std::vector<std::string> entries;
         try {
             entries = fs_.list_folder(drive);
-        } catch (const data::Failure&) {
+        } catch (const data::Error&) {
             return;  // a drive folder that cannot be read holds nothing an output could hit
         }
         for (const std::string& entry : entries) {
@@ -138,7 +138,7 @@ class CollectionFiles {
 };
 
 // Why a write failed, as a user reads it.
-std::string write_reason(const data::Failure& f) {
+std::string write_reason(const data::Error& f) {
     return data::reason(f);
 }
 
@@ -152,7 +152,7 @@ std::pair<std::string, int> create_scratch(const Context& ctx, const std::string
         const std::string name = unique_scratch_name(path);
         try {
             return {name, ctx.fs.create_new(name)};
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             if (f.number == data::error::file_exists && attempt < 20) continue;
             throw CommandError{status::io_error, f, path};
         }
@@ -170,21 +170,19 @@ void remove_quietly(const Context& ctx, const std::string& path) noexcept {
 }  // namespace
 
 void refuse_collection_file(const Context& ctx, const std::string& path) {
-    try {
+    naming(path, [&] {
         const CollectionFiles files(ctx);
         if (const auto use = files.use_of(trimmed_path(path))) {
             throw CommandError{status::cant_create, "will not write " + path + ": it is " + *use +
                                                         "; name another file"};
         }
-    } catch (const data::Failure& f) {
-        throw CommandError{status::io_error, f, path};
-    }
+    });
 }
 
 OutputTarget check_output(const Context& ctx, const std::string& path) {
     if (path.empty() || path == "-") return OutputTarget::standard;
     refuse_collection_file(ctx, path);
-    try {
+    return naming(path, [&] {
         switch (ctx.fs.kind(path)) {
             case data::FileKind::directory:
                 throw CommandError{status::io_error, path + " is a folder"};
@@ -208,9 +206,7 @@ OutputTarget check_output(const Context& ctx, const std::string& path) {
             default:
                 return OutputTarget::file;
         }
-    } catch (const data::Failure& f) {
-        throw CommandError{status::io_error, f, path};
-    }
+    });
 }
 
 std::string partial_name(const std::string& path) {
@@ -222,7 +218,7 @@ std::pair<std::string, int> create_partial(const Context& ctx, const std::string
 }
 
 void put_in_place(const Context& ctx, const std::string& partial, const std::string& path) {
-    try {
+    naming(path, [&] {
         const int h = ctx.fs.open_read(partial);
         try {
             ctx.fs.flush(h);
@@ -233,9 +229,7 @@ void put_in_place(const Context& ctx, const std::string& partial, const std::str
         ctx.fs.close(h);
         ctx.fs.rename(partial, path);
         ctx.fs.flush_folder(data::folder_of(path));
-    } catch (const data::Failure& f) {
-        throw CommandError{status::io_error, f, path};
-    }
+    });
 }
 
 // Gathers what << gives into blocks for Output::write; a failure is kept for finish().
@@ -276,7 +270,7 @@ Output::Output(const Context& ctx, const std::string& path) : ctx_(ctx), path_(p
     if (target == OutputTarget::stream) {
         try {
             handle_ = ctx_.fs.open_stream(path_);
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             if (f.errno_value == ENXIO) throw CommandError{status::io_error, path_ + ": no reader"};
             if (f.number == data::error::path_access) {
                 throw CommandError{status::io_error,
@@ -347,7 +341,7 @@ void Output::write(std::string_view chunk) {
             ctx_.fs.write_at(handle_, offset_, chunk.data(), chunk.size());
             offset_ += chunk.size();
         }
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         fail(write_reason(f));
     }
 }
@@ -367,7 +361,7 @@ void Output::finish() {
             const int h = std::exchange(handle_, -1);
             try {
                 ctx_.fs.close_checked(h);
-            } catch (const data::Failure& f) {
+            } catch (const data::Error& f) {
                 fail(write_reason(f));
             }
             return;
@@ -379,7 +373,7 @@ void Output::finish() {
                 ctx_.fs.rename(scratch_, path_);
                 scratch_.clear();  // it is the output now: nothing to remove any more
                 ctx_.fs.flush_folder(data::folder_of(path_));
-            } catch (const data::Failure& f) {
+            } catch (const data::Error& f) {
                 if (scratch_.empty()) {
                     // Renamed: the new output is in place, only its folder entry may not
                     // be durable yet.
@@ -413,7 +407,7 @@ ScratchFile::ScratchFile(const Context& ctx, const std::string& path, Where wher
             ctx_.fs.close(ctx_.fs.create_new(inside));
             scratch_ = inside;
             return;
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             remove_folder();
             if (f.number == data::error::file_exists && attempt < 20) continue;
             throw CommandError{status::io_error, f, path_};

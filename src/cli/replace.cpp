@@ -22,7 +22,7 @@ void replace_files(const Context& ctx, const std::vector<FileWrite>& writes) {
             data::replace_file(ctx.fs, data::path_in(ctx.data_dir, w.name),
                                scratch_for(ctx, w.name), w.bytes, [&] { ++replaced; });
         }
-    } catch (const data::Failure&) {
+    } catch (const data::Error&) {
         // A failure leaves no trace: what was already replaced is put back as it was, in
         // reverse order, so the master file never counts records its coin files lost again.
         for (std::size_t i = replaced; i-- > 0;) {
@@ -34,7 +34,7 @@ void replace_files(const Context& ctx, const std::vector<FileWrite>& writes) {
                 } else {
                     data::remove_durably(ctx.fs, target);
                 }
-            } catch (const data::Failure&) {
+            } catch (const data::Error&) {
                 // The first failure is the one to report; check names what is left.
             }
         }

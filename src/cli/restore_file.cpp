@@ -9,17 +9,17 @@
 #include "backups/manifest.h"
 #include "backups/restore_file.h"
 #include "cli/backup.h"
-#include "cli/domain.h"
 #include "cli/open_data.h"
 #include "data/places.h"
 #include "data/private_folder.h"
+#include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::cli {
 namespace {
 
 std::string code_page_name(const std::string& typed, const char* what) {
-    const std::optional<std::string> name = utf8_to_cp437(typed);
+    const std::optional<std::string> name = rules::utf8_to_cp437(typed);
     if (!name || name->empty())
         throw CommandError{status::usage, std::string(what) + " " + rules::escaped_text(typed) +
                                               ": not a name code page 437 can hold"};
@@ -46,11 +46,7 @@ backups::Job changing_job(const Context& ctx) {
 backups::AroundChange around_change(const Context& ctx) {
     const data::Settings settings = ctx.settings();
     backups::AroundChange a;
-    try {
-        a.real_dir = data::real_path(ctx.data_dir);
-    } catch (const data::Failure& f) {
-        throw CommandError{status::io_error, f, ctx.data_dir};
-    }
+    a.real_dir = naming(ctx.data_dir, [&] { return data::real_path(ctx.data_dir); });
     a.drives = {settings.drive_a, settings.drive_b};
     a.env = ctx.env;
     return a;

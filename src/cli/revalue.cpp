@@ -11,11 +11,11 @@
 #include "cli/backup.h"
 #include "cli/command.h"
 #include "cli/csv_rows.h"
-#include "cli/domain.h"
 #include "cli/table.h"
 #include "collection/revalue.h"
 #include "data/collection_change.h"
 #include "data/file_names.h"
+#include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
 #include "rules/imported_fields.h"
 #include "rules/stored_fields.h"
@@ -123,7 +123,7 @@ class PriceList : public CsvRows {
             problem(line, name, "holds a control character");
             return {};
         }
-        std::optional<std::string> bytes = utf8_to_cp437(*f[c]);
+        std::optional<std::string> bytes = rules::utf8_to_cp437(*f[c]);
         if (!bytes) {
             problem(line, name, "text that code page 437 cannot hold");
             return {};
@@ -139,7 +139,7 @@ class PriceList : public CsvRows {
         const std::string& typed = f[c_file].value_or("");
         if (typed.empty()) return {};
         const std::optional<std::string> name =
-            rules::holds_control_byte(typed) ? std::nullopt : utf8_to_cp437(typed);
+            rules::holds_control_byte(typed) ? std::nullopt : rules::utf8_to_cp437(typed);
         if (!name || name->size() > rules::file_name_width || !data::is_plain_name(*name) ||
             name->front() == ' ' || name->back() == ' ') {
             problem(line, "file",
@@ -168,7 +168,7 @@ class PriceList : public CsvRows {
 // error.
 std::string option_text(const std::string& option, const std::string& typed) {
     std::optional<std::string> bytes =
-        rules::holds_control_byte(typed) ? std::nullopt : utf8_to_cp437(typed);
+        rules::holds_control_byte(typed) ? std::nullopt : rules::utf8_to_cp437(typed);
     if (!bytes)
         throw CommandError{status::usage, option + " " + rules::escaped_text(typed) +
                                               ": text that code page 437 cannot hold"};
@@ -196,7 +196,7 @@ collection::RevalueCollection collection_as_found(const Context& ctx) {
     c.read_file = [&ctx](const std::string& name) {
         if (!data::is_plain_name(name)) {
             throw CommandError{status::data_error,
-                               "a description names \"" + cp437_to_utf8(name) +
+                               "a description names \"" + rules::cp437_to_utf8(name) +
                                    "\", which is not a plain coin-file name; see quarvel check"};
         }
         return read_collection_file(ctx, name);

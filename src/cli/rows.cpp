@@ -34,9 +34,9 @@ nlohmann::ordered_json json_number(float value) {
 // A text that is not plain ASCII, or needs quotes.
 void append_csv_unusual(std::string& out, std::string_view bytes, bool plain) {
     if (plain) {
-        append_cp437_as_utf8(out, bytes);
+        rules::append_cp437_as_utf8(out, bytes);
     } else {
-        append_csv_field(out, cp437_to_utf8(bytes));
+        append_csv_field(out, rules::cp437_to_utf8(bytes));
     }
 }
 
@@ -96,7 +96,7 @@ const std::string& csv_header() {
 }
 
 std::string field_text(std::string_view bytes) {
-    return cp437_to_utf8(collection::unpadded(bytes));
+    return rules::cp437_to_utf8(collection::unpadded(bytes));
 }
 
 void append_csv_field(std::string& out, std::string_view text) {
@@ -125,7 +125,7 @@ FileColumns::FileColumns(const CoinFile& f) : description(f.description) {
             continue;
         }
         values[c] = column.value(description, 0, none);
-        if (column.written == Written::text) utf8[c] = cp437_to_utf8(values[c].text);
+        if (column.written == Written::text) utf8[c] = rules::cp437_to_utf8(values[c].text);
         if (run == collection::column_count) {
             run = c;
         } else {

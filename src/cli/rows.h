@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "cli/command.h"
-#include "cli/domain.h"
 #include "collection/record_columns.h"
+#include "rules/cp437_text.h"
 
 namespace quarvel::cli {
 
@@ -53,7 +53,7 @@ void for_each_cell(const FileColumns& f, int number, const data::CoinRecord& r, 
                 } else if constexpr (column.written == collection::Written::text) {
                     const collection::ColumnValue value = column.value(f.description, number, r);
                     utf8.clear();
-                    append_cp437_as_utf8(utf8, value.text);
+                    rules::append_cp437_as_utf8(utf8, value.text);
                     visit(Cell{column, I, value, utf8});
                 } else {
                     const collection::ColumnValue value = column.value(f.description, number, r);

@@ -7,12 +7,12 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "cli/domain.h"
 #include "cli/output.h"
 #include "cli/table.h"
 #include "collection/stats.h"
 #include "collection/value_bar.h"
 #include "collection/want_list.h"
+#include "rules/cp437_text.h"
 #include "rules/grade_bands.h"
 #include "rules/number_reading.h"
 
@@ -87,7 +87,7 @@ int run_search(const Context& ctx, const SearchOptions& o) {
             selection.grade_value_below =
                 static_cast<int>(rules::read_number(grade_limit(*o.grade_below, "--grade-below")));
         if (o.face_value) selection.face_value = face_value_option(*o.face_value);
-        const std::optional<std::string> needle = utf8_to_cp437(o.text);
+        const std::optional<std::string> needle = rules::utf8_to_cp437(o.text);
         if (!needle)
             throw CommandError{status::usage, "the search text has characters code page 437 lacks"};
         selection.text = *needle;
@@ -168,9 +168,9 @@ void write_csv(std::ostream& os, const std::vector<const SeriesStats*>& rows,
     os << ",no_grade,blank_records\r\n";
     for (const SeriesStats* t : rows) {
         std::string line;
-        append_csv_field(line, t == total ? "" : cp437_to_utf8(t->denomination));
+        append_csv_field(line, t == total ? "" : rules::cp437_to_utf8(t->denomination));
         line += ',';
-        append_csv_field(line, cp437_to_utf8(t->series));
+        append_csv_field(line, rules::cp437_to_utf8(t->series));
         os << line << ',' << t->files << ',' << t->records << ',' << t->coins << ','
            << money_field(t->cost) << ',' << money_field(t->value) << ','
            << money_field(t->value - t->cost) << ','
@@ -186,8 +186,8 @@ void write_json(std::ostream& os, const std::vector<const SeriesStats*>& rows,
     for (const SeriesStats* t : rows) {
         std::string j = "{";
         if (t != total)
-            j += "\"denomination\":" + json_string(cp437_to_utf8(t->denomination)) + ',';
-        j += "\"series\":" + json_string(cp437_to_utf8(t->series));
+            j += "\"denomination\":" + json_string(rules::cp437_to_utf8(t->denomination)) + ',';
+        j += "\"series\":" + json_string(rules::cp437_to_utf8(t->series));
         j += ",\"files\":" + std::to_string(t->files);
         j += ",\"records\":" + std::to_string(t->records);
         j += ",\"blank_records\":" + std::to_string(t->blank_records);

@@ -17,7 +17,6 @@
 #include <random>
 #include <utility>
 
-#include "cli/domain.h"
 #include "cli/output.h"
 #include "cli/rows.h"
 #include "collection/record_columns.h"
@@ -26,6 +25,7 @@
 #include "data/file_system.h"
 #include "data/shared_library.h"
 #include "data/standard_output.h"
+#include "rules/cp437_text.h"
 #include "rules/grade_bands.h"
 
 namespace quarvel::cli {
@@ -89,7 +89,7 @@ class ScratchFolder {
                 fs_.create_private_folder(path);
                 path_ = path;
                 return;
-            } catch (const data::Failure& f) {
+            } catch (const data::Error& f) {
                 if (f.number != data::error::file_exists || attempt == 20) {
                     throw CommandError{status::io_error,
                                        "cannot make a scratch folder in " +
@@ -106,14 +106,14 @@ class ScratchFolder {
             for (const std::string& name : fs_.list_folder(path_)) {
                 try {
                     fs_.remove(data::path_in(path_, name));
-                } catch (const data::Failure&) {
+                } catch (const data::Error&) {
                 }
             }
-        } catch (const data::Failure&) {
+        } catch (const data::Error&) {
         }
         try {
             fs_.remove_folder(path_);
-        } catch (const data::Failure&) {
+        } catch (const data::Error&) {
         }
     }
     ScratchFolder(const ScratchFolder&) = delete;
@@ -176,7 +176,7 @@ class Workbook {
                                 e == LXW_ERROR_ZIP_CLOSE;
         if (file_error && system != 0) {
             throw CommandError{status::io_error,
-                               data::Failure{data::error_number_for_errno(system), system}, shown_};
+                               data::Error{data::error_number_for_errno(system), system}, shown_};
         }
         throw CommandError{status::io_error, shown_ + ": " + x_.strerror(e)};
     }
@@ -245,8 +245,8 @@ void write_series(Workbook& book, const collection::CollectionStats& totals, lxw
     lxw_row_t row = 0;
     for (const collection::SeriesStats* t : rows) {
         ++row;
-        if (t != &totals.total()) s.text(row, 0, cp437_to_utf8(t->denomination));
-        s.text(row, 1, cp437_to_utf8(t->series));
+        if (t != &totals.total()) s.text(row, 0, rules::cp437_to_utf8(t->denomination));
+        s.text(row, 1, rules::cp437_to_utf8(t->series));
         s.number(row, 2, static_cast<double>(t->files));
         s.number(row, 3, static_cast<double>(t->records));
         s.number(row, 4, static_cast<double>(t->blank_records));

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <utility>
 
-#include "cli/domain.h"
 #include "collection/value_report.h"
+#include "rules/cp437_text.h"
 
 namespace quarvel::cli {
 
@@ -105,7 +105,7 @@ std::string Table::line(const std::vector<std::string>& cells) const {
     }
     // Blanks at the end of a line only make it wrap sooner.
     while (!out.empty() && out.back() == ' ') out.pop_back();
-    std::string text = cp437_to_utf8(out);
+    std::string text = rules::cp437_to_utf8(out);
     text.push_back('\n');
     return text;
 }
@@ -113,7 +113,7 @@ std::string Table::line(const std::vector<std::string>& cells) const {
 std::string left_cell(std::string_view cp437, std::size_t width) {
     std::string s(cp437.substr(0, width));
     s.resize(width, ' ');
-    return cp437_to_utf8(s);
+    return rules::cp437_to_utf8(s);
 }
 
 std::string wrapped_lines(std::string_view text, int terminal_columns) {
@@ -135,7 +135,7 @@ std::string wrapped_lines(std::string_view text, int terminal_columns) {
 std::string fitted_line(std::string_view cp437, int terminal_columns) {
     std::string_view line = cp437.substr(0, room_of(terminal_columns));
     while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-    return cp437_to_utf8(line);
+    return rules::cp437_to_utf8(line);
 }
 
 }  // namespace quarvel::cli

@@ -17,7 +17,7 @@ struct NoCollection : data::Error {
 };
 
 // The counted descriptions of the master file in `folder` ("" for the current one), in
-// order. Throws NoCollection when there is no master file, data::Failure when it cannot be
+// order. Throws NoCollection when there is no master file, data::Error when it cannot be
 // read.
 std::vector<data::FileDescription> read_master(data::FileSystem& fs, const std::string& folder);
 

@@ -179,7 +179,7 @@ Snapshot snapshot_from_folder(data::FileSystem& fs, const std::string& dir) {
         data::FileKind kind;
         try {
             kind = fs.kind(path);
-        } catch (data::Failure& f) {
+        } catch (data::Error& f) {
             if (f.path.empty()) f.path = path;  // so the message names the file
             throw;
         }

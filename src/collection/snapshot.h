@@ -77,7 +77,7 @@ Snapshot snapshot_from_bytes(std::span<const std::uint8_t> master,
                              const std::map<std::string, std::vector<std::uint8_t>>& coin_files);
 // The collection in folder `dir` ("" for the current one), read through `fs` without
 // writing or creating anything. Only the counted records of each coin file are read. A file
-// that cannot be read (a missing master file, a link, a fault) throws data::Failure.
+// that cannot be read (a missing master file, a link, a fault) throws data::Error.
 Snapshot snapshot_from_folder(data::FileSystem& fs, const std::string& dir);
 
 // What a state holds in all, counted as the value report counts it: every file of `files`,

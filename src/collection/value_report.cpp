@@ -15,8 +15,7 @@ namespace {
 
 float add(float running, std::int16_t quantity, float price, Overflow overflow) {
     const float sum = rules::add_product(running, quantity, price);
-    if (overflow == Overflow::fail && !std::isfinite(sum))
-        throw data::Failure{data::error::overflow};
+    if (overflow == Overflow::fail && !std::isfinite(sum)) throw data::Error{data::error::overflow};
     return sum;
 }
 

@@ -196,12 +196,12 @@ void make_steps(FileSystem& fs, const std::string& dir, const std::vector<Step>&
                 if (k == FileKind::regular) {
                     fs.rename(scratch, target);
                 } else if (k != FileKind::missing) {
-                    throw Failure{error::path_access, 0, scratch};
+                    throw Error{error::path_access, 0, scratch};
                 }
             } else if (fs.kind(target) != FileKind::missing) {
                 fs.remove(target);
             }
-        } catch (Failure& f) {
+        } catch (Error& f) {
             if (!s.scratch.empty() && f.path == in(dir, s.scratch)) f.path = target;
             throw;
         }
@@ -441,10 +441,10 @@ CollectionChange::CollectionChange(FileSystem& fs, std::string dir)
     : fs_(fs), dir_(std::move(dir)) {}
 
 void CollectionChange::add_name(std::string_view name) {
-    if (!target_problem(name).empty()) throw Failure{error::bad_file_name, 0, std::string(name)};
+    if (!target_problem(name).empty()) throw Error{error::bad_file_name, 0, std::string(name)};
     std::string folded = folded_name(name);
     if (std::find(folded_names_.begin(), folded_names_.end(), folded) != folded_names_.end())
-        throw Failure{error::illegal_function_call, 0, std::string(name)};
+        throw Error{error::illegal_function_call, 0, std::string(name)};
     folded_names_.push_back(std::move(folded));
 }
 
@@ -454,7 +454,7 @@ void CollectionChange::put(std::string_view name, std::vector<std::uint8_t> byte
 }
 
 void CollectionChange::remove(std::string_view name) {
-    if (name == master_file_name) throw Failure{error::bad_file_name, 0, std::string(name)};
+    if (name == master_file_name) throw Error{error::bad_file_name, 0, std::string(name)};
     add_name(name);
     removes_.emplace_back(name);
 }
@@ -484,7 +484,7 @@ class Committer {
         if (!p.folder.empty()) require_usable_drive_folder(find_drive_folder(fs_, dir_, p.folder));
         try {
             require_no_link(fs_, in(dir_, name));
-        } catch (Failure& f) {
+        } catch (Error& f) {
             f.path = in(dir_, name);
             throw;
         }
@@ -557,7 +557,7 @@ class Committer {
                     throw;
                 }
                 fs_.close(h);
-            } catch (Failure& f) {
+            } catch (Error& f) {
                 if (f.path == path) f.path = in(dir_, s.target);
                 throw;
             }
@@ -624,7 +624,7 @@ class Committer {
 }  // namespace
 
 void CollectionChange::commit() {
-    if (used_) throw Failure{error::illegal_function_call};
+    if (used_) throw Error{error::illegal_function_call};
     used_ = true;
     recover_change(fs_, dir_);
     Committer c(fs_, dir_);
@@ -665,7 +665,7 @@ Recovery recover_change(FileSystem& fs, const std::string& dir) {
         case JournalState::Kind::none:
             return Recovery::nothing;
         case JournalState::Kind::refused:
-            throw Failure{
+            throw Error{
                 error::path_access, 0, journal_path(dir),
                 "a change journal that cannot be followed (" + j.reason + "); nothing was changed"};
         case JournalState::Kind::torn:

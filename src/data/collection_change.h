@@ -30,7 +30,7 @@
 // a plain coin-file name in the collection folder, or a plain name in its drive folder A or
 // B (a real folder, never a link), every scratch name one of the scratch names above in its
 // target's folder, and every scratch file a regular file or missing. A journal that fails a
-// check is reported (Failure 75) and nothing is touched. Its format, one line each:
+// check is reported (Error 75) and nothing is touched. Its format, one line each:
 //   QUARVEL CHANGE 1
 //   put ROUND SCRATCH TARGET     (ROUND 1 to 3, never going back)
 //   remove ROUND TARGET
@@ -55,14 +55,14 @@ class CollectionChange {
 
     // Makes `name` hold exactly `bytes` ("COINMSTR", a coin file's name, or "A/NAME" or
     // "B/NAME" in a drive folder that lies in the collection folder; a missing drive folder is
-    // made). A name that is none of these is Failure 64; one named twice (capitals and small
-    // letters alike) is Failure 5.
+    // made). A name that is none of these is Error 64; one named twice (capitals and small
+    // letters alike) is Error 5.
     void put(std::string_view name, std::vector<std::uint8_t> bytes);
     // Removes `name` (a missing file is no step). The master file cannot be removed (64).
     void remove(std::string_view name);
 
     // Makes every change or none. It first finishes or takes back an earlier change that was
-    // cut short (recover_change). A target that is a link or not a regular file is Failure 75,
+    // cut short (recover_change). A target that is a link or not a regular file is Error 75,
     // before anything is written. When it throws, pending() says which way the collection
     // goes: false, it is as before; true, the change was recorded as made and the next
     // recover_change() finishes it. A drive folder made for the change and left empty by a
@@ -95,7 +95,7 @@ enum class Recovery {
 
 // What the next writer runs before it reads the collection: finishes a committed change,
 // takes back one that was not, or does nothing (one call) when there is no journal. A journal
-// that fails its checks is Failure 75 naming it, and nothing is touched.
+// that fails its checks is Error 75 naming it, and nothing is touched.
 Recovery recover_change(FileSystem& fs, const std::string& dir);
 
 // What recover_change would find, without changing anything (for the collection check).

@@ -112,7 +112,7 @@ class Checker {
         }
     }
 
-    void unreadable(const std::string& file, int description, const Failure& f) {
+    void unreadable(const std::string& file, int description, const Error& f) {
         add(FindingKind::unreadable, file, description, 0,
             shown(file) + " CANNOT BE READ: ERROR " + std::to_string(f.number));
     }
@@ -124,7 +124,7 @@ class Checker {
             if (j.kind != JournalState::Kind::refused) return;
             add(FindingKind::change_journal, journal, 0, 0,
                 "CHANGE JOURNAL " + journal + " CANNOT BE FOLLOWED: " + j.reason);
-        } catch (const Failure& e) {
+        } catch (const Error& e) {
             unreadable(journal, 0, e);
         }
     }
@@ -153,7 +153,7 @@ class Checker {
             const auto block = read_all(f, count);
             for (int i = 0; i < count; ++i)
                 all.push_back(decode_at<FileDescription, description_size>(block, i));
-        } catch (const Failure& e) {
+        } catch (const Error& e) {
             unreadable(master, 0, e);
             return;
         }
@@ -205,7 +205,7 @@ class Checker {
             RecordFile f(fs_, path_in(dir_, name), coin_record_size, Access::read_only);
             too_long(f.length(), name, n);
             check_coins(f, d.record_count, name, n);
-        } catch (const Failure& e) {
+        } catch (const Error& e) {
             unreadable(name, n, e);
         }
     }
@@ -331,7 +331,7 @@ class Checker {
             const auto block = read_all(f, whole);
             for (int i = 0; i < whole; ++i)
                 entries.push_back(decode_at<FileDescription, description_size>(block, i));
-        } catch (const Failure& e) {
+        } catch (const Error& e) {
             unreadable(index, 0, e);
             return;
         }
@@ -369,7 +369,7 @@ class Checker {
                     at + ": RECORD COUNT " + std::to_string(d.record_count) +
                         " BUT THE COPY HOLDS " + std::to_string(held) + " RECORDS");
             }
-        } catch (const Failure& e) {
+        } catch (const Error& e) {
             unreadable(copy, n, e);
         }
     }

@@ -89,7 +89,7 @@ void CollectionFiles::add_drive(const std::string& drive) {
     std::vector<std::string> entries;
     try {
         entries = fs_.list_folder(drive);
-    } catch (const Failure&) {
+    } catch (const Error&) {
         return;  // a drive folder that cannot be read holds nothing a write could reach
     }
     for (const std::string& entry : entries) {

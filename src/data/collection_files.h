@@ -22,7 +22,7 @@ class CollectionFiles {
   public:
     // `dir` is the collection folder ("" for the current one); `drive_folders` the folders
     // that stand for the drives, as the program opens them. A master file that cannot be
-    // read throws its Failure: without it nobody can say which names are coin files.
+    // read throws its Error: without it nobody can say which names are coin files.
     CollectionFiles(FileSystem& fs, const std::string& dir,
                     const std::vector<std::string>& drive_folders);
 

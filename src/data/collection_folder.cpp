@@ -41,10 +41,10 @@ std::vector<std::string> make_missing_folders(FileSystem& fs, const std::string&
         try {
             fs.create_folder(prefix);
             made.push_back(prefix);
-        } catch (const Failure&) {
+        } catch (const Error&) {
             if (fs.folder_state(prefix) != FolderState::missing) continue;
             if (fs.kind(prefix) != FileKind::missing)
-                throw Failure{error::path_not_found, ENOTDIR, prefix};
+                throw Error{error::path_not_found, ENOTDIR, prefix};
             throw;
         }
     }
@@ -53,7 +53,7 @@ std::vector<std::string> make_missing_folders(FileSystem& fs, const std::string&
 
 void create_collection(FileSystem& fs, const std::string& folder) {
     const std::string master = path_in(folder, master_file_name);
-    if (fs.exists(master)) throw Failure{error::file_exists, EEXIST, master};
+    if (fs.exists(master)) throw Error{error::file_exists, EEXIST, master};
     const std::string scratch = path_in(folder, master_scratch_name);
     try {
         {
@@ -65,10 +65,10 @@ void create_collection(FileSystem& fs, const std::string& folder) {
         fs.rename(scratch, master);
         // Until the folder is flushed a power cut can take the new name away again.
         fs.flush_folder(folder);
-    } catch (Failure& f) {
+    } catch (Error& f) {
         try {
             if (fs.exists(scratch)) fs.remove(scratch);
-        } catch (const Failure&) {
+        } catch (const Error&) {
             // The scratch file stays behind; the failure that matters is the first one.
         }
         // The user named the folder; the scratch file is the program's business.

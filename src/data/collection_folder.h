@@ -15,12 +15,12 @@ void make_folders(const std::string& folder);
 // Makes `folder` and any missing parent through the seam and returns the folders it made,
 // the outermost first, so a caller that fails later can remove exactly those. A folder that
 // appears meanwhile (another program making it) is taken as found, not as made; a name that
-// is a file is Failure 76.
+// is a file is Error 76.
 std::vector<std::string> make_missing_folders(FileSystem& fs, const std::string& folder);
 
 // Writes a new master file in `folder` holding one blank FileDescription: a master file of
 // no descriptions would be taken for a missing one at the next start. A folder that already
-// holds a COINMSTR is refused with Failure 58 (file exists) and left as it was. The file
+// holds a COINMSTR is refused with Error 58 (file exists) and left as it was. The file
 // appears whole or not at all.
 void create_collection(FileSystem& fs, const std::string& folder);
 

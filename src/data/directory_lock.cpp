@@ -64,7 +64,7 @@ int open_gate_file(const std::string& gates_folder, int folder_fd) {
                   static_cast<unsigned long long>(st.st_ino));
     try {
         make_private_folder(gates_folder);
-    } catch (const Failure&) {
+    } catch (const Error&) {
         return -1;
     }
     // Not a link, not a FIFO that would block the open, only a regular file.

@@ -43,9 +43,9 @@ DriveFolder find_drive_folder(FileSystem& fs, const std::string& collection,
 
 void require_usable_drive_folder(const DriveFolder& drive) {
     if (drive.state == DriveFolderState::link_refused)
-        throw Failure{error::path_access, ELOOP, drive.path};
+        throw Error{error::path_access, ELOOP, drive.path};
     if (drive.state == DriveFolderState::not_a_folder)
-        throw Failure{error::path_not_found, ENOTDIR, drive.path};
+        throw Error{error::path_not_found, ENOTDIR, drive.path};
 }
 
 }  // namespace quarvel::data

@@ -39,7 +39,7 @@ struct DriveFolder {
 DriveFolder find_drive_folder(FileSystem& fs, const std::string& collection,
                               const std::string& setting);
 
-// Throws Failure 75 for a refused link and 76 (path not found) for a drive folder that is not
+// Throws Error 75 for a refused link and 76 (path not found) for a drive folder that is not
 // a folder; a missing one is left to the caller, which may take it for a drive not ready.
 void require_usable_drive_folder(const DriveFolder& drive);
 

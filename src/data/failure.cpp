@@ -72,7 +72,7 @@ int error_number_for_errno(int e) {
 }
 
 void fail_with_errno(int e, std::string path) {
-    throw Failure{error_number_for_errno(e), e, std::move(path)};
+    throw Error{error_number_for_errno(e), e, std::move(path)};
 }
 
 std::string describe(const Error& e) {
@@ -122,6 +122,11 @@ std::string reason(const Error& f) {
         default:
             return "error " + std::to_string(f.number);
     }
+}
+
+std::string ended_by_failure(const Error& e) {
+    return "quarvel: ended by a failure: " + rules::escaped_controls(describe(e)) + " (error " +
+           std::to_string(e.number) + ")";
 }
 
 }  // namespace quarvel::data

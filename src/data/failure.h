@@ -30,11 +30,8 @@ struct Error : std::exception {
     mutable std::string shown_;
 };
 
-// A failure of a file, a folder or the program's own limits, thrown below the screens and
-// the subcommands: the error trap catches it, the command line reports it.
-struct Failure : Error {
-    using Error::Error;
-};
+// The old name of Error, kept while code written against it moves over.
+using Failure = Error;
 
 namespace error {
 constexpr int illegal_function_call = 5;
@@ -68,5 +65,8 @@ std::string describe(const Error& e);
 // Why it failed, in words: the program's own message when it has one, else the system's
 // reason when there is an errno, else what the program's number means.
 std::string reason(const Error& e);
+// The terminal program's last line when a failure ends it (the error trap could not go on):
+// "quarvel: ended by a failure: PATH: REASON (error N)".
+std::string ended_by_failure(const Error& e);
 
 }  // namespace quarvel::data

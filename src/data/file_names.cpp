@@ -79,7 +79,7 @@ std::optional<std::string> NewFileNames::next(float face_value, std::string_view
         name = rules::successor_name(best->second);
     } else {
         name = rules::first_name(face_value_text);
-        if (!name) throw Failure{error::illegal_function_call};
+        if (!name) throw Error{error::illegal_function_call};
     }
     // A name typed by hand in another series, or a coin file left on the disk without a
     // description, must not be written over: step on to a name that is free.

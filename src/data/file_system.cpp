@@ -9,22 +9,22 @@ namespace quarvel::data {
 
 // What a file system that cannot tell does for the calls added after the first ones.
 std::optional<FileIdentity> FileSystem::identity(const std::string&) {
-    throw Failure{error::illegal_function_call};
+    throw Error{error::illegal_function_call};
 }
 FileIdentity FileSystem::open_identity(int) {
-    throw Failure{error::illegal_function_call};
+    throw Error{error::illegal_function_call};
 }
 std::int64_t FileSystem::modified_ns(int) {
     throw Failure{error::illegal_function_call};
 }
 FileKind FileSystem::target_kind(const std::string& path) {
-    throw Failure{error::illegal_function_call, 0, path};
+    throw Error{error::illegal_function_call, 0, path};
 }
 int FileSystem::open_stream(const std::string& path) {
-    throw Failure{error::illegal_function_call, 0, path};
+    throw Error{error::illegal_function_call, 0, path};
 }
 void FileSystem::write_stream(int, const void*, std::size_t) {
-    throw Failure{error::illegal_function_call};
+    throw Error{error::illegal_function_call};
 }
 void FileSystem::close_checked(int handle) {
     close(handle);
@@ -33,10 +33,10 @@ std::string FileSystem::absolute_path(const std::string& path) {
     return path;
 }
 void FileSystem::create_private_folder(const std::string& path) {
-    throw Failure{error::illegal_function_call, 0, path};
+    throw Error{error::illegal_function_call, 0, path};
 }
 void FileSystem::remove_folder(const std::string& path) {
-    throw Failure{error::illegal_function_call, 0, path};
+    throw Error{error::illegal_function_call, 0, path};
 }
 
 bool is_plain_name(std::string_view name) {
@@ -80,7 +80,7 @@ bool is_reserved_name(std::string_view name) {
 }
 
 void require_plain_name(std::string_view name) {
-    if (!is_plain_name(name)) throw Failure{error::bad_file_name};
+    if (!is_plain_name(name)) throw Error{error::bad_file_name};
 }
 
 std::string path_in(const std::string& folder, std::string_view name) {
@@ -102,15 +102,15 @@ void require_regular_file(FileSystem& fs, const std::string& path) {
         case FileKind::regular:
             return;
         case FileKind::missing:
-            throw Failure{error::file_not_found};
+            throw Error{error::file_not_found};
         default:
-            throw Failure{error::path_access};
+            throw Error{error::path_access};
     }
 }
 
 void require_no_link(FileSystem& fs, const std::string& path) {
     const FileKind k = fs.kind(path);
-    if (k != FileKind::missing && k != FileKind::regular) throw Failure{error::path_access};
+    if (k != FileKind::missing && k != FileKind::regular) throw Error{error::path_access};
 }
 
 }  // namespace quarvel::data

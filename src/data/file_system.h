@@ -23,7 +23,7 @@ struct FileIdentity {
     friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// Failing calls throw Failure with the number for their errno.
+// Failing calls throw Error with the number for their errno.
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -144,7 +144,7 @@ bool is_change_scratch_name(std::string_view name);
 // letters.
 bool is_plain_name(std::string_view name);
 bool is_reserved_name(std::string_view name);
-// Throws Failure 64 (bad file name) unless `name` is plain; the one check every function
+// Throws Error 64 (bad file name) unless `name` is plain; the one check every function
 // makes before it opens, replaces or removes a coin file named by a description.
 void require_plain_name(std::string_view name);
 // `folder`/`name`, or `name` alone for the current directory (an empty folder).

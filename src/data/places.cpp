@@ -16,11 +16,11 @@ std::string without_trailing_slashes(std::string folder) {
 std::string data_home(const Settings& settings) {
     if (settings.data_home) return without_trailing_slashes(*settings.data_home);
     if (settings.home) return without_trailing_slashes(*settings.home) + "/.local/share";
-    throw Failure{0,
-                  0,
-                  {},
-                  "no folder for the program's own files: set XDG_DATA_HOME or HOME to an "
-                  "absolute folder"};
+    throw Error{0,
+                0,
+                {},
+                "no folder for the program's own files: set XDG_DATA_HOME or HOME to an "
+                "absolute folder"};
 }
 
 std::string data_folder(const Settings& settings) {
@@ -56,7 +56,7 @@ CollectionChoice choose_collection(const Settings& settings,
             choice.folder = std::move(usual);
             return choice;
         }
-    } catch (const Failure&) {
+    } catch (const Error&) {
         // No home folder: nowhere else to look.
     }
     choice.found = false;

@@ -20,7 +20,7 @@ namespace {
 class PosixFileSystem : public FileSystem {
   public:
     int open(const std::string& path) override {
-        if (path.empty()) throw Failure{error::bad_file_name};
+        if (path.empty()) throw Error{error::bad_file_name};
         // A link is never followed, dangling or not: ELOOP, error 75.
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
@@ -35,13 +35,13 @@ class PosixFileSystem : public FileSystem {
         return remember(checked_regular(fd, path), path);
     }
     int create_new(const std::string& path) override {
-        if (path.empty()) throw Failure{error::bad_file_name};
+        if (path.empty()) throw Error{error::bad_file_name};
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) fail_with_errno(errno, path);
         return remember(fd, path);
     }
     int open_read(const std::string& path) override {
-        if (path.empty()) throw Failure{error::bad_file_name};
+        if (path.empty()) throw Error{error::bad_file_name};
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) fail_with_errno(errno, path);  // a link is ELOOP: 75
         read_only_.insert(fd);
@@ -141,7 +141,7 @@ class PosixFileSystem : public FileSystem {
         return names;
     }
     int open_append(const std::string& path, const AppendOptions& options) override {
-        if (path.empty()) throw Failure{error::bad_file_name};
+        if (path.empty()) throw Error{error::bad_file_name};
         // Without a reader a FIFO would hold the program at the open: O_NONBLOCK makes that
         // ENXIO, and is dropped once the file is open.
         const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK |
@@ -150,7 +150,7 @@ class PosixFileSystem : public FileSystem {
                                   : ::open(path.c_str(), flags, static_cast<mode_t>(options.mode));
         // ENXIO is a FIFO without a reader, or a device: not a regular file either way.
         if (fd < 0 && errno == ENXIO && options.regular_only)
-            throw Failure{error::path_access, ENXIO, path};
+            throw Error{error::path_access, ENXIO, path};
         if (fd < 0) fail_with_errno(errno, path);
         if (options.own_only) fd = checked_own(fd, path);
         if (options.regular_only) {
@@ -159,7 +159,7 @@ class PosixFileSystem : public FileSystem {
             struct stat st {};
             if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
                 ::close(fd);
-                throw Failure{error::path_access, EISDIR, path};
+                throw Error{error::path_access, EISDIR, path};
             }
         }
         const int status = ::fcntl(fd, F_GETFL);
@@ -169,22 +169,22 @@ class PosixFileSystem : public FileSystem {
     }
     void append(int h, const void* buf, std::size_t n) override { write_all(h, buf, n); }
     void make_folder(const std::string& path, unsigned mode) override {
-        if (path.empty()) throw Failure{error::bad_file_name};
+        if (path.empty()) throw Error{error::bad_file_name};
         if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return;
         const int e = errno;
         if (e != EEXIST) fail_with_errno(e, path);
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            throw Failure{error::path_access, ENOTDIR, path};
+            throw Error{error::path_access, ENOTDIR, path};
     }
     int open_input(const std::string& path) override {
-        if (path.empty()) throw Failure{error::bad_file_name};
+        if (path.empty()) throw Error{error::bad_file_name};
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) fail_with_errno(errno, path);
         struct stat st {};
         if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
             ::close(fd);
-            throw Failure{error::path_access, EISDIR, path};
+            throw Error{error::path_access, EISDIR, path};
         }
         read_only_.insert(fd);
         return fd;
@@ -218,7 +218,7 @@ class PosixFileSystem : public FileSystem {
         return FileKind::other;
     }
     int open_stream(const std::string& path) override {
-        if (path.empty()) throw Failure{error::bad_file_name};
+        if (path.empty()) throw Error{error::bad_file_name};
         // O_NONBLOCK so that a FIFO nobody reads fails at once (ENXIO) instead of waiting
         // for a reader that may never come; no O_CREAT, so nothing new is ever made here.
         // A link is followed (/dev/stdout): what it leads to is checked once it is open.
@@ -227,7 +227,7 @@ class PosixFileSystem : public FileSystem {
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
             ::close(fd);
-            throw Failure{error::path_access, 0, path};
+            throw Error{error::path_access, 0, path};
         }
         // Once open, writes wait for a slow reader as they would under a shell redirection.
         const int flags = ::fcntl(fd, F_GETFL);
@@ -254,7 +254,7 @@ class PosixFileSystem : public FileSystem {
     }
 
     void create_private_folder(const std::string& path) override {
-        if (path.empty()) throw Failure{error::bad_file_name};
+        if (path.empty()) throw Error{error::bad_file_name};
         if (::mkdir(path.c_str(), 0700) != 0) fail_with_errno(errno, path);
     }
     void create_folder(const std::string& path) override {
@@ -298,7 +298,7 @@ class PosixFileSystem : public FileSystem {
         if (dir < 0) return -1;
         if (!owned_privately(dir)) {
             ::close(dir);
-            throw Failure{error::path_access, EPERM, folder};
+            throw Error{error::path_access, EPERM, folder};
         }
         const std::size_t slash = path.rfind('/');
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -311,7 +311,7 @@ class PosixFileSystem : public FileSystem {
     int checked_own(int fd, const std::string& path) {
         if (!owned_privately(fd)) {
             ::close(fd);
-            throw Failure{error::path_access, EPERM, path};
+            throw Error{error::path_access, EPERM, path};
         }
         return fd;
     }
@@ -320,7 +320,7 @@ class PosixFileSystem : public FileSystem {
         if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
             read_only_.erase(fd);
             ::close(fd);
-            throw Failure{error::path_access, 0, path};
+            throw Error{error::path_access, 0, path};
         }
         return fd;
     }
@@ -329,7 +329,7 @@ class PosixFileSystem : public FileSystem {
         return fd;
     }
     void require_writable(int h) const {
-        if (read_only_.count(h) != 0) throw Failure{error::permission_denied, 0, path_of(h)};
+        if (read_only_.count(h) != 0) throw Error{error::permission_denied, 0, path_of(h)};
     }
 
     std::set<int> read_only_;

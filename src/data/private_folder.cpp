@@ -46,13 +46,13 @@ std::string link_target(const std::string& link, const std::string& shown) {
 }
 
 [[noreturn]] void not_a_folder(const std::string& path) {
-    throw Failure{error::path_not_found, ENOTDIR, path, "not a folder"};
+    throw Error{error::path_not_found, ENOTDIR, path, "not a folder"};
 }
 
 }  // namespace
 
 std::string real_path(const std::string& path) {
-    if (path.empty()) throw Failure{error::bad_file_name};
+    if (path.empty()) throw Error{error::bad_file_name};
     const std::string absolute = path.front() == '/' ? path : current_folder() + "/" + path;
     // One part at a time: a link is followed even when what it names is gone (a backup made
     // through it was named by its target), a part that does not exist is kept as written,
@@ -89,7 +89,7 @@ std::string real_path(const std::string& path) {
 }
 
 void make_private_folder(const std::string& folder) {
-    if (folder.empty()) throw Failure{error::bad_file_name};
+    if (folder.empty()) throw Error{error::bad_file_name};
     std::string path = folder.front() == '/' ? "" : ".";
     for (const std::string& part : parts_of(folder)) {
         path += "/" + part;
@@ -118,10 +118,10 @@ bool require_private_folder(const std::string& folder) {
     if (ok && st.st_uid != ::geteuid()) {
         ::close(fd);
         // Whoever owns it could read the backups, or plant one to be restored.
-        throw Failure{error::permission_denied, EPERM, folder,
-                      "belongs to another user (uid " + std::to_string(st.st_uid) +
-                          "), so nothing is written or read there; have it moved aside (mv " +
-                          folder + " " + folder + ".other) and try again"};
+        throw Error{error::permission_denied, EPERM, folder,
+                    "belongs to another user (uid " + std::to_string(st.st_uid) +
+                        "), so nothing is written or read there; have it moved aside (mv " +
+                        folder + " " + folder + ".other) and try again"};
     }
     if (ok && (st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
         const int chmod_errno = errno;

@@ -16,7 +16,7 @@ template <class Call>
 auto naming(const std::string& path, Call&& call) {
     try {
         return call();
-    } catch (Failure& f) {
+    } catch (Error& f) {
         if (f.path.empty()) f.path = path;
         throw;
     }
@@ -39,7 +39,7 @@ std::uint64_t RecordFile::length() {
 }
 
 std::uint64_t RecordFile::offset(int n) const {
-    if (n < 1) throw Failure{error::bad_record_number};
+    if (n < 1) throw Error{error::bad_record_number};
     return static_cast<std::uint64_t>(n - 1) * record_length_;
 }
 
@@ -97,18 +97,18 @@ std::vector<FileDescription> read_descriptions(RecordFile& file, int count) {
 
 std::int16_t count_from_length(std::uint64_t length) {
     double count = std::nearbyint(static_cast<double>(length) / double(description_size));
-    if (count > 32767) throw Failure{error::overflow};
+    if (count > 32767) throw Error{error::overflow};
     return static_cast<std::int16_t>(count);
 }
 
 void append_description(RecordFile& file, std::int16_t& master_count, const FileDescription& d) {
-    if (master_count == 32767) throw Failure{error::overflow};
+    if (master_count == 32767) throw Error{error::overflow};
     ++master_count;
     write_description(file, master_count, d);
 }
 
 void remove_description_bytes(std::vector<std::uint8_t>& file, int master_count, int n) {
-    if (n < 1) throw Failure{error::bad_record_number};
+    if (n < 1) throw Error{error::bad_record_number};
     auto record_at = [&](int i) {
         FileDescription::Bytes b{};
         const std::size_t off = static_cast<std::size_t>(i - 1) * description_size;

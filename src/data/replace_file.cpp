@@ -39,13 +39,13 @@ void replace_file(FileSystem& fs, const std::string& target, const std::string& 
         created = false;
         if (after_rename) after_rename();
         fs.flush_folder(folder_of(target));
-    } catch (Failure& f) {
+    } catch (Error& f) {
         // Messages name the file being replaced, never the scratch file standing in for it.
         if (f.path == scratch) f.path = target;
         if (created) {
             try {
                 fs.remove(scratch);
-            } catch (const Failure&) {
+            } catch (const Error&) {
                 // A leftover scratch file is harmless and removed at the next start; the
                 // first failure is the one to report.
             }
@@ -59,13 +59,13 @@ void put_scratch_in_place(FileSystem& fs, const std::string& scratch, const std:
         flush_then_close(fs, fs.open_read(scratch));
         fs.rename(scratch, target);
         fs.flush_folder(folder_of(target));
-    } catch (Failure& f) {
+    } catch (Error& f) {
         if (f.path == scratch) f.path = target;
         throw;
     }
 }
 
-bool no_second_names(const Failure& f) {
+bool no_second_names(const Error& f) {
     return f.errno_value == EPERM || f.errno_value == EOPNOTSUPP || f.errno_value == EXDEV ||
            f.errno_value == EMLINK || f.errno_value == ENOSYS;
 }
@@ -79,14 +79,14 @@ void put_scratch_at_new_name(FileSystem& fs, const std::string& scratch,
             fs.link(scratch, target);
             named = true;
             fs.remove(scratch);
-        } catch (const Failure& f) {
+        } catch (const Error& f) {
             if (named || !no_second_names(f)) throw;
             if (fs.kind(target) != FileKind::missing) fail_with_errno(EEXIST, target);
             fs.rename(scratch, target);
             named = true;
         }
         fs.flush_folder(folder_of(target));
-    } catch (Failure& f) {
+    } catch (Error& f) {
         // Named but the folder not flushed: the name may not survive a power cut, and a
         // failure leaves no file under it.
         if (named) fs.remove(target);

@@ -36,7 +36,7 @@ void put_scratch_in_place(FileSystem& fs, const std::string& scratch, const std:
 // scratch file is the caller's.
 void put_scratch_at_new_name(FileSystem& fs, const std::string& scratch, const std::string& target);
 // Errors of a second name that say the file system keeps one name per file.
-bool no_second_names(const Failure& f);
+bool no_second_names(const Error& f);
 
 // A name beside `path` nobody can guess in advance, so no link can wait there for it: the
 // name, a dot, 12 hex digits drawn afresh from the system and ".partial", within 255 bytes.

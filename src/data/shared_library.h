@@ -12,7 +12,7 @@
 namespace quarvel::data {
 
 // The library or one of its symbols could not be had; its message (and what()) names it and
-// the reason. Not a Failure: no file of the collection is concerned.
+// the reason. Not a Error: no file of the collection is concerned.
 struct LibraryMissing : Error {
     explicit LibraryMissing(std::string why) : Error(0, 0, {}, std::move(why)) {}
 };

@@ -201,7 +201,7 @@ void save(Session& s, int selected, const data::FileDescription& old, const Work
                     data::path_in("", fd.file_name.trimmed()));
         moved = true;
         s.fs.flush_folder("");
-    } catch (const data::Failure&) {
+    } catch (const data::Error&) {
         // The description must not name a file that never got its records: put the old
         // one back, then report the failure.
         if (renamed && !moved) {

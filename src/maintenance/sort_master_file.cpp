@@ -50,7 +50,7 @@ void remove_if_present(shell::Session& s, const std::string& name) {
 void keep_backup(shell::Session& s, const std::vector<std::uint8_t>& old_bytes) {
     try {
         s.fs.link(std::string(data::master_file_name), data::master_backup_name);
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         if (!data::no_second_names(f)) throw;
         data::replace_file(s.fs, data::master_backup_name, data::master_scratch_name, old_bytes);
     }

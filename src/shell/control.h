@@ -1,5 +1,5 @@
 // The two non-local exits of a screen: straight back to the main menu, or a failure for
-// the error trap (data::Failure, carrying the error number).
+// the error trap (data::Error, carrying the error number).
 #pragma once
 
 #include "data/failure.h"
@@ -10,6 +10,6 @@ namespace quarvel::shell {
 // menu (the user typed ? or left a question), so it is no data::Error and is never reported.
 struct BackToMenu {};
 
-using data::Failure;
+using data::Error;
 
 }  // namespace quarvel::shell

@@ -186,7 +186,7 @@ bool open_master_at_start(Session& s) {
         try {
             if (s.fs.kind(std::string(scratch)) != data::FileKind::missing)
                 s.fs.remove(std::string(scratch));
-        } catch (const data::Failure&) {
+        } catch (const data::Error&) {
             // A read-only folder keeps it; it does no harm there.
         }
     }

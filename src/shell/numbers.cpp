@@ -98,13 +98,13 @@ std::string fixed2(double value, int width) {
 
 std::int16_t to_int16(double value) {
     double r = round_half_even(value);
-    if (!(r >= -32768.0 && r <= 32767.0)) throw data::Failure{data::error::overflow};
+    if (!(r >= -32768.0 && r <= 32767.0)) throw data::Error{data::error::overflow};
     return static_cast<std::int16_t>(r);
 }
 
 float to_single(double value) {
     if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) {
-        throw data::Failure{data::error::overflow};
+        throw data::Error{data::error::overflow};
     }
     return static_cast<float>(value);
 }

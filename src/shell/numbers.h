@@ -54,7 +54,7 @@ bool numeric_entry_check(std::string& entry);
 // overflow, error 6: it never reaches a screen or the paper.
 inline float add_product(float running, std::int16_t quantity, float price) {
     const float sum = rules::add_product(running, quantity, price);
-    if (!std::isfinite(sum)) throw data::Failure{data::error::overflow};
+    if (!std::isfinite(sum)) throw data::Error{data::error::overflow};
     return sum;
 }
 

@@ -14,8 +14,8 @@ std::string printer_file(const Settings& settings) {
 }
 
 [[noreturn]] void refuse(const std::string& path, const std::string& use) {
-    throw data::Failure{data::error::path_access, 0, path,
-                        "it is " + use + ", which printing never writes to"};
+    throw data::Error{data::error::path_access, 0, path,
+                      "it is " + use + ", which printing never writes to"};
 }
 
 // Opens the printer file for the next job, unless it is, or would become, a file of the

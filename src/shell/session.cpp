@@ -8,7 +8,7 @@ namespace quarvel::shell {
 
 data::RecordFile& Session::file(Slot slot) {
     auto& f = files.at(static_cast<std::size_t>(slot));
-    if (!f) throw data::Failure{data::error::bad_file_number};
+    if (!f) throw data::Error{data::error::bad_file_number};
     return *f;
 }
 

@@ -593,7 +593,7 @@ TEST_F(ArchiveRecallTest, DriveNotReadyOrWriteProtected) {
         std::string path;
         try {
             archive::archive_recall(ses);
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             error = f.number;
             path = f.path;
             shell::error_trap(ses, f.number);

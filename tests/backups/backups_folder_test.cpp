@@ -170,7 +170,7 @@ TEST(Places, TheEnvironmentNamesTheFolders) {
         SCOPED_TRACE(c.data_home);
         const data::Settings env = data::read_settings(env_of(c.vars));
         if (*c.data_home == '\0') {
-            EXPECT_THROW(data::data_home(env), data::Failure);
+            EXPECT_THROW(data::data_home(env), data::Error);
             continue;
         }
         EXPECT_EQ(data::data_home(env), c.data_home);

@@ -274,7 +274,7 @@ TEST(EndedByFailure, SaysThePathTheReasonAndTheNumber) {
         {data::Error(data::error::disk_not_ready, ENOENT),
          "quarvel: ended by a failure: No such file or directory (error 71)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(cli::ended_by_failure(c.error), c.want);
+    for (const Case& c : cases) EXPECT_EQ(data::ended_by_failure(c.error), c.want);
 }
 
 // Without --data every command that reads or changes a collection takes the terminal

@@ -111,7 +111,7 @@ TEST_F(HostileNameTest, EveryMessageNamingTheFolderShowsItEscaped) {
 
     // The terminal program's last line when a failure ends it.
     expect_shown_safely(
-        cli::ended_by_failure(data::Failure{data::error::disk_full, ENOSPC, f + "/COINMSTR"}) +
+        data::ended_by_failure(data::Error{data::error::disk_full, ENOSPC, f + "/COINMSTR"}) +
         "\n");
 }
 

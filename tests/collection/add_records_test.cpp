@@ -54,7 +54,7 @@ TEST_F(AppendInPlaceTest, CountNeverAheadOfTheRecordsWhateverCallFails) {
         const auto r = coin("1999", "NEW", "65", 1, 2.0f, 1.0f);
         try {
             append(fs, 2, r);
-        } catch (const data::Failure&) {
+        } catch (const data::Error&) {
         }
         const bool fired = fs.fired();
         fs.disarm();

@@ -135,7 +135,7 @@ TEST_F(ChooseNameTest, ByTheRuleAndOnlyPlain) {
     try {
         choose(7, "7");
         ADD_FAILURE() << "a name with a slash was given";
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         EXPECT_EQ(f.number, data::error::bad_file_name);
     }
 }

@@ -235,7 +235,7 @@ TEST_F(SnapshotFolder, WhatCannotBeReadThrowsAndNothingIsWritten) {
             fs.reset_count();
             (void)collection::snapshot_from_folder(fs, "");
             ADD_FAILURE() << "call " << n << " failed without an error";
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             EXPECT_EQ(f.number, data::error_number_for_errno(EIO)) << n;
         }
     }
@@ -248,14 +248,14 @@ TEST_F(SnapshotFolder, WhatCannotBeReadThrowsAndNothingIsWritten) {
     try {
         (void)collection::snapshot_from_folder(fs, "");
         ADD_FAILURE() << "a linked coin file was read";
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         EXPECT_EQ(f.number, data::error::path_access);
     }
     std::filesystem::remove(dir / "COINMSTR");
     try {
         (void)collection::snapshot_from_folder(fs, "");
         ADD_FAILURE() << "no master file, yet no error";
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         EXPECT_EQ(f.number, data::error::file_not_found);
     }
     EXPECT_FALSE(exists("COINMSTR"));

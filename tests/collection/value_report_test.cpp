@@ -78,12 +78,12 @@ TEST(ValueReportSums, OverflowCarriedOnOrFailed) {
         try {
             sum(records);
             ADD_FAILURE() << "no overflow";
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             EXPECT_EQ(f.number, data::error::overflow);
         }
     }
     ValueSums grand{1.0f, huge};
-    EXPECT_THROW(collection::add_file(grand, {1.0f, huge}, Overflow::fail), data::Failure);
+    EXPECT_THROW(collection::add_file(grand, {1.0f, huge}, Overflow::fail), data::Error);
     EXPECT_NO_THROW(collection::add_file(grand, {1.0f, huge}));
     EXPECT_TRUE(std::isinf(grand.value));
 }

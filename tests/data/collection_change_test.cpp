@@ -35,7 +35,7 @@ class CollectionChangeTest : public ChangeFixture {
     int failure_number(const std::function<void()>& f) {
         try {
             f();
-        } catch (const data::Failure& e) {
+        } catch (const data::Error& e) {
             return e.number;
         }
         return 0;
@@ -360,7 +360,7 @@ TEST_F(CollectionChangeTest, EveryJournalIsFinishedTakenBackOrRefused) {
             try {
                 data::recover_change(fs, "");
                 ADD_FAILURE() << k.what << ": followed";
-            } catch (const data::Failure& f) {
+            } catch (const data::Error& f) {
                 EXPECT_EQ(f.number, data::error::path_access) << k.what;
                 EXPECT_EQ(f.path, "COINMSTR.JNL") << k.what;
                 EXPECT_NE(data::describe(f).find(k.reason), std::string::npos)

@@ -106,7 +106,7 @@ TEST_F(ScratchNames, ANewCollectionNamesTheFolderNotItsScratchFile) {
     try {
         data::create_collection(fs, folder);
         FAIL() << "nothing thrown";
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         EXPECT_EQ(data::describe(f), folder + ": No such file or directory");
         EXPECT_EQ(f.number, data::error::file_not_found);
     }
@@ -120,7 +120,7 @@ TEST_F(ScratchNames, AReplacedFileIsNamedForItsScratchFile) {
     try {
         data::replace_file(fs, target, (root / "COINMSTR.NEW").string(), bytes);
         FAIL() << "nothing thrown";
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         EXPECT_EQ(f.path, target);
         EXPECT_EQ(f.errno_value, ENOENT);
     }

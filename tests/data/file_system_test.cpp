@@ -40,7 +40,7 @@ TEST(ReservedNames, EveryMixOfCapitals) {
         for (const std::string& name : spellings) {
             EXPECT_TRUE(data::is_reserved_name(name)) << name;
             EXPECT_FALSE(data::is_plain_name(name)) << name;
-            EXPECT_THROW(data::require_plain_name(name), data::Failure) << name;
+            EXPECT_THROW(data::require_plain_name(name), data::Error) << name;
         }
     }
 }
@@ -117,7 +117,7 @@ TEST_F(PosixFileSystemTest, CreateNewNeverOpensAFileThatIsThere) {
         const int h = fs->create_new(p.string());
         fs->close(h);
         ADD_FAILURE() << "create_new opened the file that was there";
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         EXPECT_EQ(f.number, data::error::file_exists);
     }
     EXPECT_EQ(read(p), "somebody else's bytes");
@@ -156,7 +156,7 @@ TEST_F(PosixFileSystemTest, AFileWithoutWritePermissionOpensForReading) {
         int h = -1;
         try {
             h = child_fs->open(p.string());
-        } catch (const data::Failure&) {
+        } catch (const data::Error&) {
             _exit(open_failed);
         }
         char buf[10] = {};
@@ -166,7 +166,7 @@ TEST_F(PosixFileSystemTest, AFileWithoutWritePermissionOpensForReading) {
         }
         try {
             child_fs->write_at(h, 0, "X", 1);
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             _exit(f.number == data::error::permission_denied ? opened : write_allowed);
         }
         _exit(write_allowed);

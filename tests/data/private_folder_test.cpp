@@ -80,13 +80,13 @@ TEST_F(PrivateFolderTest, FoldersAreMadeForTheOwnerOnlyAndNeverThroughALink) {
     try {
         data::make_private_folder((root / "xdg" / "linked").string());
         ADD_FAILURE() << "a link was taken for the folder";
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         EXPECT_EQ(f.number, data::error::path_access);
     }
     std::ofstream(root / "xdg" / "file") << "x";
-    EXPECT_THROW(data::make_private_folder((root / "xdg" / "file").string()), data::Failure);
+    EXPECT_THROW(data::make_private_folder((root / "xdg" / "file").string()), data::Error);
     EXPECT_THROW(data::make_private_folder((root / "xdg" / "file" / "below").string()),
-                 data::Failure);
+                 data::Error);
 }
 
 TEST_F(PrivateFolderTest, OnlyACallThatMayHaveChangedAFileCountsAsAChange) {
@@ -119,11 +119,11 @@ TEST_F(PrivateFolderTest, OnlyACallThatMayHaveChangedAFileCountsAsAChange) {
          false},
         {"a rename that fails",
          [&](data::FileSystem& fs) {
-             EXPECT_THROW(fs.rename(dir + "/NOSUCH", dir + "/OTHER"), data::Failure);
+             EXPECT_THROW(fs.rename(dir + "/NOSUCH", dir + "/OTHER"), data::Error);
          },
          false},
         {"a removal that fails",
-         [&](data::FileSystem& fs) { EXPECT_THROW(fs.remove(dir + "/NOSUCH"), data::Failure); },
+         [&](data::FileSystem& fs) { EXPECT_THROW(fs.remove(dir + "/NOSUCH"), data::Error); },
          false},
         {"opening a missing file, which makes it",
          [&](data::FileSystem& fs) { fs.close(fs.open(dir + "/000001A1")); }, true},

@@ -185,7 +185,7 @@ TEST_F(MasterOps, PlainNames) {
     try {
         s.open_coin_file(shell::Slot::coin, data::FixedText<8>("../evil"));
         ADD_FAILURE();
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         EXPECT_EQ(f.number, 64);
     }
     EXPECT_FALSE(exists("../evil"));
@@ -206,7 +206,7 @@ TEST_F(MasterOps, FailingCallBecomesErrorNumber) {
     try {
         s.write_description(1, s.read_description(1));
         ADD_FAILURE();
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         EXPECT_EQ(f.number, 61);
     }
 }

@@ -194,7 +194,7 @@ class CliProofs : public CliProofsBase {
     std::string judge(const Writer& w, const Ends& e) {
         try {
             data::recover_change(*real_fs, "");
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             return "the next writer cannot recover: " + data::describe(f) + "; ";
         }
         std::string wrong;
@@ -269,7 +269,7 @@ TEST_F(CliProofs, FaultSweepOfImportInitAndRevalue) {
                 faulty.fail_call(n, errno_value);
                 try {
                     w.run(faulty);
-                } catch (const data::Failure&) {
+                } catch (const data::Error&) {
                 }
                 if (!faulty.fired()) break;
                 ++points;
@@ -301,7 +301,7 @@ TEST_F(CliProofs, PowerCutAtEveryChangeOfImportInitAndRevalue) {
                 w.run(power);
             } catch (const PowerCut&) {
                 cut = true;
-            } catch (const data::Failure&) {
+            } catch (const data::Error&) {
             }
             if (!cut) break;
             for (auto loss : PowerCutFileSystem::losses) {

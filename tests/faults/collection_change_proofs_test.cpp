@@ -83,7 +83,7 @@ class ChangeProofs : public ChangeFixture {
         if (!wrong.empty()) return when + ": in between: " + wrong;
         try {
             data::recover_change(quick, "");
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             return when + ": recover failed: " + data::describe(f);
         }
         return judge(when, &was_after);
@@ -107,7 +107,7 @@ TEST_F(ChangeProofs, FaultSweep) {
             bool failed = false;
             try {
                 c.commit();
-            } catch (const data::Failure& f) {
+            } catch (const data::Error& f) {
                 failed = true;
                 EXPECT_EQ(f.number, data::error_number_for_errno(e)) << data::describe(f);
             }
@@ -139,7 +139,7 @@ TEST_F(ChangeProofs, FaultSweep) {
         try {
             commit_over(dead);
             break;  // it came to its end before call k
-        } catch (const data::Failure&) {
+        } catch (const data::Error&) {
         }
         ++deaths;
         const Files left = snapshot();
@@ -149,7 +149,7 @@ TEST_F(ChangeProofs, FaultSweep) {
             bool failed = false;
             try {
                 data::recover_change(faulty, "");
-            } catch (const data::Failure&) {
+            } catch (const data::Error&) {
                 failed = true;
             }
             const bool fired = faulty.fired();

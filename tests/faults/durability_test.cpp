@@ -270,14 +270,14 @@ TEST(NonFinite, ShownAsOverflowsAndNeverSummed) {
         try {
             shell::add_product(1.0f, 1, price);
             ADD_FAILURE() << "summed " << price;
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             EXPECT_EQ(f.number, data::error::overflow);
         }
     }
     try {
         shell::add_product(std::numeric_limits<float>::max(), 2, std::numeric_limits<float>::max());
         ADD_FAILURE() << "a sum past single precision";
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         EXPECT_EQ(f.number, data::error::overflow);
     }
 }
@@ -369,7 +369,7 @@ TEST_F(Durability, ReadOnlyFolderReadsAndRefusesWrites) {
     bool opened = false;
     try {
         opened = shell::open_master_at_start(s);
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         ADD_FAILURE() << "start-up failed with error " << f.number;
     }
     ASSERT_TRUE(opened);

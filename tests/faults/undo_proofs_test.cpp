@@ -132,7 +132,7 @@ class UndoProofs : public CliTest {
         if (!wrong.empty()) return "in between: " + wrong;
         try {
             data::recover_change(quick, "");
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             return "recover failed: " + data::describe(f);
         }
         const Files now = snapshot();

@@ -123,7 +123,7 @@ TEST_F(NewFileNameTest, SevenCharacterTextFailsOnlyWithoutMatch) {
     try {
         new_file_name(1234567, "1234567");
         FAIL() << "no failure";
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         EXPECT_EQ(f.number, 5);
     }
 }

@@ -52,11 +52,11 @@ class LogTest : public SessionTest {
 TEST_F(LogTest, OneLinePerEventWithTheErrorsFileAndReason) {
     shell::MenuTable table = menu_with({});
     function_of(table, 'P') = [](shell::Session&) {
-        throw data::Failure{data::error::file_not_found, ENOENT, "000001A1"};
+        throw data::Error{data::error::file_not_found, ENOENT, "000001A1"};
     };
     // A reason of the program's own where the system gave none; odd bytes stay on one line.
     function_of(table, 'F') = [](shell::Session&) {
-        throw data::Failure{data::error::path_access, 0, "PRINTER.TXT\n\tx"};
+        throw data::Error{data::error::path_access, 0, "PRINTER.TXT\n\tx"};
     };
     keys.keys("p");
     keys.line("");  // the trap's Enter
@@ -123,7 +123,7 @@ TEST_F(LogTest, ADriveNotReadyNamesItsFolderAndItsVariable) {
         std::filesystem::remove(log_file());
         shell::MenuTable table = menu_with({});
         function_of(table, 'A') = [&](shell::Session&) {
-            throw data::Failure{data::error::disk_not_ready, 0, c.thrown_path};
+            throw data::Error{data::error::disk_not_ready, 0, c.thrown_path};
         };
         keys.keys("a");
         keys.line("");

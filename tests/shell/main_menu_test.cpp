@@ -16,6 +16,8 @@
 namespace quarvel::testing {
 namespace {
 
+using console::Colour;
+using console::number_of;
 using console::key::extended;
 
 class MainMenuTest : public SessionTest {
@@ -71,16 +73,17 @@ TEST_F(MainMenuTest, WaitsUntilTheClockShowsTheNextSecond) {
 // shown once.
 console::ScreenBuffer::Grid expected_menu() {
     console::ScreenBuffer::Grid g;
-    for (auto& r : g) r.fill(console::Cell{' ', 13, 1});
-    auto put = [&](int row, int col, std::uint8_t ch, int fg) {
-        g[row - 1][col - 1] = console::Cell{ch, static_cast<std::uint8_t>(fg), 1};
+    for (auto& r : g)
+        r.fill(console::Cell{' ', number_of(Colour::light_magenta), number_of(Colour::blue)});
+    auto put = [&](int row, int col, std::uint8_t ch, Colour fg) {
+        g[row - 1][col - 1] = console::Cell{ch, number_of(fg), number_of(Colour::blue)};
     };
-    auto text = [&](int row, int col, std::string_view t, int fg) {
+    auto text = [&](int row, int col, std::string_view t, Colour fg) {
         for (std::size_t i = 0; i < t.size(); ++i) {
             put(row, col + static_cast<int>(i), static_cast<std::uint8_t>(t[i]), fg);
         }
     };
-    auto frame = [&](int top, int left, int bottom, int right, int fg) {
+    auto frame = [&](int top, int left, int bottom, int right, Colour fg) {
         put(top, left, 201, fg);
         put(top, right, 187, fg);
         put(bottom, left, 200, fg);
@@ -88,10 +91,10 @@ console::ScreenBuffer::Grid expected_menu() {
         for (int c = left + 1; c < right; ++c) put(top, c, 205, fg), put(bottom, c, 205, fg);
         for (int r = top + 1; r < bottom; ++r) put(r, left, 186, fg), put(r, right, 186, fg);
     };
-    frame(2, 5, 20, 75, 13);
-    frame(3, 7, 19, 73, 10);
-    for (int r = 4; r <= 18; ++r) text(r, 9, std::string(63, ' '), 10);
-    text(1, 33, "QUARVEL v1.1", 14);
+    frame(2, 5, 20, 75, Colour::light_magenta);
+    frame(3, 7, 19, 73, Colour::light_green);
+    for (int r = 4; r <= 18; ++r) text(r, 9, std::string(63, ' '), Colour::light_green);
+    text(1, 33, "QUARVEL v1.1", Colour::yellow);
     struct Item {
         int row, col;
         const char* text;
@@ -106,12 +109,12 @@ console::ScreenBuffer::Grid expected_menu() {
           Item{11, 45, " Delete One File       ", 53}, Item{13, 45, " Create New File       ", 53},
           Item{15, 45, " Merge Two Files       ", 52},
           Item{17, 45, " Quit Session          ", 46}}) {
-        text(i.row, i.col, i.text, 11);
-        put(i.row, i.key_col, static_cast<std::uint8_t>(i.text[i.key_col - i.col]), 14);
+        text(i.row, i.col, i.text, Colour::light_cyan);
+        put(i.row, i.key_col, static_cast<std::uint8_t>(i.text[i.key_col - i.col]), Colour::yellow);
     }
-    text(21, 20, " ON ALL SCREENS ENTER ? TO RETURN TO MENU ", 14);
-    text(23, 12, " BRANTOS  - COIN INVENTORY PROGRAM ", 11);
-    text(22, 26, " 12-22-2026  -  13:05:09 ", 15);
+    text(21, 20, " ON ALL SCREENS ENTER ? TO RETURN TO MENU ", Colour::yellow);
+    text(23, 12, " BRANTOS  - COIN INVENTORY PROGRAM ", Colour::light_cyan);
+    text(22, 26, " 12-22-2026  -  13:05:09 ", Colour::bright_white);
     return g;
 }
 
@@ -136,7 +139,7 @@ TEST_F(MainMenuTest, EveryCellAndColour) {
     function_of(table, 'P') = [&](shell::Session& ses) {
         (++runs == 1 ? first : after_keys) = ses.con.screen().grid();
         // A function leaves its own screen behind; the menu must draw itself anew.
-        ses.con.colour(console::Colour::red, console::Colour::green);
+        ses.con.colour(Colour::red, Colour::green);
         ses.con.clear();
     };
     keys.keys("p");
@@ -151,9 +154,9 @@ TEST_F(MainMenuTest, EveryCellAndColour) {
     EXPECT_EQ(keys.beeps(), 4);
 
     auto want = expected_menu();
-    want[10][39] = console::Cell{'P', 15, 1};
+    want[10][39] = console::Cell{'P', number_of(Colour::bright_white), number_of(Colour::blue)};
     EXPECT_EQ(differences(first, want), "");
-    want[10][40] = console::Cell{';', 15, 1};
+    want[10][40] = console::Cell{';', number_of(Colour::bright_white), number_of(Colour::blue)};
     EXPECT_EQ(differences(after_keys, want), "");
 }
 
@@ -167,9 +170,9 @@ TEST_F(MainMenuTest, FrameCharactersAndColours) {
     EXPECT_EQ(scr.cell(20, 75).ch, 188);
     EXPECT_EQ(scr.cell(2, 40).ch, 205);
     EXPECT_EQ(scr.cell(10, 5).ch, 186);
-    EXPECT_EQ(scr.cell(2, 5).fg, 13);
+    EXPECT_EQ(scr.cell(2, 5).fg, number_of(Colour::light_magenta));
     EXPECT_EQ(scr.cell(3, 7).ch, 201);
-    EXPECT_EQ(scr.cell(3, 7).fg, 10);
+    EXPECT_EQ(scr.cell(3, 7).fg, number_of(Colour::light_green));
     EXPECT_EQ(scr.cell(19, 73).ch, 188);
     // Hot-key letters in yellow over their items.
     struct Hot {
@@ -180,10 +183,10 @@ TEST_F(MainMenuTest, FrameCharactersAndColours) {
          {Hot{5, 16, 'P'}, Hot{15, 22, 'C'}, Hot{17, 22, 'F'}, Hot{7, 51, 'M'}, Hot{9, 56, 'D'},
           Hot{11, 53, 'O'}, Hot{13, 53, 'N'}, Hot{15, 52, 'T'}, Hot{17, 46, 'Q'}}) {
         EXPECT_EQ(scr.cell(h.row, h.col).ch, h.key) << h.key;
-        EXPECT_EQ(scr.cell(h.row, h.col).fg, 14) << h.key;
+        EXPECT_EQ(scr.cell(h.row, h.col).fg, number_of(Colour::yellow)) << h.key;
     }
-    EXPECT_EQ(scr.cell(5, 17).fg, 11);
-    EXPECT_EQ(scr.cell(5, 17).bg, 1);
+    EXPECT_EQ(scr.cell(5, 17).fg, number_of(Colour::light_cyan));
+    EXPECT_EQ(scr.cell(5, 17).bg, number_of(Colour::blue));
 }
 
 TEST_F(MainMenuTest, LowerCaseKeysDispatchAndOthersBeep) {
@@ -206,7 +209,7 @@ TEST_F(MainMenuTest, QuitBoxContinueAndEscape) {
     keys.keys("Q\x1b");  // no CANCEL button: Escape ends
     EXPECT_EQ(run_program(table), 0);
     EXPECT_EQ(keys.pending(), 0u);
-    EXPECT_EQ(con.screen().border(), console::Colour::black);
+    EXPECT_EQ(con.screen().border(), Colour::black);
 }
 
 TEST_F(MainMenuTest, MissingMasterDialogue) {
@@ -234,7 +237,7 @@ TEST_F(MainMenuTest, ErrorTrapReportsAndReturnsToMenu) {
     bool reopened = false;
     function_of(table, 'P') = [](shell::Session& ses) {
         ses.close_all();
-        throw data::Failure{71};
+        throw data::Error{71};
     };
     function_of(table, 'E') = [&](shell::Session& ses) {
         reopened = ses.is_open(shell::Slot::master);

@@ -210,7 +210,7 @@ TEST(Rounding, IntegerThatDoesNotFitIsOverflow) {
         try {
             to_int16(v);
             ADD_FAILURE() << v;
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             EXPECT_EQ(f.number, 6);
         }
     }
@@ -224,7 +224,7 @@ TEST(Rounding, RealThatDoesNotFitIsOverflow) {
         try {
             to_single(v);
             ADD_FAILURE() << v;
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             EXPECT_EQ(f.number, 6);
         }
     }
@@ -282,7 +282,7 @@ TEST(MoneySums, HalfwayTotalsRoundAsTheExtendedSumDecides) {
     EXPECT_FALSE(std::signbit(add_product(-0.0f, 0, 5.0f)));
     EXPECT_TRUE(std::signbit(add_product(-0.0f, 1, -0.0f)));
     // A total past single precision is an overflow, never an infinity on the paper.
-    EXPECT_THROW(add_product(3e38f, 32767, 3e38f), data::Failure);
+    EXPECT_THROW(add_product(3e38f, 32767, 3e38f), data::Error);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class PrinterSetupTest : public SessionTest {
             paper.print(text);
             paper.newline();
             paper.end_job();
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             paper.abandon_job();
             return f.number;
         } catch (const console::DeviceFailure& d) {

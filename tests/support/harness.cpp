@@ -172,7 +172,7 @@ bool SessionTest::run(const shell::MenuFunction& fn) {
 int SessionTest::run_trapped(const shell::MenuFunction& fn) {
     try {
         run(fn);
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         shell::error_trap(s, f.number);
         return f.number;
     } catch (const console::DeviceFailure& d) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarvel::cli {
+namespace quarvel::rules {
 
 // Code page 437 bytes as UTF-8; bytes below 32 become blanks, as the screen shows them.
 std::string cp437_to_utf8(std::string_view bytes);
@@ -14,4 +14,4 @@ void append_cp437_as_utf8(std::string& out, std::string_view bytes);
 // code page lacks.
 std::optional<std::string> utf8_to_cp437(std::string_view text);
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::rules

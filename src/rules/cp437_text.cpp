@@ -1,10 +1,10 @@
-#include "cli/domain.h"
+#include "rules/cp437_text.h"
 
 #include <array>
 
 #include "rules/cp437.h"
 
-namespace quarvel::cli {
+namespace quarvel::rules {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::optional<std::string> utf8_to_cp437(std::string_view text) {
     return out;
 }
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::rules
