@@ -153,8 +153,9 @@ collection::UtcOffset local_utc_offset() {
         const sys_days day = year_month_day{
             year{local->tm_year + 1900}, month{static_cast<unsigned>(local->tm_mon + 1)},
             std::chrono::day{static_cast<unsigned>(local->tm_mday)}};
-        const std::int64_t wall = day.time_since_epoch().count() * 86400 + local->tm_hour * 3600 +
-                                  local->tm_min * 60 + local->tm_sec;
+        const std::int64_t wall = std::int64_t{day.time_since_epoch().count()} * 86400 +
+                                  std::int64_t{local->tm_hour} * 3600 +
+                                  std::int64_t{local->tm_min} * 60 + local->tm_sec;
         return wall - utc_seconds;
     };
 }

@@ -134,7 +134,10 @@ Run setup_diff(CLI::App& sub) {
             Output out(ctx, "");
             write_rows(out.stream(), o->format, rows);
             out.finish();
-            const bool left_out = note_left_out(ctx, older) | note_left_out(ctx, newer);
+            // Both states are told of, whatever the first says.
+            const bool older_left_out = note_left_out(ctx, older);
+            const bool newer_left_out = note_left_out(ctx, newer);
+            const bool left_out = older_left_out || newer_left_out;
             if (left_out) return status::data_error;
             return rows.empty() ? status::ok : status::failed;
         });

@@ -229,6 +229,7 @@ void write_grade_counts(std::ostream& os, const SeriesStats& total, int columns)
 void write_value_chart(std::ostream& os, const std::vector<SeriesStats>& series, int columns) {
     os << "\nVALUE BY SERIES\n";
     std::vector<float> values;
+    values.reserve(series.size());
     for (const SeriesStats& s : series) values.push_back(s.value);
     const float most = collection::most_value(values);
     const std::size_t label_width = 24, number_width = 12;
