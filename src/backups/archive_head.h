@@ -21,7 +21,7 @@ struct ArchiveHead {
 // The header and up to `most` bytes of the data of the first entry of the tar.gz at `path`
 // (a plain ustar header; gzip members one after another, as a gzip reader takes them).
 // `archive` names the file in refusals. Throws Refusal for what is not such an archive or is
-// cut short before `most` bytes, data::Failure for a call that fails, Error (io) when the
+// cut short before `most` bytes, data::Error for a call that fails, Error (io) when the
 // compressor cannot be opened.
 ArchiveHead read_archive_head(data::FileSystem& fs, const std::string& path,
                               const std::string& archive, std::size_t most);

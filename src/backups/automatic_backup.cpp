@@ -41,7 +41,7 @@ void remove_stale_partials(data::FileSystem& fs, const std::string& folder) {
         if (!backup || !parse_backup_name(*backup)) continue;
         try {
             fs.remove(data::path_in(folder, n));
-        } catch (const data::Failure&) {
+        } catch (const data::Error&) {
             // It takes no backup's name (free_backup_name steps over it) and harms nothing.
         }
     }
@@ -57,7 +57,7 @@ void prune(const Job& job, const std::string& folder, const std::vector<DatedBac
         try {
             job.fs.remove(old_path);
             done.removed.push_back(old_path);
-        } catch (const data::Failure& f) {
+        } catch (const data::Error& f) {
             done.notes.push_back("quarvel: the old backup " + old_path +
                                  " stays: " + data::describe(f));
         }

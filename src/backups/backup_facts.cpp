@@ -138,7 +138,9 @@ ArchiveHead manifest_head(data::FileSystem& fs, const std::string& path, std::si
         return head;
     } catch (const Refusal& r) {
         throw Error{Kind::damaged, r.message};
-    } catch (const data::Failure& f) {
+    } catch (const Error&) {
+        throw;  // already says which backup and why
+    } catch (const data::Error& f) {
         failed(path, f);
     }
 }

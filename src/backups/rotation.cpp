@@ -61,7 +61,7 @@ std::vector<DatedBackup> backups_by_time(data::FileSystem& fs, const std::string
             b.made = head.facts.made;
         } catch (const Error&) {
             continue;
-        } catch (const data::Failure&) {
+        } catch (const data::Error&) {
             continue;
         }
         b.removable = name->kind == BackupKind::quit && is_automatic(b.made_by);

@@ -27,7 +27,7 @@ backups::Automatic automatic_of(const Context& ctx) {
     std::string real_dir;
     try {
         real_dir = data::real_path(ctx.data_dir.empty() ? "." : ctx.data_dir);
-    } catch (const data::Failure& f) {
+    } catch (const data::Error& f) {
         throw CommandError{status::io_error, f, ctx.data_dir};
     }
     const data::Settings settings = ctx.settings();

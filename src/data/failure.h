@@ -30,9 +30,6 @@ struct Error : std::exception {
     mutable std::string shown_;
 };
 
-// The old name of Error, kept while code written against it moves over.
-using Failure = Error;
-
 namespace error {
 constexpr int illegal_function_call = 5;
 constexpr int overflow = 6;

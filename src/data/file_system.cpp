@@ -15,7 +15,7 @@ FileIdentity FileSystem::open_identity(int) {
     throw Error{error::illegal_function_call};
 }
 std::int64_t FileSystem::modified_ns(int) {
-    throw Failure{error::illegal_function_call};
+    throw Error{error::illegal_function_call};
 }
 FileKind FileSystem::target_kind(const std::string& path) {
     throw Error{error::illegal_function_call, 0, path};
