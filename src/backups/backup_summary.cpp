@@ -26,18 +26,6 @@ std::string without_path(const std::string& message, const std::string& path) {
     return message.starts_with(lead) ? message.substr(lead.size()) : message;
 }
 
-std::uint64_t length_of(data::FileSystem& fs, const std::string& path) {
-    const int h = fs.open_read(path);
-    try {
-        const std::uint64_t n = fs.length(h);
-        fs.close(h);
-        return n;
-    } catch (...) {
-        fs.close(h);
-        throw;
-    }
-}
-
 // A file's rows of a diff: what `quarvel backups` shows under each backup.
 std::vector<collection::DiffRow> file_rows(const collection::Snapshot& older,
                                            const collection::Snapshot& newer) {
@@ -73,7 +61,7 @@ SummaryRead backup_summary(data::FileSystem& fs, const FolderBackup& backup) {
     s.kind = kind_of_name(backup.name);
     s.recorded = time_of_name(backup.name);
     try {
-        s.bytes = length_of(fs, backup.path);
+        s.bytes = data::length_of(fs, backup.path);
         BackupState state = read_backup_state(fs, backup.path);
         if (state.facts.kind) s.kind = *state.facts.kind;
         if (state.facts.time) s.recorded = *state.facts.time;
@@ -107,7 +95,7 @@ std::uint64_t folder_bytes(data::FileSystem& fs, const std::string& folder) {
     for (const std::string& name : names_in(fs, folder)) {
         const std::string path = data::path_in(folder, name);
         try {
-            if (fs.kind(path) == data::FileKind::regular) total += length_of(fs, path);
+            if (fs.kind(path) == data::FileKind::regular) total += data::length_of(fs, path);
         } catch (const data::Error&) {
             // Gone since the folder was listed, or unreadable: it takes nothing we can tell.
         }

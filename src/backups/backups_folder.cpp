@@ -52,18 +52,6 @@ std::vector<std::pair<BackupName, std::string>> backups_among(
     return found;
 }
 
-std::uint64_t file_length(data::FileSystem& fs, const std::string& path) {
-    const int h = fs.open_read(path);
-    try {
-        const std::uint64_t n = fs.length(h);
-        fs.close(h);
-        return n;
-    } catch (...) {
-        fs.close(h);
-        throw;
-    }
-}
-
 // A message from the archive code starts with the path it concerns; the listing names the
 // path already.
 std::string without_path(const std::string& message, const std::string& path) {
@@ -230,7 +218,7 @@ std::vector<ListedBackup> list_backups(data::FileSystem& fs, const std::string& 
         // A link or a folder of a backup's name is nobody's backup; it is not followed.
         if (fs.kind(b.path) != data::FileKind::regular) continue;
         try {
-            b.bytes = file_length(fs, b.path);
+            b.bytes = data::length_of(fs, b.path);
             b.files = verify_backup(fs, b.path);
         } catch (const data::Error& e) {
             b.fault = without_path(failure_reason(e), b.path);

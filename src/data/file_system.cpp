@@ -113,4 +113,16 @@ void require_no_link(FileSystem& fs, const std::string& path) {
     if (k != FileKind::missing && k != FileKind::regular) throw Error{error::path_access};
 }
 
+std::uint64_t length_of(FileSystem& fs, const std::string& path) {
+    const int h = fs.open_read(path);
+    try {
+        const std::uint64_t n = fs.length(h);
+        fs.close(h);
+        return n;
+    } catch (...) {
+        fs.close(h);
+        throw;
+    }
+}
+
 }  // namespace quarvel::data

@@ -155,5 +155,7 @@ std::string folder_of(const std::string& path);
 void require_regular_file(FileSystem& fs, const std::string& path);
 // Error 75 for a link (dangling or not) or a folder of that name; a missing file is fine.
 void require_no_link(FileSystem& fs, const std::string& path);
+// The length of the file at `path`, opened for reading and closed again.
+std::uint64_t length_of(FileSystem& fs, const std::string& path);
 
 }  // namespace quarvel::data
