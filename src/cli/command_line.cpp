@@ -193,7 +193,7 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
     Context ctx{".", *fs, out, err, &std::cin};
     ctx.env = std::move(env);
     ctx.gates_folder = data::gates_folder(ctx.settings());
-    app.add_option("--data", ctx.data_dir, "the collection folder (default: the current one)")
+    app.add_option("--data", ctx.data_dir, "the collection folder (default: see below)")
         ->type_name("DIR");
     app.set_version_flag("--version", version_text, "print the version and exit");
     app.require_subcommand(0, 1);

@@ -4,6 +4,7 @@
 #include "cli/history.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -80,6 +81,10 @@ Run setup_history(CLI::App& sub) {
                     totals.push_back({read.summary.recorded, read.summary.totals});
                 }
             });
+            // backups_in() gives the newest first, history_days() takes the later of two
+            // backups recorded in one second: an undo made in the second of the import it
+            // undoes must stand for the day, not the import.
+            std::reverse(totals.begin(), totals.end());
             const std::vector<collection::HistoryDay> days =
                 collection::history_days(totals, backups::local_utc_offset());
             if (days.empty() && o->format == TableFormat::table) {
