@@ -204,6 +204,25 @@ TEST_F(DiffTest, HistoryIsALinePerLocalDayByTheTimeRecordedInside) {
     EXPECT_NE(lines[1].find(" #"), std::string::npos) << lines[1];
 }
 
+// Two backups of one second (an undo made in the second of the import it undoes): the one
+// recorded later stands for the day, whatever their names say.
+TEST_F(DiffTest, HistoryTakesTheLaterOfTwoBackupsOfOneSecond) {
+    const std::string second = "1798200000";  // 2026-12-25 12:00:00 UTC
+    std::filesystem::create_directories(folder());
+    write_archive(
+        folder() + "/quarvel-backup-20261225-120000.tar.gz",
+        {{"COINMSTR", read_bytes(dir / "COINMSTR")}, {"000001A1", bytes_of({records[1]})}},
+        "# time: " + second + ".900000000\n");
+    write_archive(folder() + "/quarvel-backup-20261225-120000-2.tar.gz",
+                  {{"COINMSTR", read_bytes(dir / "COINMSTR")}, {"000001A1", bytes_of(records)}},
+                  "# time: " + second + ".100000000\n");
+    EXPECT_EQ(run({"--data", dir.string(), "history", "--format", "csv"}), cli::status::ok)
+        << err.str();
+    EXPECT_EQ(out.str(),
+              "date,recorded,backups,coin_files,records,blank_records,coins,cost,value\r\n"
+              "2026-12-25,1798200000,2,1,3,2,2,2.00,6.00\r\n");
+}
+
 TEST_F(DiffTest, TheListingShowsEachBackupsFiguresAndChanges) {
     two_backups_and_a_change();
     ASSERT_EQ(run({"--data", dir.string(), "backups"}), 0) << err.str();
