@@ -1,9 +1,9 @@
 // Fuzz target: a backup archive read and checked against its MANIFEST, its MANIFEST read alone
 // as the listing and the start of a session read it (without the archive library), then
-// restored into a fresh folder, through the file-system seam. Whatever the bytes, the reader refuses them with
-// a message or accepts them, and restore writes only below its folder (the drive folders by
-// either of their member names included); it never crashes, leaks or holds a whole entry in
-// memory.
+// restored into a fresh folder, through the file-system seam. Whatever the bytes, the reader
+// refuses them with a message or accepts them, and restore writes only below its folder (the
+// drive folders by either of their member names included); it never crashes, leaks or holds a
+// whole entry in memory.
 #include <unistd.h>
 
 #include <cstdint>
