@@ -8,7 +8,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 seconds=${1:-300} jobs=${2:-4}
 out=build-fuzz/long
-targets=(numbers master_file key_decoder coin_file line_input archive_index import_rows backup_archive whole)
+targets=(numbers master_file key_decoder coin_file line_input archive_index import_rows backup_archive
+    snapshot whole)
 for t in "${targets[@]}"; do
     exe=build-fuzz/quarvel_fuzz_$t
     [[ $t == whole ]] && exe=build-fuzz/quarvel_fuzz
