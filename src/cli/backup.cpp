@@ -2,12 +2,16 @@
 // notes, and the exit status each of their errors ends a command with.
 #include "cli/backup.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <memory>
 #include <ostream>
 
 #include "backups/automatic_backup.h"
 #include "backups/backup_writer.h"
+#include "backups/backups_folder.h"
 #include "backups/restore.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "data/places.h"
 #include "data/private_folder.h"
@@ -103,6 +107,31 @@ int run_restore(const Context& ctx, const RestoreOptions& o) {
                 << '\n';
         return status::ok;
     });
+}
+
+Run setup_backup(CLI::App& sub) {
+    auto o = std::make_shared<BackupOptions>();
+    sub.add_option("-o,--output", o->output,
+                   "the archive (default: quarvel-backup-DATE-TIME-manual.tar.gz in the "
+                   "collection's backups folder)")
+        ->type_name("FILE.tar.gz");
+    sub.footer(
+        "Example: quarvel backup -o coins.tar.gz\nquarvel backups lists those in the backups "
+        "folder.\nSee quarvel(1).");
+    return [o](Context& ctx) {
+        const data::Settings settings = ctx.settings();
+        BackupOptions chosen = *o;
+        chosen.drive_a = settings.drive_a;
+        chosen.drive_b = settings.drive_b;
+        if (chosen.output == "-")
+            throw CommandError{status::usage,
+                               "-o -: a backup is read back after it is written, so it cannot go "
+                               "to standard output; name a file"};
+        if (chosen.output.empty())
+            chosen.output =
+                with_statuses([&] { return backups::manual_backup_path(ctx.env, ctx.data_dir); });
+        return run_backup(ctx, chosen);
+    };
 }
 
 }  // namespace quarvel::cli

@@ -10,6 +10,7 @@
 #include "backups/collection_sources.h"
 #include "backups/job.h"
 #include "cli/command.h"
+#include "cli/command_line.h"
 #include "data/settings.h"
 
 namespace quarvel::cli {
@@ -64,5 +65,7 @@ auto with_statuses(Body&& body) {
         throw CommandError{status_of(e.kind), e, e.path};
     }
 }
+
+Run setup_backup(CLI::App& sub);
 
 }  // namespace quarvel::cli

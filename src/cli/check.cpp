@@ -2,8 +2,11 @@
 // what is unusual but sound; only findings of damage make the status 1.
 #include "cli/check.h"
 
+#include <CLI/CLI.hpp>
+#include <memory>
 #include <ostream>
 
+#include "cli/options.h"
 #include "data/collection_check.h"
 #include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
@@ -32,6 +35,18 @@ int run_check(const Context& ctx, const CheckOptions& o) {
                 << (notes == 1 ? " note\n" : " notes\n");
         return findings > 0 ? status::failed : status::ok;
     });
+}
+
+Run setup_check(CLI::App& sub) {
+    sub.footer(
+        "Exit status 0 when clean, 1 when something was found. Changes nothing.\n"
+        "Example: quarvel check --data ~/coins\nSee quarvel(1).");
+    return [](Context& ctx) {
+        CheckOptions o;
+        const data::Settings settings = ctx.settings();
+        o.drive_folders = {settings.drive_a, settings.drive_b};
+        return run_check(ctx, o);
+    };
 }
 
 }  // namespace quarvel::cli

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/command_line.h"
 #include "data/settings.h"
 
 namespace quarvel::cli {
@@ -15,5 +16,7 @@ struct CheckOptions {
 
 // 0 when clean, 1 when something was found; changes nothing.
 int run_check(const Context& ctx, const CheckOptions& options);
+
+Run setup_check(CLI::App& sub);
 
 }  // namespace quarvel::cli

@@ -8,9 +8,13 @@
 //    shared_ptr captured by the returned Run), sets a footer with "Example: quarvel NAME ..."
 //    (the command-line tests look for it in every --help), and returns the Run that does
 //    the work. Work the terminal program could share goes in collection or backups.
-// 2. Add one line `{"NAME", "one-line summary", setup_NAME}` to the table in
-//    src/cli/subcommands.cpp. That is all the code: `--data`, `--help`, the usage line, the
-//    exit statuses, the reporting of errors and the shell completions come from the table.
+// 2. Add one line `{"NAME", "one-line summary", setup_NAME, DataFolder::chosen}` to the
+//    table in src/cli/subcommands.cpp (`DataFolder::chosen` for a command on an existing
+//    collection, which then takes the one default-folder rule without --data; leave it out
+//    for one that makes or fills a folder). That is all the code: `--data`, `--help`, the
+//    usage line, the exit statuses, the reporting of errors and the shell completions come
+//    from the table. Options several subcommands share (--format, the table width) are in
+//    src/cli/options.h.
 // 3. A test in tests/cli/NAME_test.cpp on CliTest, a row in the README's table, a section in
 //    doc/quarvel.1. doc/DEVELOPING.md walks through an example.
 //

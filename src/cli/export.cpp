@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -12,12 +13,14 @@
 #include <memory>
 #include <utility>
 
+#include "cli/options.h"
 #include "cli/output.h"
 #include "cli/rows.h"
 #include "cli/spreadsheet.h"
 #include "collection/record_columns.h"
 #include "collection/value_report.h"
 #include "data/failure.h"
+#include "data/standard_output.h"
 #include "rules/cp437_text.h"
 
 namespace quarvel::cli {
@@ -359,6 +362,31 @@ void for_each_exported_record(
             on_record(f, columns, number, r);
         }
     }
+}
+
+Run setup_export(CLI::App& sub) {
+    auto o = std::make_shared<ExportOptions>();
+    const std::map<std::string, ExportFormat> formats = {{"csv", ExportFormat::csv},
+                                                         {"json", ExportFormat::json},
+                                                         {"sqlite", ExportFormat::sqlite},
+                                                         {"xlsx", ExportFormat::xlsx}};
+    add_format(sub, o->format, formats,
+               "csv (the default), json (JSON lines), sqlite or xlsx (a spreadsheet)");
+    sub.add_option(
+           "-o,--output", o->output,
+           "write to FILE instead of stdout (needed for sqlite, and for xlsx on a terminal)")
+        ->type_name("FILE");
+    sub.add_flag("--with-blank", o->with_blank, "export blank records too");
+    sub.add_flag("--force", o->force, "sqlite: replace an existing database file");
+    sub.add_option("FILENAME", o->files,
+                   "coin files to export (default: every file the master file describes)");
+    sub.footer(
+        "Blank records left out are counted on stderr.\n"
+        "Example: quarvel export --format csv -o coins.csv\nSee quarvel(1).");
+    return [o](Context& ctx) {
+        o->output_is_terminal = data::standard_output_is_terminal();
+        return run_export(ctx, *o);
+    };
 }
 
 }  // namespace quarvel::cli

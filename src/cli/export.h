@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/command_line.h"
 #include "cli/rows.h"
 
 namespace quarvel::cli {
@@ -40,5 +41,7 @@ void for_each_exported_record(
     const std::function<void(const CoinFile&, const FileColumns&)>& on_file,
     const std::function<void(const CoinFile&, const FileColumns&, int number,
                              const data::CoinRecord&)>& on_record);
+
+Run setup_export(CLI::App& sub);
 
 }  // namespace quarvel::cli

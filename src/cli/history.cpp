@@ -11,7 +11,7 @@
 #include "backups/backup_summary.h"
 #include "cli/backup.h"
 #include "cli/change_rows.h"
-#include "cli/open_data.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "cli/rows.h"
 #include "cli/table.h"

@@ -3,10 +3,12 @@
 // what the screens can store, by the rules they share.
 #include "cli/import.h"
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <cstring>
 #include <istream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "backups/change_guard.h"
 #include "cli/backup.h"
 #include "cli/csv_rows.h"
+#include "cli/options.h"
 #include "cli/replace.h"
 #include "cli/rows.h"
 #include "collection/add_records.h"
@@ -418,6 +421,32 @@ int run_import(const Context& ctx, const ImportOptions& options) {
         read_csv_rows(text, importer);
         return importer.finish();
     });
+}
+
+Run setup_import(CLI::App& sub) {
+    auto o = std::make_shared<ImportOptions>();
+    sub.add_option("CSV", o->input, "a CSV file with the export's header, or - for stdin")
+        ->required();
+    sub.add_option("--into", o->into, "add every row to this described coin file")
+        ->type_name("FILENAME");
+    sub.add_flag("--dry-run", o->dry_run,
+                 "check every row and say what would be written; write nothing");
+    sub.add_flag("--allow-duplicates", o->allow_duplicates,
+                 "add rows equal to records their coin file holds already");
+    sub.footer(
+        "All or nothing: one bad row and nothing is written; each is reported as FILE:LINE: column "
+        "NAME: reason.\n"
+        "Without --into the header names a file column, even when every row leaves it empty;\n"
+        "a row with an empty file goes into the coin file its description matches.\n"
+        "A row equal to a record already there stops the import (65) unless "
+        "--allow-duplicates.\n"
+        "Example: quarvel import --dry-run coins.csv\n"
+        "Into a new collection: quarvel export | quarvel import --data NEW -\nSee quarvel(1).");
+    return [o](Context& ctx) {
+        const data::Settings settings = ctx.settings();
+        o->drive_folders = {settings.drive_a, settings.drive_b};
+        return run_import(ctx, *o);
+    };
 }
 
 }  // namespace quarvel::cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/command_line.h"
 #include "data/settings.h"
 
 namespace quarvel::cli {
@@ -20,5 +21,7 @@ struct ImportOptions {
 };
 
 int run_import(const Context& ctx, const ImportOptions& options);
+
+Run setup_import(CLI::App& sub);
 
 }  // namespace quarvel::cli

@@ -1,6 +1,10 @@
 // The want list: the needed-coins rule over the whole collection, grouped by file.
 #include "cli/needed.h"
 
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "cli/options.h"
 #include "cli/output.h"
 #include "cli/rows.h"
 #include "cli/table.h"
@@ -75,6 +79,28 @@ int run_needed(const Context& ctx, const NeededOptions& o) {
         out.finish();
         return status::ok;
     });
+}
+
+Run setup_needed(CLI::App& sub) {
+    auto o = std::make_shared<NeededOptions>();
+    sub.add_option("--below", o->below,
+                   "the grade limit, 01 to 71 (5 is 05), as List Needed Coins takes it")
+        ->required()
+        ->type_name("GRADE");
+    sub.add_option("--face-value", o->face_value,
+                   "only coin files of this face value, such as .5 or 25")
+        ->type_name("V");
+    add_table_format(sub, o->format, "table (the default), csv or json");
+    sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
+    sub.add_flag("--with-blank", o->with_blank, "list blank records too");
+    sub.footer(
+        "A coin is needed when its grade, compared as two characters, is below GRADE, or when\n"
+        "its quantity is 0. The table fits COLUMNS, else the terminal, else 80 columns.\n"
+        "Example: quarvel needed --below 20 -o wants.txt\nSee quarvel(1).");
+    return [o](Context& ctx) {
+        o->columns = terminal_columns(ctx);
+        return run_needed(ctx, *o);
+    };
 }
 
 }  // namespace quarvel::cli

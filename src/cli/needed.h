@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/command_line.h"
 #include "cli/search.h"
 
 namespace quarvel::cli {
@@ -20,5 +21,7 @@ struct NeededOptions {
 };
 
 int run_needed(const Context& ctx, const NeededOptions& options);
+
+Run setup_needed(CLI::App& sub);
 
 }  // namespace quarvel::cli

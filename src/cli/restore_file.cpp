@@ -9,7 +9,7 @@
 #include "backups/manifest.h"
 #include "backups/restore_file.h"
 #include "cli/backup.h"
-#include "cli/open_data.h"
+#include "cli/options.h"
 #include "data/places.h"
 #include "data/private_folder.h"
 #include "rules/cp437_text.h"

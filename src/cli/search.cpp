@@ -2,11 +2,14 @@
 // is what the screens show.
 #include "cli/search.h"
 
+#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "cli/options.h"
 #include "cli/output.h"
 #include "cli/table.h"
 #include "collection/stats.h"
@@ -307,6 +310,41 @@ int run_stats(const Context& ctx, const StatsOptions& o) {
         out.finish();
         return note_left_out(ctx, refused);
     });
+}
+
+Run setup_search(CLI::App& sub) {
+    auto o = std::make_shared<SearchOptions>();
+    sub.add_option("TEXT", o->text, "found in a date, variety, series or denomination, in any case")
+        ->required();
+    sub.add_option("--grade-below", o->grade_below,
+                   "only grades below NN (01 to 71; 5 is 05), as the checklist compares them")
+        ->type_name("NN");
+    sub.add_option("--face-value", o->face_value,
+                   "only coin files of this face value, such as .5 or 25")
+        ->type_name("V");
+    add_table_format(sub, o->format, "table (the default), csv or json");
+    sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
+    sub.add_flag("--with-blank", o->with_blank, "find blank records too");
+    sub.footer(
+        "The table fits COLUMNS (a number of 40 or more), else the terminal, else 80 columns.\n"
+        "Example: quarvel search lincoln --grade-below 20\nSee quarvel(1).");
+    return [o](Context& ctx) {
+        o->columns = terminal_columns(ctx);
+        return run_search(ctx, *o);
+    };
+}
+
+Run setup_stats(CLI::App& sub) {
+    auto o = std::make_shared<StatsOptions>();
+    add_table_format(sub, o->format, "table (the default), csv or json");
+    sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
+    sub.footer(
+        "The table and the bar chart fit COLUMNS (a number of 40 or more), else the terminal,\n"
+        "else 80 columns.\nExample: quarvel stats --format csv\nSee quarvel(1).");
+    return [o](Context& ctx) {
+        o->columns = terminal_columns(ctx);
+        return run_stats(ctx, *o);
+    };
 }
 
 }  // namespace quarvel::cli

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/command.h"
+#include "cli/command_line.h"
 #include "cli/rows.h"
 
 namespace quarvel::cli {
@@ -56,5 +57,9 @@ void for_each_selected(const Context& ctx, const Selection& selection,
 std::string grade_limit(const std::string& text, std::string_view option);
 // A --face-value as the coin-file selection reads it.
 float face_value_option(const std::string& text);
+
+Run setup_search(CLI::App& sub);
+
+Run setup_stats(CLI::App& sub);
 
 }  // namespace quarvel::cli

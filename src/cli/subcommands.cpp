@@ -1,11 +1,17 @@
 // The one table of subcommands; a new one is one line here (see command_line.h).
+#include "cli/backup.h"
 #include "cli/backups.h"
+#include "cli/check.h"
 #include "cli/completion.h"
 #include "cli/diff.h"
+#include "cli/export.h"
 #include "cli/history.h"
+#include "cli/import.h"
 #include "cli/init.h"
-#include "cli/open_data.h"
+#include "cli/needed.h"
+#include "cli/restore.h"
 #include "cli/revalue.h"
+#include "cli/search.h"
 #include "cli/undo.h"
 
 namespace quarvel::cli {

@@ -10,7 +10,7 @@
 #include "backups/backups_folder.h"
 #include "backups/undo.h"
 #include "cli/backup.h"
-#include "cli/open_data.h"
+#include "cli/options.h"
 #include "cli/restore_file.h"
 #include "collection/collection_diff.h"
 #include "data/places.h"
