@@ -15,12 +15,6 @@
 namespace quarvel::backups {
 namespace {
 
-int number_at(const std::string& s, std::size_t at, std::size_t n) {
-    int v = 0;
-    std::from_chars(s.data() + at, s.data() + at + n, v);
-    return v;
-}
-
 std::string without_path(const std::string& message, const std::string& path) {
     const std::string lead = path + ": ";
     return message.starts_with(lead) ? message.substr(lead.size()) : message;
@@ -42,16 +36,7 @@ std::string kind_of_name(const BackupName& name) {
 }
 
 std::int64_t time_of_name(const BackupName& name) {
-    const std::string& s = name.stamp;
-    std::tm local{};
-    local.tm_year = number_at(s, 0, 4) - 1900;
-    local.tm_mon = number_at(s, 4, 2) - 1;
-    local.tm_mday = number_at(s, 6, 2);
-    local.tm_hour = number_at(s, 8, 2);
-    local.tm_min = number_at(s, 10, 2);
-    local.tm_sec = number_at(s, 12, 2);
-    local.tm_isdst = -1;  // the zone's own rule for that day
-    return static_cast<std::int64_t>(std::mktime(&local));
+    return seconds_of_stamp(name.stamp);
 }
 
 SummaryRead backup_summary(data::FileSystem& fs, const FolderBackup& backup) {

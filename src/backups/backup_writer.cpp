@@ -193,17 +193,11 @@ void read_back(data::FileSystem& fs, const Scratch& scratch, const std::string& 
 
 // Up to `most` bytes of a file being backed up.
 std::vector<std::uint8_t> head_of(data::FileSystem& fs, const Source& s, std::size_t most) {
-    std::vector<std::uint8_t> bytes(
-        static_cast<std::size_t>(std::min<std::uint64_t>(most, s.listed.length)));
     const int h = fs.open_read(s.path);
+    std::vector<std::uint8_t> bytes;
     try {
-        std::size_t at = 0;
-        while (at < bytes.size()) {
-            const std::size_t got = fs.read_at(h, at, bytes.data() + at, bytes.size() - at);
-            if (got == 0) break;
-            at += got;
-        }
-        bytes.resize(at);
+        bytes = data::read_up_to(
+            fs, h, static_cast<std::size_t>(std::min<std::uint64_t>(most, s.listed.length)));
     } catch (...) {
         fs.close(h);
         throw;

@@ -59,7 +59,8 @@ std::string without_path(const std::string& message, const std::string& path) {
     return message.starts_with(lead) ? message.substr(lead.size()) : message;
 }
 
-// A name's local-time stamp, YYYYMMDDHHMMSS, as UTC seconds.
+}  // namespace
+
 std::int64_t seconds_of_stamp(const std::string& s) {
     const auto part = [&](std::size_t at, std::size_t n) {
         int v = 0;
@@ -73,11 +74,9 @@ std::int64_t seconds_of_stamp(const std::string& s) {
     local.tm_hour = part(8, 2);
     local.tm_min = part(10, 2);
     local.tm_sec = part(12, 2);
-    local.tm_isdst = -1;
+    local.tm_isdst = -1;  // the zone's own rule for that day
     return static_cast<std::int64_t>(std::mktime(&local));
 }
-
-}  // namespace
 
 std::vector<std::string> names_in(data::FileSystem& fs, const std::string& folder) {
     if (fs.kind(folder) != data::FileKind::directory) return {};

@@ -84,4 +84,8 @@ std::string manual_backup_path(const data::Environment& env, const std::string& 
 // throws Error (io) when it has none.
 std::string latest_backup(const data::Environment& env, const std::string& collection);
 
+// A name's local-time stamp, YYYYMMDDHHMMSS, as UTC seconds in the zone's own rule for that
+// day: the time of a backup whose MANIFEST records none.
+std::int64_t seconds_of_stamp(const std::string& stamp);
+
 }  // namespace quarvel::backups

@@ -236,14 +236,9 @@ std::string read_whole(FileSystem& fs, const std::string& path, std::uint64_t li
         const std::uint64_t length = fs.length(h);
         too_long = length > limit;
         if (!too_long) {
-            bytes.resize(static_cast<std::size_t>(length));
-            std::size_t at = 0;
-            while (at < bytes.size()) {
-                const std::size_t got = fs.read_at(h, at, bytes.data() + at, bytes.size() - at);
-                if (got == 0) break;
-                at += got;
-            }
-            bytes.resize(at);
+            const std::vector<std::uint8_t> read =
+                read_up_to(fs, h, static_cast<std::size_t>(length));
+            bytes.assign(read.begin(), read.end());
         }
     } catch (...) {
         fs.close(h);

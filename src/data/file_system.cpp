@@ -125,4 +125,16 @@ std::uint64_t length_of(FileSystem& fs, const std::string& path) {
     }
 }
 
+std::vector<std::uint8_t> read_up_to(FileSystem& fs, int handle, std::size_t most) {
+    std::vector<std::uint8_t> bytes(most);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t got = fs.read_at(handle, at, bytes.data() + at, bytes.size() - at);
+        if (got == 0) break;
+        at += got;
+    }
+    bytes.resize(at);
+    return bytes;
+}
+
 }  // namespace quarvel::data

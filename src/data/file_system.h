@@ -157,5 +157,7 @@ void require_regular_file(FileSystem& fs, const std::string& path);
 void require_no_link(FileSystem& fs, const std::string& path);
 // The length of the file at `path`, opened for reading and closed again.
 std::uint64_t length_of(FileSystem& fs, const std::string& path);
+// The first `most` bytes of an open file, fewer where it ends sooner.
+std::vector<std::uint8_t> read_up_to(FileSystem& fs, int handle, std::size_t most);
 
 }  // namespace quarvel::data
