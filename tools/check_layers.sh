@@ -43,7 +43,8 @@ declare -A may_include=(
     [reports]="reports editing shell console data collection rules"
     [maintenance]="maintenance shell console data collection rules"
     [archive]="archive maintenance shell console data collection rules"
-    [cli]="cli backups collection data rules"
+    [exchange]="exchange collection data rules"
+    [cli]="cli exchange backups collection data rules"
 )
 layer_names=" ${!may_include[*]} "
 # Reading a variable of the environment: only the settings reader does (handing the whole

@@ -12,9 +12,9 @@
 #include "cli/change_rows.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "cli/rows.h"
 #include "cli/table.h"
 #include "data/places.h"
+#include "exchange/record_rows.h"
 
 namespace quarvel::cli {
 namespace {
@@ -70,7 +70,7 @@ void append_backup_fields(std::string& line, std::size_t number, const backups::
         whole ? b.fault : "",
     };
     for (const std::string& f : fields) {
-        append_csv_field(line, f);
+        exchange::append_csv_field(line, f);
         line += ',';
     }
 }

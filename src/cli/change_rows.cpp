@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/rows.h"
+#include "exchange/record_rows.h"
 
 namespace quarvel::cli {
 
@@ -62,7 +62,7 @@ void append_diff_csv(std::string& out, const collection::DiffRow& r) {
     for (const std::string& f : fields) {
         if (!first) out += ',';
         first = false;
-        append_csv_field(out, f);
+        exchange::append_csv_field(out, f);
     }
 }
 

@@ -104,41 +104,14 @@ std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string&
     return file.read_block(1, static_cast<int>(length));
 }
 
-std::vector<data::CoinRecord> read_coin_records(const Context& ctx,
-                                                const data::FileDescription& d) {
-    const int count = d.record_count;
-    if (count <= 0) return {};
-    const std::string path = data::path_in(ctx.data_dir, d.file_name.trimmed());
-    if (!ctx.fs.exists(path))
-        return std::vector<data::CoinRecord>(static_cast<std::size_t>(count),
-                                             data::CoinRecord::zero());
-    data::RecordFile file(ctx.fs, path, data::coin_record_size, data::Access::read_only);
-    return data::read_coins(file, count);
-}
-
 CollectionRead read_collection(const Context& ctx, const std::vector<std::string>& only) {
     CollectionRead read;
     const auto lock = lock_for_reading(ctx);
     read.master = read_master(ctx);
-    for (std::size_t i = 0; i < read.master.size(); ++i) {
-        const data::FileDescription& d = read.master[i];
-        if (d.names_no_file()) continue;
-        CoinFile f;
-        f.master_record = static_cast<int>(i) + 1;
-        f.description = d;
-        f.name = d.file_name.trimmed();
-        if (!only.empty()) {
-            bool wanted = false;
-            for (const std::string& n : only) wanted = wanted || n == f.name;
-            if (!wanted) continue;
-        }
-        if (!data::is_plain_name(f.name)) {
-            read.refused.push_back(f.name);
-            continue;
-        }
-        f.records = read_coin_records(ctx, d);
-        read.files.push_back(std::move(f));
-    }
+    exchange::CoinFiles coin_files =
+        exchange::read_coin_files(ctx.fs, ctx.data_dir, read.master, only);
+    read.files = std::move(coin_files.files);
+    read.refused = std::move(coin_files.refused);
     return read;
 }
 

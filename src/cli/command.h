@@ -14,6 +14,7 @@
 #include "data/failure.h"
 #include "data/file_system.h"
 #include "data/records.h"
+#include "exchange/coin_file.h"
 
 namespace quarvel::cli {
 
@@ -35,20 +36,11 @@ int run_command(const Context& ctx, Body&& body) {
     }
 }
 
-// One coin file of the collection as the master file describes it.
-struct CoinFile {
-    int master_record = 0;  // from 1
-    data::FileDescription description;
-    std::string name;                       // the file name without its padding
-    std::vector<data::CoinRecord> records;  // records 1 to the record count
-};
+using exchange::CoinFile;
 
 // The counted FileDescriptions of the master file, in order. Throws CommandError 74 when
 // the folder holds no master file.
 std::vector<data::FileDescription> read_master(const Context& ctx);
-// Records 1 to the record count of `d` in one read; a missing file reads as zero records,
-// as the program reads it, and is not created.
-std::vector<data::CoinRecord> read_coin_records(const Context& ctx, const data::FileDescription& d);
 // The collection as it was between two writes: the master file, and every description that
 // names a file (or those naming one of `only`) with its records, in master-file order. A name
 // that is not a plain coin-file name is left out and listed in `refused`. Read under the read

@@ -99,11 +99,14 @@ std::string usage_line(const CLI::App& sub) {
 }  // namespace
 
 CommandError::CommandError(int exit_status_, std::string message_)
-    : data::Error(0, 0, {}, std::move(message_)), exit_status(exit_status_) {}
+    : data::Error(0, 0, {}, std::move(message_)) {
+    exit_status = exit_status_;
+}
 
 CommandError::CommandError(int exit_status_, const data::Error& failure, std::string path_)
-    : data::Error(failure.number, failure.errno_value, std::move(path_), failure.message),
-      exit_status(exit_status_) {}
+    : data::Error(failure.number, failure.errno_value, std::move(path_), failure.message) {
+    exit_status = exit_status_;
+}
 
 NoteLine& NoteLine::operator<<(std::string_view text) {
     err_ << rules::escaped_controls(text);
@@ -116,14 +119,13 @@ NoteLine note(const Context& ctx) {
 }
 
 int report(const Context& ctx, const data::Error& e) {
-    const auto* command_error = dynamic_cast<const CommandError*>(&e);
     NoteLine line = note(ctx);
     line << data::describe(e);
     // The terminal program's failures are the error trap's: its number is the one a user of
     // the screens knows.
     if (ctx.command.empty() && e.number != 0) line << " (error " << e.number << ')';
     line << '\n';
-    return command_error ? command_error->exit_status : status::io_error;
+    return e.exit_status != 0 ? e.exit_status : status::io_error;
 }
 
 std::string Context::folder_shown() const {

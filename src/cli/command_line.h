@@ -52,10 +52,9 @@ namespace quarvel::cli {
 namespace status = data::status;
 
 // Ends a command with `exit_status`; what it says is data::describe() of it, after
-// "quarvel NAME: " on stderr.
+// "quarvel NAME: " on stderr. An engine below the command line throws a data::Error with its
+// exit_status set for the same end.
 struct CommandError : data::Error {
-    int exit_status;
-
     CommandError(int exit_status, std::string message);
     // A data failure, named by the path the user gave (not a scratch file standing in for
     // it), with the failure's number, errno and reason.
@@ -63,15 +62,14 @@ struct CommandError : data::Error {
 };
 
 // Runs `body`; a data::Error that escapes it ends the command as CommandError{status::io_error}
-// naming `path`, the path the user gave (not a scratch file standing in for it). A
-// CommandError passes as it is: it carries its own status.
+// naming `path`, the path the user gave (not a scratch file standing in for it). An error
+// that carries its exit status (a CommandError, an engine's refusal) passes as it is.
 template <typename Body>
 auto naming(const std::string& path, Body&& body) {
     try {
         return body();
-    } catch (const CommandError&) {
-        throw;
     } catch (const data::Error& e) {
+        if (e.exit_status != 0) throw;
         throw CommandError{status::io_error, e, path};
     }
 }

@@ -22,9 +22,9 @@
 #include "cli/backup.h"
 #include "cli/change_rows.h"
 #include "cli/output.h"
-#include "cli/rows.h"
 #include "collection/collection_diff.h"
 #include "data/places.h"
+#include "exchange/record_rows.h"
 
 namespace quarvel::cli {
 namespace {

@@ -15,12 +15,12 @@
 
 #include "cli/options.h"
 #include "cli/output.h"
-#include "cli/rows.h"
 #include "cli/spreadsheet.h"
 #include "collection/record_columns.h"
 #include "collection/value_report.h"
 #include "data/failure.h"
 #include "data/standard_output.h"
+#include "exchange/record_rows.h"
 #include "rules/cp437_text.h"
 
 namespace quarvel::cli {
@@ -54,16 +54,17 @@ void export_text(const Context& ctx, const ExportOptions& o, ExportWalk& walk) {
     std::string buf;
     buf.reserve(output_buffer_size + 4096);
     if (o.format == ExportFormat::csv) {
-        buf += csv_header();
+        buf += exchange::csv_header();
         buf += "\r\n";
     }
     for_each_exported_record(
-        o, walk, [](const CoinFile&, const FileColumns&) {},
-        [&](const CoinFile&, const FileColumns& columns, int number, const data::CoinRecord& r) {
+        o, walk, [](const CoinFile&, const exchange::FileColumns&) {},
+        [&](const CoinFile&, const exchange::FileColumns& columns, int number,
+            const data::CoinRecord& r) {
             if (o.format == ExportFormat::csv) {
-                append_csv_row(buf, columns, number, r);
+                exchange::append_csv_row(buf, columns, number, r);
             } else {
-                append_json_row(buf, columns, number, r);
+                exchange::append_json_row(buf, columns, number, r);
             }
             if (buf.size() >= output_buffer_size) {
                 out.write(buf);
@@ -155,7 +156,7 @@ void bind_money(sqlite3_stmt* s, int column, float value) {
 
 // A column of the table as the database holds it. A text is bound where it is, without a
 // copy: it must stay as it is until the row is stepped.
-void bind_cell(sqlite3_stmt* s, int at, const Cell& cell, std::string_view text) {
+void bind_cell(sqlite3_stmt* s, int at, const exchange::Cell& cell, std::string_view text) {
     switch (cell.column.written) {
         case collection::Written::text:
             sqlite3_bind_text(s, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
@@ -253,13 +254,13 @@ std::unique_ptr<ScratchFile> database_scratch(const Context& ctx, const ExportOp
 
 // One row of coin_files: the file's description and the value report's totals of it.
 void insert_coin_file(Database& db, sqlite3_stmt* add_file, const CoinFile& f,
-                      const FileColumns& columns) {
+                      const exchange::FileColumns& columns) {
     int at = 1;
     sqlite3_bind_int(add_file, at++, f.master_record);
     for (std::size_t c = 0; c < collection::column_count; ++c) {
         const collection::RecordColumn& column = collection::record_columns[c];
         if (column.of == collection::ColumnOf::coin_file)
-            bind_cell(add_file, at++, Cell{column, c, columns.values[c], columns.utf8[c]},
+            bind_cell(add_file, at++, exchange::Cell{column, c, columns.values[c], columns.utf8[c]},
                       columns.utf8[c]);
     }
     sqlite3_bind_int(add_file, at++, f.description.record_count);
@@ -276,10 +277,10 @@ using RowTexts = std::array<std::string, collection::column_count>;
 
 // One row of coins: record `number` of the file whose coin_files id is `file_id`.
 void insert_coin(Database& db, sqlite3_stmt* add_coin, RowTexts& texts, int file_id,
-                 const FileColumns& columns, int number, const data::CoinRecord& r) {
+                 const exchange::FileColumns& columns, int number, const data::CoinRecord& r) {
     int at = 1;
     sqlite3_bind_int(add_coin, at++, file_id);
-    for_each_cell(columns, number, r, [&](const Cell& cell) {
+    exchange::for_each_cell(columns, number, r, [&](const exchange::Cell& cell) {
         if (cell.column.of != collection::ColumnOf::record) return;
         texts[cell.index].assign(cell.utf8);
         bind_cell(add_coin, at++, cell, texts[cell.index]);
@@ -305,10 +306,10 @@ void export_sqlite(const Context& ctx, const ExportOptions& o, ExportWalk& walk)
         RowTexts texts;
         for_each_exported_record(
             o, walk,
-            [&](const CoinFile& f, const FileColumns& columns) {
+            [&](const CoinFile& f, const exchange::FileColumns& columns) {
                 insert_coin_file(db, add_file, f, columns);
             },
-            [&](const CoinFile& f, const FileColumns& columns, int number,
+            [&](const CoinFile& f, const exchange::FileColumns& columns, int number,
                 const data::CoinRecord& r) {
                 insert_coin(db, add_coin, texts, f.master_record, columns, number, r);
             });
@@ -346,11 +347,11 @@ int run_export(const Context& ctx, const ExportOptions& options) {
 
 void for_each_exported_record(
     const ExportOptions& o, ExportWalk& walk,
-    const std::function<void(const CoinFile&, const FileColumns&)>& on_file,
-    const std::function<void(const CoinFile&, const FileColumns&, int number,
+    const std::function<void(const CoinFile&, const exchange::FileColumns&)>& on_file,
+    const std::function<void(const CoinFile&, const exchange::FileColumns&, int number,
                              const data::CoinRecord&)>& on_record) {
     for (const CoinFile& f : walk.files) {
-        const FileColumns columns(f);
+        const exchange::FileColumns columns(f);
         on_file(f, columns);
         int number = 0;
         for (const data::CoinRecord& r : f.records) {

@@ -8,7 +8,7 @@
 
 #include "cli/command.h"
 #include "cli/command_line.h"
-#include "cli/rows.h"
+#include "exchange/record_rows.h"
 
 namespace quarvel::cli {
 
@@ -38,8 +38,8 @@ struct ExportWalk {
 // record number as the screens count it (blank records left out still take their number).
 void for_each_exported_record(
     const ExportOptions& o, ExportWalk& walk,
-    const std::function<void(const CoinFile&, const FileColumns&)>& on_file,
-    const std::function<void(const CoinFile&, const FileColumns&, int number,
+    const std::function<void(const CoinFile&, const exchange::FileColumns&)>& on_file,
+    const std::function<void(const CoinFile&, const exchange::FileColumns&, int number,
                              const data::CoinRecord&)>& on_record);
 
 Run setup_export(CLI::App& sub);

@@ -13,10 +13,10 @@
 #include "cli/change_rows.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "cli/rows.h"
 #include "cli/table.h"
 #include "collection/history.h"
 #include "data/places.h"
+#include "exchange/record_rows.h"
 
 namespace quarvel::cli {
 namespace {

@@ -15,16 +15,16 @@
 
 #include "backups/change_guard.h"
 #include "cli/backup.h"
-#include "cli/csv_rows.h"
 #include "cli/options.h"
 #include "cli/replace.h"
-#include "cli/rows.h"
 #include "collection/add_records.h"
 #include "collection/import_match.h"
 #include "collection/record_columns.h"
 #include "data/file_names.h"
 #include "data/file_system.h"
 #include "data/record_file.h"
+#include "exchange/csv_input.h"
+#include "exchange/record_rows.h"
 #include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
 #include "rules/imported_fields.h"
@@ -74,7 +74,7 @@ constexpr std::size_t file_column = [] {
 // One row's fields by column; nullopt where the header has no such column.
 using RowFields = std::array<std::optional<std::string>, column_count>;
 
-class Importer : public CsvRows {
+class Importer : public exchange::CsvRows {
   public:
     Importer(const Context& ctx, const ImportOptions& o, std::string source)
         : ctx_(ctx), o_(o), source_(std::move(source)), plan_(collection_as_found(), problems_) {
@@ -173,8 +173,8 @@ class Importer : public CsvRows {
                      << rules::escaped_name(t->name);
             if (t->is_new || t->by_description) {
                 ctx_.out << (t->is_new ? " (new: " : " (by its description: ")
-                         << field_text(t->description.denomination.view()) << ", "
-                         << field_text(t->description.variety.view()) << ')';
+                         << exchange::field_text(t->description.denomination.view()) << ", "
+                         << exchange::field_text(t->description.variety.view()) << ')';
             }
             ctx_.out << '\n';
         }
@@ -408,7 +408,7 @@ class Importer : public CsvRows {
 
 int run_import(const Context& ctx, const ImportOptions& options) {
     return run_command(ctx, [&] {
-        const std::string text = read_input(ctx, options.input);
+        const std::string text = exchange::read_input(ctx.fs, options.input, ctx.in);
         const auto lock = lock_collection(ctx);
         // Before the collection is read: a change a crash cut short is made whole or taken
         // back, so the import adds to a collection as it was or as it became.
@@ -418,7 +418,7 @@ int run_import(const Context& ctx, const ImportOptions& options) {
                  [&ctx](const std::string& line) { note(ctx) << line << '\n'; }});
         });
         Importer importer(ctx, options, options.input);
-        read_csv_rows(text, importer);
+        exchange::read_csv_rows(text, importer);
         return importer.finish();
     });
 }

@@ -6,8 +6,8 @@
 
 #include "cli/options.h"
 #include "cli/output.h"
-#include "cli/rows.h"
 #include "cli/table.h"
+#include "exchange/record_rows.h"
 #include "rules/cp437_text.h"
 
 namespace quarvel::cli {
@@ -30,7 +30,7 @@ int run_needed(const Context& ctx, const NeededOptions& o) {
                           {cost, value, rec, qty}, o.columns);
         std::string buf;
         if (o.format == TableFormat::csv) {
-            buf += csv_header();
+            buf += exchange::csv_header();
             buf += "\r\n";
         } else if (o.format == TableFormat::table) {
             buf += table.heading();
@@ -39,7 +39,7 @@ int run_needed(const Context& ctx, const NeededOptions& o) {
         int last_file = 0;
         for_each_selected(
             ctx, selection,
-            [&](const CoinFile& f, const FileColumns& columns, int number,
+            [&](const CoinFile& f, const exchange::FileColumns& columns, int number,
                 const data::CoinRecord& r) {
                 ++found;
                 if (f.master_record != last_file) {
@@ -55,9 +55,9 @@ int run_needed(const Context& ctx, const NeededOptions& o) {
                     }
                 }
                 if (o.format == TableFormat::csv) {
-                    append_csv_row(buf, columns, number, r);
+                    exchange::append_csv_row(buf, columns, number, r);
                 } else if (o.format == TableFormat::json) {
-                    append_json_row(buf, columns, number, r);
+                    exchange::append_json_row(buf, columns, number, r);
                 } else {
                     buf += table.line({std::to_string(number), r.date.str(), r.variety.str(),
                                        r.grade.str(), std::to_string(r.quantity), money(r.cost),

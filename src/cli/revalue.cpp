@@ -10,11 +10,11 @@
 #include "backups/change_guard.h"
 #include "cli/backup.h"
 #include "cli/command.h"
-#include "cli/csv_rows.h"
 #include "cli/table.h"
 #include "collection/revalue.h"
 #include "data/collection_change.h"
 #include "data/file_names.h"
+#include "exchange/csv_input.h"
 #include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
 #include "rules/imported_fields.h"
@@ -33,7 +33,7 @@ using RowFields = std::array<std::optional<std::string>, column_count>;
 
 // The rows of a price list as the engine takes them; every row is checked, and a row with a
 // problem is left out of the list (the run is then refused).
-class PriceList : public CsvRows {
+class PriceList : public exchange::CsvRows {
   public:
     void header(long line, const std::vector<std::string>& fields, bool unreadable) override {
         header_bad_ = true;
@@ -274,7 +274,7 @@ int revalue(const Context& ctx, const RevalueOptions& o) {
         if (o.series) chosen.series = option_text("--series", *o.series);
     }
     PriceList list;
-    if (!o.percent && !read_csv_rows(read_input(ctx, o.input), list))
+    if (!o.percent && !exchange::read_csv_rows(exchange::read_input(ctx.fs, o.input, ctx.in), list))
         return refuse(ctx, o.input, list.problems);
     const auto lock = lock_collection(ctx);
     finish_earlier_change(ctx);

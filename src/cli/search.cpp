@@ -60,13 +60,13 @@ float face_value_option(const std::string& text) {
 }
 
 void for_each_selected(const Context& ctx, const Selection& s,
-                       const std::function<void(const CoinFile&, const FileColumns&, int,
+                       const std::function<void(const CoinFile&, const exchange::FileColumns&, int,
                                                 const data::CoinRecord&)>& visit) {
     for_each_coin_file(ctx, {}, nullptr, [&](const CoinFile& f) {
         if (s.face_value && !(f.description.face_value == *s.face_value)) return;
         const bool file_matches = contains(f.description.variety.view(), s.text) ||
                                   contains(f.description.denomination.view(), s.text);
-        std::optional<FileColumns> columns;
+        std::optional<exchange::FileColumns> columns;
         int number = 0;
         for (const data::CoinRecord& r : f.records) {
             ++number;
@@ -109,7 +109,7 @@ int run_search(const Context& ctx, const SearchOptions& o) {
                           {series, rec, cost, value, qty, grade}, o.columns);
         std::string buf;
         if (o.format == TableFormat::csv) {
-            buf += csv_header();
+            buf += exchange::csv_header();
             buf += "\r\n";
         } else if (o.format == TableFormat::table) {
             buf += table.heading();
@@ -117,13 +117,13 @@ int run_search(const Context& ctx, const SearchOptions& o) {
         long found = 0;
         for_each_selected(
             ctx, selection,
-            [&](const CoinFile& f, const FileColumns& columns, int number,
+            [&](const CoinFile& f, const exchange::FileColumns& columns, int number,
                 const data::CoinRecord& r) {
                 ++found;
                 if (o.format == TableFormat::csv) {
-                    append_csv_row(buf, columns, number, r);
+                    exchange::append_csv_row(buf, columns, number, r);
                 } else if (o.format == TableFormat::json) {
-                    append_json_row(buf, columns, number, r);
+                    exchange::append_json_row(buf, columns, number, r);
                 } else {
                     buf += table.line({f.description.file_name.str(), f.description.variety.str(),
                                        std::to_string(number), r.date.str(), r.variety.str(),
@@ -171,9 +171,9 @@ void write_csv(std::ostream& os, const std::vector<const SeriesStats*>& rows,
     os << ",no_grade,blank_records\r\n";
     for (const SeriesStats* t : rows) {
         std::string line;
-        append_csv_field(line, t == total ? "" : rules::cp437_to_utf8(t->denomination));
+        exchange::append_csv_field(line, t == total ? "" : rules::cp437_to_utf8(t->denomination));
         line += ',';
-        append_csv_field(line, rules::cp437_to_utf8(t->series));
+        exchange::append_csv_field(line, rules::cp437_to_utf8(t->series));
         os << line << ',' << t->files << ',' << t->records << ',' << t->coins << ','
            << money_field(t->cost) << ',' << money_field(t->value) << ','
            << money_field(t->value - t->cost) << ','

@@ -9,7 +9,7 @@
 
 #include "cli/command.h"
 #include "cli/command_line.h"
-#include "cli/rows.h"
+#include "exchange/record_rows.h"
 
 namespace quarvel::cli {
 
@@ -49,7 +49,7 @@ struct Selection {
 // Every record `selection` takes, file by file in master-file order. `visit` gets the file,
 // its columns, the record's number from 1 and the record.
 void for_each_selected(const Context& ctx, const Selection& selection,
-                       const std::function<void(const CoinFile&, const FileColumns&, int,
+                       const std::function<void(const CoinFile&, const exchange::FileColumns&, int,
                                                 const data::CoinRecord&)>& visit);
 
 // A grade limit as typed at the grade-limit question: two characters, digits and points, not

@@ -18,13 +18,13 @@
 #include <utility>
 
 #include "cli/output.h"
-#include "cli/rows.h"
 #include "collection/record_columns.h"
 #include "collection/stats.h"
 #include "collection/value_report.h"
 #include "data/file_system.h"
 #include "data/shared_library.h"
 #include "data/standard_output.h"
+#include "exchange/record_rows.h"
 #include "rules/cp437_text.h"
 #include "rules/grade_bands.h"
 
@@ -288,9 +288,9 @@ void copy_to(const Context& ctx, const std::string& path, Output& out) {
 }
 
 // Record `number` of a coin file as row `at` of the coins sheet, in the CSV's columns.
-void coin_row(Sheet& coins, lxw_row_t at, const FileColumns& columns, int number,
+void coin_row(Sheet& coins, lxw_row_t at, const exchange::FileColumns& columns, int number,
               const data::CoinRecord& r, lxw_format* cents) {
-    for_each_cell(columns, number, r, [&](const Cell& cell) {
+    exchange::for_each_cell(columns, number, r, [&](const exchange::Cell& cell) {
         const auto col = static_cast<lxw_col_t>(cell.index);
         switch (cell.column.written) {
             case collection::Written::text:
@@ -342,8 +342,11 @@ void write_workbook(const ExportOptions& o, ExportWalk& walk, const std::string&
     long row = 0;
     for_each_exported_record(
         o, walk,
-        [&](const CoinFile& f, const FileColumns&) { totals.add(f.description, f.records); },
-        [&](const CoinFile&, const FileColumns& columns, int number, const data::CoinRecord& r) {
+        [&](const CoinFile& f, const exchange::FileColumns&) {
+            totals.add(f.description, f.records);
+        },
+        [&](const CoinFile&, const exchange::FileColumns& columns, int number,
+            const data::CoinRecord& r) {
             if (++row > most_rows) {
                 throw CommandError{status::data_error,
                                    "a sheet holds at most " + std::to_string(most_rows) +

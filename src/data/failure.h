@@ -21,6 +21,9 @@ struct Error : std::exception {
     int errno_value = 0;
     std::string path;
     std::string message;
+    // The exit status a command ends with for it, where the failure decides it (a refused
+    // output 73, a damaged input 65); 0 leaves it to the front end (74 on the command line).
+    int exit_status = 0;
 
     explicit Error(int number = 0, int errno_value = 0, std::string path = {},
                    std::string message = {});

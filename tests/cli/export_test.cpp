@@ -18,9 +18,9 @@
 
 #include "cli/backup.h"
 #include "cli/cli_fixture.h"
-#include "cli/rows.h"
 #include "cli/search.h"
 #include "data/directory_lock.h"
+#include "exchange/record_rows.h"
 #include "support/harness.h"
 #include "support/power_cut.h"
 

@@ -8,9 +8,9 @@
 
 #include "cli/cli_fixture.h"
 #include "cli/export.h"
-#include "cli/rows.h"
 #include "cli/search.h"
 #include "cli/workbook_reader.h"
+#include "exchange/record_rows.h"
 #include "support/harness.h"
 #include "support/large_collection.h"
 #include "support/power_cut.h"
@@ -61,7 +61,7 @@ TEST_F(SpreadsheetTest, CoinsSheetHasTheCsvColumnsWithTextsAsTextsAndAmountsInCe
         EXPECT_TRUE(c.text);
         header += (col == 'A' ? "" : ",") + c.content;
     }
-    EXPECT_EQ(header, cli::csv_header());
+    EXPECT_EQ(header, exchange::csv_header());
     EXPECT_NE(sheet.find("<pane ySplit=\"1\" topLeftCell=\"A2\""), std::string::npos) << sheet;
     EXPECT_NE(sheet.find("state=\"frozen\""), std::string::npos);
     EXPECT_NE(sheet.find("<autoFilter ref=\"A1:M5\"/>"), std::string::npos);
@@ -375,7 +375,7 @@ TEST_F(SpreadsheetTest, LibreOfficeShowsTheCells) {
     const std::string coins = read_bytes(root / "coins-coins.csv");
     const std::string series = read_bytes(root / "coins-series.csv");
     for (const std::string& line : {
-             cli::csv_header(),
+             exchange::csv_header(),
              std::string(
                  "000001A1,SMALL CENT,INDIAN HEAD,1,1859,1,1859,COPPER-NICKEL,12,F,3,1.50,0.75"),
              std::string("000001A1,SMALL CENT,INDIAN HEAD,1,1859,2, 1860,BLANKED,,,1,2.00,1.00"),

@@ -3,13 +3,14 @@
 // starts on.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "data/file_system.h"
 
-namespace quarvel::cli {
+namespace quarvel::exchange {
 
 // What a CSV's rows go to.
 class CsvRows {
@@ -27,8 +28,9 @@ class CsvRows {
 // malformed line ends the reading: it is reported, and false returned.
 bool read_csv_rows(std::string_view text, CsvRows& rows);
 
-// The whole of `input`: a file, or "-" for ctx.in. A file that cannot be read is
-// CommandError 74 naming it.
-std::string read_input(const Context& ctx, const std::string& input);
+// The whole of `input`: a file read through `fs`, or "-" for `standard_input` (none when
+// null). A file that cannot be read is a data::Error naming `input`.
+std::string read_input(data::FileSystem& fs, const std::string& input,
+                       std::istream* standard_input);
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::exchange

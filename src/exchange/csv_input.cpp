@@ -1,6 +1,6 @@
 // Rows of a CSV by libcsv, each knowing the line it starts on, and the whole input read
 // through the file-system seam.
-#include "cli/csv_rows.h"
+#include "exchange/csv_input.h"
 
 #include <csv.h>
 
@@ -11,7 +11,7 @@
 #include "data/file_system.h"
 #include "rules/escaped_name.h"
 
-namespace quarvel::cli {
+namespace quarvel::exchange {
 namespace {
 
 // Feeds libcsv line by line so every row knows the line it starts on.
@@ -92,29 +92,31 @@ bool read_csv_rows(std::string_view text, CsvRows& rows) {
     return reader.parse(text);
 }
 
-std::string read_input(const Context& ctx, const std::string& input) {
+std::string read_input(data::FileSystem& fs, const std::string& input,
+                       std::istream* standard_input) {
     if (input == "-") {
-        if (ctx.in == nullptr) throw CommandError{status::io_error, "no standard input"};
-        return std::string(std::istreambuf_iterator<char>(*ctx.in), {});
+        if (standard_input == nullptr) throw data::Error{0, 0, {}, "no standard input"};
+        return std::string(std::istreambuf_iterator<char>(*standard_input), {});
     }
     std::string text;
     int handle = -1;
     try {
-        handle = ctx.fs.open_input(input);
+        handle = fs.open_input(input);
         constexpr std::size_t chunk = 1 << 16;
         for (;;) {
             const std::size_t at = text.size();
             text.resize(at + chunk);
-            const std::size_t got = ctx.fs.read_at(handle, at, text.data() + at, chunk);
+            const std::size_t got = fs.read_at(handle, at, text.data() + at, chunk);
             text.resize(at + got);
             if (got == 0) break;
         }
-    } catch (const data::Error& f) {
-        if (handle >= 0) ctx.fs.close(handle);
-        throw CommandError{status::io_error, f, input};
+    } catch (data::Error& f) {
+        if (handle >= 0) fs.close(handle);
+        f.path = input;
+        throw;
     }
-    ctx.fs.close(handle);
+    fs.close(handle);
     return text;
 }
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::exchange

@@ -1,5 +1,5 @@
-// Row formats of export and search.
-#include "cli/rows.h"
+// The row formats of the records: CSV and JSON lines.
+#include "exchange/record_rows.h"
 
 #include <array>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-namespace quarvel::cli {
+namespace quarvel::exchange {
 
 using collection::ColumnOf;
 using collection::ColumnValue;
@@ -183,4 +183,4 @@ void append_json_row(std::string& out, const FileColumns& f, int record_number,
     out.push_back('\n');
 }
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::exchange

@@ -7,11 +7,12 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/command.h"
 #include "collection/record_columns.h"
+#include "data/records.h"
+#include "exchange/coin_file.h"
 #include "rules/cp437_text.h"
 
-namespace quarvel::cli {
+namespace quarvel::exchange {
 
 // The columns' names, comma-separated, without a line end.
 const std::string& csv_header();
@@ -74,4 +75,4 @@ void append_json_row(std::string& out, const FileColumns& f, int record_number,
 // Appends a CSV field, quoted only where it needs to be.
 void append_csv_field(std::string& out, std::string_view text);
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::exchange

@@ -1,0 +1,49 @@
+// The coin files of a collection read whole through the data layer.
+#include "exchange/coin_file.h"
+
+#include <utility>
+
+#include "data/file_names.h"
+#include "data/record_file.h"
+
+namespace quarvel::exchange {
+
+std::vector<data::CoinRecord> read_coin_records(data::FileSystem& fs, const std::string& dir,
+                                                const data::FileDescription& d) {
+    const int count = d.record_count;
+    if (count <= 0) return {};
+    const std::string path = data::path_in(dir, d.file_name.trimmed());
+    if (!fs.exists(path))
+        return std::vector<data::CoinRecord>(static_cast<std::size_t>(count),
+                                             data::CoinRecord::zero());
+    data::RecordFile file(fs, path, data::coin_record_size, data::Access::read_only);
+    return data::read_coins(file, count);
+}
+
+CoinFiles read_coin_files(data::FileSystem& fs, const std::string& dir,
+                          const std::vector<data::FileDescription>& master,
+                          const std::vector<std::string>& only) {
+    CoinFiles read;
+    for (std::size_t i = 0; i < master.size(); ++i) {
+        const data::FileDescription& d = master[i];
+        if (d.names_no_file()) continue;
+        CoinFile f;
+        f.master_record = static_cast<int>(i) + 1;
+        f.description = d;
+        f.name = d.file_name.trimmed();
+        if (!only.empty()) {
+            bool wanted = false;
+            for (const std::string& n : only) wanted = wanted || n == f.name;
+            if (!wanted) continue;
+        }
+        if (!data::is_plain_name(f.name)) {
+            read.refused.push_back(f.name);
+            continue;
+        }
+        f.records = read_coin_records(fs, dir, d);
+        read.files.push_back(std::move(f));
+    }
+    return read;
+}
+
+}  // namespace quarvel::exchange
