@@ -122,8 +122,14 @@ std::vector<Listed> read_entries(ArchiveReader& reader, const std::string& archi
 
 }  // namespace
 
+void refuse_unless_file(data::FileSystem& fs, const std::string& path) {
+    if (fs.target_kind(path) == data::FileKind::other)
+        throw data::Error{data::error::path_access, 0, path, "not a regular file, so no backup"};
+}
+
 std::vector<Listed> read_backup(data::FileSystem& fs, const std::string& path,
                                 const std::string& archive, Sink& sink) {
+    refuse_unless_file(fs, path);
     const int handle = fs.open_read(path);
     try {
         ArchiveReader reader(fs, handle, archive);

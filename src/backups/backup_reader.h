@@ -26,6 +26,10 @@ class Sink {
     virtual void end() {}
 };
 
+// A FIFO or a device would hold the open up, or never end: only a file (or a link to one) is
+// a backup. Throws data::Error 75 naming `path` for anything else a name can lead to.
+void refuse_unless_file(data::FileSystem& fs, const std::string& path);
+
 // Reads the backup at `path` and checks it against its MANIFEST as it goes: the MANIFEST
 // first, each entry refused before its data when the MANIFEST does not list it or gives
 // another length, each file's data streamed to `sink` and its sum checked at its end.

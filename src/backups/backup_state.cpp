@@ -165,15 +165,6 @@ std::string damage_message(const std::string& path, const std::string& member,
 BackupState read_backup_state(data::FileSystem& fs, const std::string& path) {
     // A missing library is this program's trouble, not the backup's.
     archive_library();
-    // A FIFO or a device would hold the open up, or never end: only a file is a backup.
-    data::FileKind kind = data::FileKind::missing;
-    try {
-        kind = fs.kind(path);
-    } catch (const data::Error& f) {
-        failed(path, f);
-    }
-    if (kind == data::FileKind::other)
-        throw Error{Kind::io, path + ": not a regular file, so no backup"};
     return without_abort("read the backup", [&] {
         BackupState state;
         Collecting collecting(state, path);

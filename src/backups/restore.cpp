@@ -217,6 +217,7 @@ std::size_t restore_backup(const Job& job, const std::string& archive) {
     return without_abort("restore the backup", [&] {
         try {
             // The archive must open before anything is made.
+            refuse_unless_file(job.fs, archive);
             job.fs.close(job.fs.open_read(archive));
         } catch (const data::Error& f) {
             failed(archive, f);

@@ -76,7 +76,7 @@ Run setup_init(CLI::App& sub) {
             }
             ctx.data_dir = *folder;
         }
-        naming(ctx.data_dir, [&] { data::make_folders(ctx.data_dir); });
+        naming(ctx.data_dir, [&] { data::make_missing_folders(ctx.fs, ctx.data_dir); });
         auto lock = ctx.lock();
         auto fs = data::make_posix_file_system();
         // What a write of the master file leaves beside it, when it was cut short, is the

@@ -18,13 +18,24 @@ namespace {
     fail_with_errno(is_errno ? ec.value() : EIO, path);
 }
 
-}  // namespace
-
-void make_folders(const std::string& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) fail_with(ec, folder);
+// Removes the folders `made`, the innermost first: a failure takes back what it made.
+void take_back(FileSystem& fs, const std::vector<std::string>& made) noexcept {
+    for (auto d = made.rbegin(); d != made.rend(); ++d) {
+        try {
+            fs.remove_folder(*d);
+        } catch (const Error&) {
+            // Another program's files in it: left as found.
+        }
+    }
 }
+
+std::string parent_of(const std::string& folder) {
+    const std::size_t slash = folder.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : folder.substr(0, slash);
+}
+
+}  // namespace
 
 std::vector<std::string> make_missing_folders(FileSystem& fs, const std::string& folder) {
     std::vector<std::string> made;
@@ -40,11 +51,20 @@ std::vector<std::string> make_missing_folders(FileSystem& fs, const std::string&
         // moment is no failure, and only a folder that still is not there is one.
         try {
             fs.create_folder(prefix);
-            made.push_back(prefix);
         } catch (const Error&) {
             if (fs.folder_state(prefix) != FolderState::missing) continue;
+            take_back(fs, made);
             if (fs.kind(prefix) != FileKind::missing)
                 throw Error{error::path_not_found, ENOTDIR, prefix};
+            throw;
+        }
+        made.push_back(prefix);
+        // The new name lives in its parent: flushed, so a power cut after the files in it are
+        // flushed cannot leave them in a folder that was never made.
+        try {
+            fs.flush_folder(parent_of(prefix));
+        } catch (const Error&) {
+            take_back(fs, made);
             throw;
         }
     }

@@ -9,13 +9,11 @@
 
 namespace quarvel::data {
 
-// Makes `folder` (and any missing parent) when it does not exist yet.
-void make_folders(const std::string& folder);
-
 // Makes `folder` and any missing parent through the seam and returns the folders it made,
 // the outermost first, so a caller that fails later can remove exactly those. A folder that
 // appears meanwhile (another program making it) is taken as found, not as made; a name that
-// is a file is Error 76.
+// is a file is Error 76. Each folder made is durable in its parent when this returns; a
+// failure takes back the folders made.
 std::vector<std::string> make_missing_folders(FileSystem& fs, const std::string& folder);
 
 // Writes a new master file in `folder` holding one blank FileDescription: a master file of

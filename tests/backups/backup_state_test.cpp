@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "backups/backup_reader.h"
 #include "backups/backup_summary.h"
 #include "backups/backup_writer.h"
 #include "backups/backups_fixture.h"
@@ -128,9 +129,25 @@ TEST_F(BackupStateTest, DamageIsNamedAsPathMemberReason) {
     EXPECT_EQ(read_error(archive("missing.tar.gz")).kind, backups::Kind::io);
     std::filesystem::create_directory(archive("folder.tar.gz"));
     EXPECT_EQ(read_error(archive("folder.tar.gz")).kind, backups::Kind::io);
-    // Nobody writes into this FIFO: opening it would wait for ever.
+    // Nobody writes into this FIFO: opening it would wait for ever, in every reader of
+    // backups, and through a link as well.
     ASSERT_EQ(::mkfifo(archive("fifo.tar.gz").c_str(), 0600), 0);
-    EXPECT_EQ(read_error(archive("fifo.tar.gz")).kind, backups::Kind::io);
+    std::filesystem::create_symlink(archive("fifo.tar.gz"), archive("link.tar.gz"));
+    for (const std::string name : {"fifo.tar.gz", "link.tar.gz"}) {
+        const std::string fifo = archive(name);
+        const backups::Error read = read_error(fifo);
+        EXPECT_EQ(read.kind, backups::Kind::io);
+        EXPECT_EQ(data::describe(read), fifo + ": not a regular file, so no backup");
+        EXPECT_THROW(backups::verify_backup(fs, fifo), backups::Error) << name;
+        const backups::Job job{(root / "restored").string(), fs};
+        try {
+            backups::restore_backup(job, fifo);
+            ADD_FAILURE() << name << " restored";
+        } catch (const backups::Error& e) {
+            EXPECT_EQ(data::describe(e), fifo + ": not a regular file, so no backup");
+        }
+        EXPECT_FALSE(std::filesystem::exists(root / "restored")) << name;
+    }
 }
 
 // What a MANIFEST records of the backup is read, and restore passes over it as no file.
