@@ -120,18 +120,7 @@ std::pair<std::string, int> create_scratch(FileSystem& fs, const std::string& pa
 }
 
 void put_in_place(FileSystem& fs, const std::string& scratch, const std::string& path) {
-    naming(path, [&] {
-        const int h = fs.open_read(scratch);
-        try {
-            fs.flush(h);
-        } catch (...) {
-            fs.close(h);
-            throw;
-        }
-        fs.close(h);
-        fs.rename(scratch, path);
-        fs.flush_folder(folder_of(path));
-    });
+    naming(path, [&] { put_scratch_in_place(fs, scratch, path); });
 }
 
 // Gathers what << gives into blocks for Output::write; a failure is kept for finish().
