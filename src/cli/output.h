@@ -1,123 +1,49 @@
-// Where a subcommand's results go: standard output, a device or FIFO written straight
-// through, or a file that appears at its name only when whole. Every way goes through the
-// file-system seam, and none of them writes over a file of the collection being read.
+// Where a subcommand's results go (data/output_file.h), for the collection and the streams
+// of a Context: the same checks, writers and scratch files, made from what the command got.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-#include <ostream>
 #include <string>
-#include <string_view>
+#include <utility>
 
 #include "cli/command.h"
+#include "data/output_file.h"
+#include "data/replace_file.h"
 
 namespace quarvel::cli {
 
-// Throws CommandError 73 naming `path` when it is a file or folder the collection in
-// `ctx.data_dir` uses: the master file, a file a description names, the scratch and backup
-// names of the data layer, the printer file and its log, the drive folders and what they
-// hold. Compared by identity, so another spelling or a second name of one of them is caught,
-// and for a name not made yet by its folder's identity and its name.
-void refuse_collection_file(const Context& ctx, const std::string& path);
+using data::output_buffer_size;
+using data::OutputTarget;
 
-// Where an -o name sends what is written: standard output ("" and "-"), a character device
-// or a FIFO written straight through (also through a link, as a shell redirection follows
-// it), or a file that appears at the name when whole (a regular file, a missing name, or a
-// link to either, which is replaced and what it led to left alone).
-enum class OutputTarget { standard, stream, file };
-// The one check every writer of every format makes before it makes anything: a file of the
-// collection is refused (refuse_collection_file, 73), and so is a folder or a link to one
-// (74). A writer that adds a format goes through Output or ScratchFile, which make it.
-OutputTarget check_output(const Context& ctx, const std::string& path);
+// The collection folder, its settings and ctx.out, where every output of the command is
+// checked and written.
+data::OutputPlace output_place(const Context& ctx);
 
-// What a subcommand gathers of its rows before each write: enough that a write costs little
-// beside making the rows, little enough that memory stays flat whatever the collection's size.
-inline constexpr std::size_t output_buffer_size = 1 << 20;
+inline void refuse_collection_file(const Context& ctx, const std::string& path) {
+    data::refuse_collection_file(output_place(ctx), path);
+}
+inline OutputTarget check_output(const Context& ctx, const std::string& path) {
+    return data::check_output(output_place(ctx), path);
+}
 
-class Output {
+class Output : public data::Output {
   public:
-    // "" and "-" write to ctx.out. A character device or a FIFO is written straight through;
-    // anything else gets a fresh scratch file beside `path` that finish() puts in place. A
-    // folder, a FIFO nobody reads and a file of the collection are refused at once.
-    Output(const Context& ctx, const std::string& path);
-    ~Output();
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-
-    // Throws CommandError 74 naming the output when the bytes cannot be written.
-    void write(std::string_view chunk);
-    // For callers that format with <<; what goes in reaches write() in order. Unless the
-    // output is ctx.out, a failed write is reported by finish().
-    std::ostream& stream();
-    // Everything written is where it belongs: standard output flushed, a device closed, or
-    // the scratch file flushed, renamed to its name and the folder flushed. Throws
-    // CommandError 74 naming the output; the scratch file is then removed.
-    void finish();
-
-  private:
-    enum class Mode { standard, stream, scratch };
-    class Buffer;
-
-    void fail(const std::string& reason);
-    void discard() noexcept;
-
-    const Context& ctx_;
-    std::string path_, scratch_;
-    Mode mode_ = Mode::standard;
-    int handle_ = -1;
-    std::uint64_t offset_ = 0;
-    std::unique_ptr<Buffer> buffer_;
-    std::unique_ptr<std::ostream> stream_;
-    std::string error_;  // the first failure, reported again by every later call
+    Output(const Context& ctx, const std::string& path) : data::Output(output_place(ctx), path) {}
 };
 
-// A fresh scratch file beside `path` for a library that opens its output by name (a database,
-// a workbook). The seam makes it empty (O_EXCL, no link followed) and closes it; the library
-// then opens name() and closes it when done; put_in_place() flushes it, renames it to `path`
-// and flushes the folder. Until then the scratch file is removed when this object goes, so a
-// failure leaves nothing behind. Refuses, as Output does, a folder and a file of the
-// collection; an existing `path` that is not a regular file or a link is refused too (74),
-// since such a library cannot write straight through.
-//
-// Between the seam's close and the library's open someone who may write in that folder could
-// put a link at name(). A library that can refuse links (SQLite with SQLITE_OPEN_NOFOLLOW)
-// takes the file beside; one that cannot takes Where::private_folder: the file then lies in a
-// fresh folder of mode 0700 beside `path` (folder(), also the place for the library's own
-// temporary files), which nobody else can enter, and the folder goes with whatever is left in
-// it once the file is in place or given up.
-class ScratchFile {
+class ScratchFile : public data::ScratchFile {
   public:
-    enum class Where { beside, private_folder };
-    ScratchFile(const Context& ctx, const std::string& path, Where where = Where::beside);
-    ~ScratchFile();
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-
-    const std::string& name() const { return scratch_; }
-    // The private folder, empty for Where::beside.
-    const std::string& folder() const { return folder_; }
-    void put_in_place();
-
-  private:
-    void remove_folder() noexcept;
-
-    const Context& ctx_;
-    std::string path_, folder_, scratch_;
-    bool placed_ = false;
+    ScratchFile(const Context& ctx, const std::string& path, Where where = Where::beside)
+        : data::ScratchFile(output_place(ctx), path, where) {}
 };
 
-// Moves the finished `partial` to `path` so that a crash or a power cut leaves the old output
-// or the whole new one, never a short one: flushed, renamed, its folder flushed. Throws
-// CommandError 74 naming `path` and the reason.
-void put_in_place(const Context& ctx, const std::string& partial, const std::string& path);
-
-// A name beside `path` for writing before the final rename; made fresh by the seam, so an
-// earlier file or a link of that name is never written through.
-std::string partial_name(const std::string& path);
-// Creates such a scratch file fresh (never an existing file, never through a link), trying
-// another name when one is taken; returns its name and an open handle. Throws CommandError 74
-// naming `path`.
-std::pair<std::string, int> create_partial(const Context& ctx, const std::string& path);
+inline void put_in_place(const Context& ctx, const std::string& partial, const std::string& path) {
+    data::put_in_place(ctx.fs, partial, path);
+}
+inline std::string partial_name(const std::string& path) {
+    return data::fresh_scratch_name(path);
+}
+inline std::pair<std::string, int> create_partial(const Context& ctx, const std::string& path) {
+    return data::create_scratch(ctx.fs, path);
+}
 
 }  // namespace quarvel::cli

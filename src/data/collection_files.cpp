@@ -3,29 +3,26 @@
 
 #include "data/drive_folders.h"
 #include "data/failure.h"
+#include "data/file_names.h"
 #include "data/record_file.h"
 
 namespace quarvel::data {
 namespace {
 
-// On a folder that ignores case (a FAT stick) two spellings are one name, and refusing a near
-// twin of a collection file costs nothing.
-std::string folded(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
-std::string base_name(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The folder a name lies in, as the kernel reaches it: `folder/.` follows a link on the way.
 std::optional<FileIdentity> folder_identity(FileSystem& fs, const std::string& path) {
     return fs.identity(path_in(folder_of(path), "."));
+}
+
+// Trailing slashes say nothing about which file a name is.
+std::string trimmed_path(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+bool ends_with_folded(std::string_view name, std::string_view tail) {
+    return name.size() >= tail.size() &&
+           folded_name(name.substr(name.size() - tail.size())) == folded_name(tail);
 }
 
 }  // namespace
@@ -33,11 +30,11 @@ std::optional<FileIdentity> folder_identity(FileSystem& fs, const std::string& p
 CollectionFiles::CollectionFiles(FileSystem& fs, const std::string& dir,
                                  const std::vector<std::string>& drive_folders)
     : fs_(fs) {
-    for (std::string_view name : reserved_names) {
-        add(path_in(dir, name), name == master_file_name ? "the collection's master file"
-                                                         : "the collection's " + std::string(name));
-    }
     collection_folder_ = fs_.identity(path_in(dir, "."));
+    if (collection_folder_) files_.emplace(*collection_folder_, "the collection folder");
+    for (std::string_view name : reserved_names) {
+        add(path_in(dir, name), "the collection's " + std::string(name));
+    }
     const std::string master = path_in(dir, master_file_name);
     if (fs_.kind(master) == FileKind::regular) {
         RecordFile file(fs_, master, description_size, Access::read_only);
@@ -57,31 +54,36 @@ std::optional<std::string> CollectionFiles::use_of(const FileIdentity& id) const
     return std::nullopt;
 }
 
-std::optional<std::string> CollectionFiles::use_of(const std::string& path) const {
+std::optional<std::string> CollectionFiles::use_of(const std::string& named_path) const {
+    const std::string path = trimmed_path(named_path);
     if (const auto id = fs_.identity(path)) {
         if (auto use = use_of(*id)) return use;
     }
     const auto folder = folder_identity(fs_, path);
     if (!folder) return std::nullopt;
-    const auto named = names_.find({*folder, folded(base_name(path))});
-    if (named != names_.end()) return named->second;
-    if (folder == collection_folder_ && is_change_scratch_name(base_name(path)))
+    const std::string name = name_of(path);
+    const auto by_name = names_.find({*folder, folded_name(name)});
+    if (by_name != names_.end()) return by_name->second;
+    if (folder == collection_folder_ && is_change_scratch_name(name))
         return "a scratch file of a change to the collection";
     // A drive folder holds the archives and nothing else.
     const auto drive = drives_.find(*folder);
-    if (drive != drives_.end()) return "a file in " + drive->second;
-    return std::nullopt;
+    if (drive == drives_.end()) return std::nullopt;
+    if (ends_with_folded(name, copy_extension)) return "an archived copy in a drive folder";
+    return "a file in " + drive->second;
 }
 
 void CollectionFiles::add(const std::string& path, const std::string& use) {
     if (const auto id = fs_.identity(path)) files_.emplace(*id, use);
     if (const auto folder = folder_identity(fs_, path)) {
-        names_.emplace(std::pair{*folder, folded(base_name(path))}, use);
+        names_.emplace(std::pair{*folder, folded_name(name_of(path))}, use);
     }
 }
 
 void CollectionFiles::add_drive(const std::string& drive) {
     const std::string use = "the drive folder " + drive;
+    // By its name too, so that nothing is made where a drive folder is still to come.
+    add(trimmed_path(drive), use);
     const auto id = fs_.identity(path_in(drive, "."));
     if (!id) return;
     files_.emplace(*id, use);
@@ -93,9 +95,7 @@ void CollectionFiles::add_drive(const std::string& drive) {
         return;  // a drive folder that cannot be read holds nothing a write could reach
     }
     for (const std::string& entry : entries) {
-        if (const auto entry_id = fs_.identity(path_in(drive, entry))) {
-            files_.emplace(*entry_id, "a file in the drive folder " + drive);
-        }
+        add(path_in(drive, entry), "a file in the drive folder " + drive);
     }
 }
 

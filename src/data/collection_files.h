@@ -1,10 +1,9 @@
-// The files a collection is made of, so that a file named for other work (the printer file)
-// is never one of them.
+// The files a collection is made of, so that a file named for other work (the printer file,
+// an output of a command) is never one of them.
 #pragma once
 
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,11 +12,11 @@
 
 namespace quarvel::data {
 
-// The master file, the scratch, journal and backup names beside it, every coin file a description
-// names, and the drive folders with what they hold, as they are when this is made. Compared
-// by identity, so another spelling, a link or a second name of one of them is caught, and
-// for a name not made yet by its folder's identity and its name (capitals and small letters
-// alike).
+// The collection folder, the master file, the scratch, journal and backup names beside it,
+// every coin file a description names, and the drive folders with what they hold, as they
+// are when this is made. Compared by identity, so another spelling, a link or a second name
+// of one of them is caught, and for a name not made yet by its folder's identity and its name
+// (capitals and small letters alike).
 class CollectionFiles {
   public:
     // `dir` is the collection folder ("" for the current one); `drive_folders` the folders
@@ -26,14 +25,18 @@ class CollectionFiles {
     CollectionFiles(FileSystem& fs, const std::string& dir,
                     const std::vector<std::string>& drive_folders);
 
-    // What the name `path` is, or would be once made, to the collection; nothing when it is
-    // none of its files.
+    // What the name `path` (trailing slashes aside) is, or would be once made, to the
+    // collection; nothing when it is none of its files.
     std::optional<std::string> use_of(const std::string& path) const;
     // What the file of identity `id` is to the collection.
     std::optional<std::string> use_of(const FileIdentity& id) const;
 
-  private:
+    // Counts the file or name `path` among them as `use`, unless it is one already: for a
+    // file the program keeps beside the collection (the printer file and its log), which a
+    // command's output must not write over either.
     void add(const std::string& path, const std::string& use);
+
+  private:
     void add_drive(const std::string& drive);
 
     FileSystem& fs_;

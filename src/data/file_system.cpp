@@ -97,6 +97,11 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string name_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void require_regular_file(FileSystem& fs, const std::string& path) {
     switch (fs.kind(path)) {
         case FileKind::regular:

@@ -151,6 +151,8 @@ void require_plain_name(std::string_view name);
 std::string path_in(const std::string& folder, std::string_view name);
 // The folder a path lies in, "" for the current directory.
 std::string folder_of(const std::string& path);
+// The last part of a path: its name in that folder.
+std::string name_of(const std::string& path);
 // Error 53 for a missing file, 75 for a link or anything else that is not a regular file.
 void require_regular_file(FileSystem& fs, const std::string& path);
 // Error 75 for a link (dangling or not) or a folder of that name; a missing file is fine.

@@ -300,8 +300,7 @@ class PosixFileSystem : public FileSystem {
             ::close(dir);
             throw Error{error::path_access, EPERM, folder};
         }
-        const std::size_t slash = path.rfind('/');
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        const std::string name = name_of(path);
         const int fd = ::openat(dir, name.c_str(), flags, static_cast<mode_t>(mode));
         const int e = errno;
         ::close(dir);

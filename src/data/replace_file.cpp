@@ -105,8 +105,7 @@ std::string fresh_scratch_name(const std::string& path) {
     // process (and so a second command started the same way) the same names.
     std::random_device random;
     constexpr std::size_t longest_base = 200;  // the suffix still fits a 255-byte name
-    const std::size_t slash = path.rfind('/');
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string base = name_of(path);
     if (base.size() > longest_base) base.resize(longest_base);
     constexpr const char* digits = "0123456789abcdef";
     std::string tag;

@@ -129,7 +129,7 @@ TEST_F(PrinterSetupTest, AFileOfTheCollectionIsNeverPrintedTo) {
              "elsewhere/../000001A1", "elsewhere/to-master", "elsewhere/twin", "elsewhere/index",
              // Names the collection has not made yet are its own all the same.
              "000002A1", "COINSORT.NEW", "COINMSTR.BAK", "A/COINMSTR.NDX", "A/000001A1.NDX",
-             "A/ANYTHING", "COINMSTR.JNL", "COINMSTR.J3", "coinmstr.j12"}) {
+             "A/ANYTHING", "COINMSTR.JNL", "COINMSTR.J3", "coinmstr.j12", "B"}) {
         SCOPED_TRACE(setting);
         EXPECT_EQ(print_line(printing_to(setting)), data::error::path_access);
         EXPECT_EQ(files(), before);
