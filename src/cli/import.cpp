@@ -3,6 +3,7 @@
 #include "cli/import.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -19,27 +20,25 @@ int refuse(const Context& ctx, const std::string& input, const exchange::RowImpo
     const collection::ImportProblems& problems = rows.problems();
     for (const collection::ImportProblem& p : problems.reported()) {
         ctx.err << source << ':' << p.line << ": ";
-        if (!p.column.empty()) ctx.err << "column " << p.column << ": ";
+        if (!p.column.empty()) ctx.err << "column " << rules::escaped_text(p.column) << ": ";
         ctx.err << p.reason << '\n';
     }
     if (problems.count() > problems.reported().size())
         ctx.err << "... and " << problems.count() - problems.reported().size() << " more\n";
     const std::size_t duplicates = rows.duplicates().size();
     const std::size_t max_reported = collection::ImportProblems::most_reported;
-    for (std::size_t i = 0; i < duplicates && i < max_reported; ++i) {
-        const collection::ImportDuplicate& d = rows.duplicates()[i];
+    for (const collection::ImportDuplicate& d :
+         rows.duplicates().first(std::min(duplicates, max_reported))) {
         ctx.err << source << ':' << d.line << ": already in " << rules::escaped_name(d.file)
                 << " as record " << d.record << '\n';
     }
     if (duplicates > max_reported) ctx.err << "... and " << duplicates - max_reported << " more\n";
-    if (problems.count() > 0) {
+    if (problems.count() > 0)
         note(ctx) << problems.count() << (problems.count() == 1 ? " problem" : " problems")
                   << "; nothing written\n";
-    }
-    if (duplicates > 0) {
+    if (duplicates > 0)
         note(ctx) << duplicates << (duplicates == 1 ? " row is" : " rows are")
                   << " already in the collection; --allow-duplicates adds them again\n";
-    }
     return status::data_error;
 }
 
@@ -58,12 +57,9 @@ void say_added(const Context& ctx, const ImportOptions& o, const exchange::RowIm
         ctx.out << '\n';
     }
     const std::size_t total = rows.records();
-    ctx.out << total << (total == 1 ? " record" : " records");
-    if (o.dry_run) {
-        ctx.out << " checked; nothing written (--dry-run)\n";
-    } else {
-        ctx.out << " imported into " << rules::escaped_text(ctx.folder_shown()) << '\n';
-    }
+    ctx.out << total << (total == 1 ? " record" : " records")
+            << (o.dry_run ? " checked; nothing written (--dry-run)\n"
+                          : " imported into " + rules::escaped_text(ctx.folder_shown()) + '\n');
 }
 
 }  // namespace
@@ -108,8 +104,7 @@ Run setup_import(CLI::App& sub) {
         "NAME: reason.\n"
         "Without --into the header names a file column, even when every row leaves it empty;\n"
         "a row with an empty file goes into the coin file its description matches.\n"
-        "A row equal to a record already there stops the import (65) unless "
-        "--allow-duplicates.\n"
+        "A row equal to a record already there stops the import (65) unless --allow-duplicates.\n"
         "Example: quarvel import --dry-run coins.csv\n"
         "Into a new collection: quarvel export | quarvel import --data NEW -\nSee quarvel(1).");
     return [o](Context& ctx) {
