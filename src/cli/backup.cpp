@@ -10,6 +10,7 @@
 #include "backups/automatic_backup.h"
 #include "backups/backup_writer.h"
 #include "backups/backups_folder.h"
+#include "backups/change_guard.h"
 #include "backups/restore.h"
 #include "cli/options.h"
 #include "cli/output.h"
@@ -44,6 +45,13 @@ backups::Job automatic_job(const Context& ctx) {
 }
 
 }  // namespace
+
+void finish_earlier_change(const Context& ctx) {
+    with_statuses([&] {
+        backups::finish_cut_short_change(
+            {ctx.data_dir, ctx.fs, [&ctx](const std::string& line) { note(ctx) << line << '\n'; }});
+    });
+}
 
 void back_up_before_change(const Context& ctx) {
     const backups::AutomaticBackup done = backups::ensure_backed_up(

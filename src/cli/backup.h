@@ -43,6 +43,12 @@ std::size_t write_backup(const Context& ctx, const BackupOptions& options, const
 // written, 75 in use.
 std::size_t restore_backup(const Context& ctx, const std::string& archive);
 
+// Before a command that changes the collection reads it (the lock held): a change of several
+// files that a crash cut short is finished or taken back, and said, so the command works on
+// a collection that was; one that cannot be followed stops the command as it stops every
+// writer.
+void finish_earlier_change(const Context& ctx);
+
 // The automatic backups around a command's change of the collection in ctx.data_dir (its
 // drive folders as the settings name them), made while the caller holds the collection lock
 // and told on ctx.err as the terminal program tells them. Before the change: a backup of the

@@ -75,27 +75,6 @@ int note_left_out(const Context& ctx, const std::vector<std::string>& refused) {
     return refused.empty() ? status::ok : status::data_error;
 }
 
-std::string too_long_text(const std::string& name) {
-    return rules::escaped_name(name) + " is longer than 2147483647 bytes; see quarvel check";
-}
-
-bool regular_or_missing(const Context& ctx, const std::string& path) {
-    const data::FileKind kind = ctx.fs.kind(path);
-    if (kind == data::FileKind::missing) return false;
-    if (kind != data::FileKind::regular) throw data::Error{data::error::path_access, 0, path};
-    return true;
-}
-
-std::vector<std::uint8_t> read_collection_file(const Context& ctx, const std::string& name) {
-    const std::string path = data::path_in(ctx.data_dir, name);
-    if (!regular_or_missing(ctx, path)) return {};
-    data::RecordFile f(ctx.fs, path, 1, data::Access::read_only);
-    const std::uint64_t length = f.length();
-    if (length > longest_file) throw CommandError{status::data_error, too_long_text(name)};
-    if (length == 0) return {};
-    return f.read_block(1, static_cast<int>(length));
-}
-
 std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name) {
     const std::string path = data::path_in(ctx.data_dir, name);
     if (!ctx.fs.exists(path)) return {};

@@ -64,17 +64,6 @@ int note_left_out(const Context& ctx, const std::vector<std::string>& refused);
 // missing. Not created when missing.
 std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name);
 
-// The longest file the program reads: a longer one is damage that check reports.
-inline constexpr std::uint64_t longest_file = 2147483647;
-// What a command says of a file of the collection longer than that.
-std::string too_long_text(const std::string& name);
-// True for a regular file, false for a missing one; a link (dangling or not), a folder or a
-// device is Error 75: never followed, nor replaced by a file of the command's own.
-bool regular_or_missing(const Context& ctx, const std::string& path);
-// A whole file of the collection, read with its 64-bit length; empty when missing, and
-// CommandError 65 past longest_file.
-std::vector<std::uint8_t> read_collection_file(const Context& ctx, const std::string& name);
-
 // What the program's error number `n` means, in the words data::reason() has for it.
 std::string failure_text(int error_number);
 

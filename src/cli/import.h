@@ -3,21 +3,16 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "cli/command.h"
 #include "cli/command_line.h"
-#include "data/settings.h"
+#include "exchange/import_rows.h"
 
 namespace quarvel::cli {
 
-struct ImportOptions {
+struct ImportOptions : exchange::ImportChoices {
     std::string input;  // a CSV file, or "-" for ctx.in
-    std::string into;   // --into: every row goes to this described coin file
     bool dry_run = false;
-    bool allow_duplicates = false;  // rows equal to records already there are added again
-    // The drive-folder settings: a new coin file never takes one of these names.
-    std::vector<std::string> drive_folders = {data::default_drive_a, data::default_drive_b};
 };
 
 int run_import(const Context& ctx, const ImportOptions& options);

@@ -7,13 +7,13 @@
 #include <memory>
 #include <ostream>
 
-#include "backups/change_guard.h"
 #include "cli/backup.h"
 #include "cli/command.h"
 #include "cli/table.h"
 #include "collection/revalue.h"
 #include "data/collection_change.h"
 #include "data/file_names.h"
+#include "exchange/coin_file.h"
 #include "exchange/csv_input.h"
 #include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
@@ -190,7 +190,7 @@ void check_usage(const RevalueOptions& o) {
 
 collection::RevalueCollection collection_as_found(const Context& ctx) {
     // The master file is held to the length the program reads before it is trusted.
-    read_collection_file(ctx, data::master_file_name);
+    exchange::read_collection_file(ctx.fs, ctx.data_dir, data::master_file_name);
     collection::RevalueCollection c;
     c.master = read_master(ctx);
     c.read_file = [&ctx](const std::string& name) {
@@ -199,7 +199,7 @@ collection::RevalueCollection collection_as_found(const Context& ctx) {
                                "a description names \"" + rules::cp437_to_utf8(name) +
                                    "\", which is not a plain coin-file name; see quarvel check"};
         }
-        return read_collection_file(ctx, name);
+        return exchange::read_collection_file(ctx.fs, ctx.data_dir, name);
     };
     return c;
 }
@@ -247,16 +247,6 @@ void write_changes(const Context& ctx, const collection::RevaluePlan& plan) {
                          "finishes it\n";
         throw;
     }
-}
-
-// A change of several files that a crash cut short is finished or taken back before the
-// collection is read, so the plan is made on a collection that was; one that cannot be
-// followed stops the command as it stops every writer.
-void finish_earlier_change(const Context& ctx) {
-    with_statuses([&] {
-        backups::finish_cut_short_change(
-            {ctx.data_dir, ctx.fs, [&ctx](const std::string& line) { note(ctx) << line << '\n'; }});
-    });
 }
 
 int revalue(const Context& ctx, const RevalueOptions& o) {

@@ -33,6 +33,10 @@ struct Error : std::exception {
     mutable std::string shown_;
 };
 
+// An engine's refusal that ends the command with `exit_status` (65, 73, ...), said in the
+// program's own words.
+Error refusal(int exit_status, std::string message);
+
 namespace error {
 constexpr int illegal_function_call = 5;
 constexpr int overflow = 6;

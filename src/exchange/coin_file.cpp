@@ -3,8 +3,10 @@
 
 #include <utility>
 
+#include "data/exit_status.h"
 #include "data/file_names.h"
 #include "data/record_file.h"
+#include "rules/escaped_name.h"
 
 namespace quarvel::exchange {
 
@@ -44,6 +46,30 @@ CoinFiles read_coin_files(data::FileSystem& fs, const std::string& dir,
         read.files.push_back(std::move(f));
     }
     return read;
+}
+
+data::Error too_long(const std::string& name) {
+    return data::refusal(
+        data::status::data_error,
+        rules::escaped_name(name) + " is longer than 2147483647 bytes; see quarvel check");
+}
+
+bool regular_or_missing(data::FileSystem& fs, const std::string& path) {
+    const data::FileKind kind = fs.kind(path);
+    if (kind == data::FileKind::missing) return false;
+    if (kind != data::FileKind::regular) throw data::Error{data::error::path_access, 0, path};
+    return true;
+}
+
+std::vector<std::uint8_t> read_collection_file(data::FileSystem& fs, const std::string& dir,
+                                               const std::string& name) {
+    const std::string path = data::path_in(dir, name);
+    if (!regular_or_missing(fs, path)) return {};
+    data::RecordFile f(fs, path, 1, data::Access::read_only);
+    const std::uint64_t length = f.length();
+    if (length > longest_file) throw too_long(name);
+    if (length == 0) return {};
+    return f.read_block(1, static_cast<int>(length));
 }
 
 }  // namespace quarvel::exchange

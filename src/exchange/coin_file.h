@@ -2,9 +2,11 @@
 // open formats are written from.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "data/failure.h"
 #include "data/file_system.h"
 #include "data/records.h"
 
@@ -32,5 +34,17 @@ struct CoinFiles {
 CoinFiles read_coin_files(data::FileSystem& fs, const std::string& dir,
                           const std::vector<data::FileDescription>& master,
                           const std::vector<std::string>& only = {});
+
+// The longest file the program reads: a longer one is damage that check reports.
+inline constexpr std::uint64_t longest_file = 2147483647;
+// The refusal (65) of a file of the collection longer than that.
+data::Error too_long(const std::string& name);
+// True for a regular file, false for a missing one; a link (dangling or not), a folder or a
+// device is Error 75: never followed, nor replaced by a file of the command's own.
+bool regular_or_missing(data::FileSystem& fs, const std::string& path);
+// The whole file `name` of the collection in `dir`, read with its 64-bit length; empty when
+// missing, and too_long() past longest_file.
+std::vector<std::uint8_t> read_collection_file(data::FileSystem& fs, const std::string& dir,
+                                               const std::string& name);
 
 }  // namespace quarvel::exchange

@@ -579,6 +579,17 @@ TEST_F(ImportTest, AFailureNamesItsFileWithoutItsControlBytes) {
     EXPECT_EQ(err.str().find('\x1B'), std::string::npos) << err.str();
 }
 
+// A header is outside input too: a name it holds is shown, never sent to the terminal.
+TEST_F(ImportTest, AHeaderNameIsShownWithoutItsControlBytes) {
+    EXPECT_EQ(
+        import_text("file,date,variety,grade,quantity,value,cost,E\x1B[2J\\\nA,1,,,1,1,1,X\n"),
+        cli::status::data_error);
+    EXPECT_NE(err.str().find("-:1: column E\\x1B[2J\\\\: not a column of the export\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(err.str().find('\x1B'), std::string::npos) << err.str();
+}
+
 TEST_F(ImportTest, AMissingMasterFileNamesTheBackupBesideIt) {
     std::filesystem::rename(dir / "COINMSTR", dir / "COINMSTR.BAK");
     const auto before = snapshot();

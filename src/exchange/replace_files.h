@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
+#include "data/file_system.h"
 
-namespace quarvel::cli {
+namespace quarvel::exchange {
 
 struct FileWrite {
     std::string name;  // in the collection folder
@@ -17,6 +17,9 @@ struct FileWrite {
     std::vector<std::uint8_t> old_bytes;  // what to put back, when it existed
 };
 
-void replace_files(const Context& ctx, const std::vector<FileWrite>& writes);
+// Replaces each of `writes` in the collection folder `dir`; a failure is thrown once what
+// it had replaced is put back.
+void replace_files(data::FileSystem& fs, const std::string& dir,
+                   const std::vector<FileWrite>& writes);
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::exchange
