@@ -1,4 +1,4 @@
-// The text tables of search, stats and needed: columns that fit the terminal, dropped in a
+// The fixed-width text tables every listing uses: columns that fit the terminal, dropped in a
 // fixed order when it is too narrow, and money shown as the screens show it.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quarvel::cli {
+namespace quarvel::exchange {
 
 // An amount with two decimals as the value report rounds it ("1780.85"); "NAN", "INF" or
 // "-INF" for what is not a number.
@@ -57,4 +57,4 @@ std::string fitted_line(std::string_view cp437, int terminal_columns);
 // with its newline.
 std::string wrapped_lines(std::string_view text, int terminal_columns);
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::exchange
