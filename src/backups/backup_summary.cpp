@@ -75,6 +75,25 @@ std::vector<ListedSummary> summarize_backups(data::FileSystem& fs, const std::st
     return out;
 }
 
+std::vector<collection::HistoryDay> folder_history(
+    data::FileSystem& fs, const std::string& folder,
+    const std::function<void(const BackupSummary& damaged)>& damaged) {
+    std::vector<collection::BackupTotals> totals;
+    for (const FolderBackup& b : backups_in(fs, folder)) {
+        const SummaryRead read = backup_summary(fs, b);
+        if (read.summary.files) {
+            totals.push_back({read.summary.recorded, read.summary.totals});
+        } else {
+            damaged(read.summary);
+        }
+    }
+    // backups_in() gives the newest first, history_days() takes the later of two backups
+    // recorded in one second: an undo made in the second of the import it undoes must stand
+    // for the day, not the import.
+    std::reverse(totals.begin(), totals.end());
+    return collection::history_days(totals, local_utc_offset());
+}
+
 std::uint64_t folder_bytes(data::FileSystem& fs, const std::string& folder) {
     std::uint64_t total = 0;
     for (const std::string& name : names_in(fs, folder)) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,13 @@ struct ListedSummary {
 // Every backup in `folder`, newest first, as backups_in() orders and numbers them. Holds two
 // states at a time, never the whole folder.
 std::vector<ListedSummary> summarize_backups(data::FileSystem& fs, const std::string& folder);
+
+// The days of the collection's history (collection::history_days) in the system's local time,
+// from the backups in `folder` that read; each damaged one is left out and given to
+// `damaged`, whose `fault` says why.
+std::vector<collection::HistoryDay> folder_history(
+    data::FileSystem& fs, const std::string& folder,
+    const std::function<void(const BackupSummary& damaged)>& damaged);
 
 // The bytes the regular files in `folder` take, backups or not.
 std::uint64_t folder_bytes(data::FileSystem& fs, const std::string& folder);

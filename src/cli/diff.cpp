@@ -12,7 +12,6 @@
 #include "cli/diff.h"
 
 #include <CLI/CLI.hpp>
-#include <map>
 #include <memory>
 #include <ostream>
 
@@ -20,11 +19,11 @@
 #include "backups/backup_summary.h"
 #include "backups/manifest.h"
 #include "cli/backup.h"
-#include "cli/change_rows.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "collection/collection_diff.h"
 #include "data/places.h"
-#include "exchange/record_rows.h"
+#include "exchange/change_rows.h"
 
 namespace quarvel::cli {
 namespace {
@@ -72,18 +71,12 @@ State state_now(const Context& ctx) {
 }
 
 void write_rows(std::ostream& os, DiffFormat format, const std::vector<collection::DiffRow>& rows) {
-    if (format == DiffFormat::text) {
-        for (const std::string& line : collection::diff_lines(rows)) os << line << '\n';
-    } else if (format == DiffFormat::csv) {
-        std::string out(diff_csv_header);
-        out += "\r\n";
-        for (const collection::DiffRow& r : rows) {
-            append_diff_csv(out, r);
-            out += "\r\n";
-        }
-        os << out;
+    if (format == DiffFormat::csv) {
+        exchange::write_diff_csv(os, rows);
+    } else if (format == DiffFormat::json) {
+        exchange::write_diff_json(os, rows);
     } else {
-        for (const collection::DiffRow& r : rows) os << '{' << diff_json_members(r) << "}\n";
+        for (const std::string& line : collection::diff_lines(rows)) os << line << '\n';
     }
 }
 
@@ -106,13 +99,9 @@ Run setup_diff(CLI::App& sub) {
                    "a backup: N is the Nth of quarvel backups (1 the newest), anything else a "
                    "path (./1 for a file named 1); one compares it with the collection now, two "
                    "compare the first with the second");
-    const std::map<std::string, DiffFormat> formats = {
-        {"text", DiffFormat::text}, {"csv", DiffFormat::csv}, {"json", DiffFormat::json}};
-    sub.add_option_function<std::string>(
-           "--format", [o, formats](const std::string& name) { o->format = formats.at(name); },
-           "text (the default), csv or json")
-        ->transform(CLI::IsMember(formats, CLI::ignore_case))
-        ->type_name("FORMAT");
+    add_format(sub, o->format,
+               {{"text", DiffFormat::text}, {"csv", DiffFormat::csv}, {"json", DiffFormat::json}},
+               "text (the default), csv or json");
     sub.footer(
         "Without BACKUP: the newest backup against the collection now. A line per record "
         "added,\nremoved or changed and per coin file added or removed; records are matched by "

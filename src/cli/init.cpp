@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
-#include <string_view>
 
 #include "data/collection_folder.h"
 #include "data/failure.h"
@@ -79,21 +78,7 @@ Run setup_init(CLI::App& sub) {
         naming(ctx.data_dir, [&] { data::make_missing_folders(ctx.fs, ctx.data_dir); });
         auto lock = ctx.lock();
         auto fs = data::make_posix_file_system();
-        // What a write of the master file leaves beside it, when it was cut short, is the
-        // collection itself: a blank master file would bury it.
-        for (std::string_view left : std::initializer_list<std::string_view>{
-                 data::master_backup_name, data::master_scratch_name, data::coin_scratch_name,
-                 std::string_view(data::change_journal_name)}) {
-            if (fs->kind(data::path_in(ctx.data_dir, left)) == data::FileKind::missing) continue;
-            if (fs->exists(data::path_in(ctx.data_dir, data::master_file_name))) break;
-            std::string why = ctx.data_dir + " holds " + std::string(left) + " but no COINMSTR";
-            if (left == data::master_backup_name) {
-                why += "; COINMSTR.BAK holds the last master file: rename it to COINMSTR";
-            } else {
-                why += ", left by a write that was cut short; see quarvel check";
-            }
-            throw CommandError{status::cant_create, why + "; nothing was changed"};
-        }
+        data::refuse_cut_short_write(*fs, ctx.data_dir);
         try {
             data::create_collection(*fs, ctx.data_dir);
         } catch (const data::Error& f) {

@@ -3,8 +3,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <initializer_list>
+#include <string_view>
 #include <system_error>
 
+#include "data/exit_status.h"
 #include "data/failure.h"
 #include "data/record_file.h"
 
@@ -69,6 +72,24 @@ std::vector<std::string> make_missing_folders(FileSystem& fs, const std::string&
         }
     }
     return made;
+}
+
+void refuse_cut_short_write(FileSystem& fs, const std::string& folder) {
+    for (std::string_view left : std::initializer_list<std::string_view>{
+             master_backup_name, master_scratch_name, coin_scratch_name,
+             std::string_view(change_journal_name)}) {
+        if (fs.kind(path_in(folder, left)) == FileKind::missing) continue;
+        if (fs.exists(path_in(folder, master_file_name))) return;
+        std::string why = folder + " holds " + std::string(left) + " but no COINMSTR";
+        if (left == master_backup_name) {
+            why += "; COINMSTR.BAK holds the last master file: rename it to COINMSTR";
+        } else {
+            why += ", left by a write that was cut short; see quarvel check";
+        }
+        Error refused{0, 0, {}, why + "; nothing was changed"};
+        refused.exit_status = status::cant_create;
+        throw refused;
+    }
 }
 
 void create_collection(FileSystem& fs, const std::string& folder) {

@@ -16,6 +16,12 @@ namespace quarvel::data {
 // failure takes back the folders made.
 std::vector<std::string> make_missing_folders(FileSystem& fs, const std::string& folder);
 
+// Refuses, by an Error whose exit status is 73, a folder without a master file that holds
+// what a write of one leaves beside it (COINMSTR.BAK, a scratch file, the change journal):
+// that is the collection itself, when the write was cut short, and a new master file would
+// bury it. The message says what to do.
+void refuse_cut_short_write(FileSystem& fs, const std::string& folder);
+
 // Writes a new master file in `folder` holding one blank FileDescription: a master file of
 // no descriptions would be taken for a missing one at the next start. A folder that already
 // holds a COINMSTR is refused with Error 58 (file exists) and left as it was. The file

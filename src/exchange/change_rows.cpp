@@ -1,11 +1,12 @@
 // Diff rows as CSV fields and JSON members.
-#include "cli/change_rows.h"
+#include "exchange/change_rows.h"
 
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "exchange/record_rows.h"
 
-namespace quarvel::cli {
+namespace quarvel::exchange {
 
 using collection::DiffKind;
 
@@ -90,4 +91,18 @@ std::string diff_json_members(const collection::DiffRow& r) {
     return j;
 }
 
-}  // namespace quarvel::cli
+void write_diff_csv(std::ostream& os, const std::vector<collection::DiffRow>& rows) {
+    std::string out(diff_csv_header);
+    out += "\r\n";
+    for (const collection::DiffRow& r : rows) {
+        append_diff_csv(out, r);
+        out += "\r\n";
+    }
+    os << out;
+}
+
+void write_diff_json(std::ostream& os, const std::vector<collection::DiffRow>& rows) {
+    for (const collection::DiffRow& r : rows) os << '{' << diff_json_members(r) << "}\n";
+}
+
+}  // namespace quarvel::exchange

@@ -1,5 +1,5 @@
 // Laying out the text tables.
-#include "cli/table.h"
+#include "exchange/table.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include "collection/value_report.h"
 #include "rules/cp437_text.h"
 
-namespace quarvel::cli {
+namespace quarvel::exchange {
 
 std::string money(float v) {
     if (std::isnan(v)) return "NAN";
@@ -138,4 +138,4 @@ std::string fitted_line(std::string_view cp437, int terminal_columns) {
     return rules::cp437_to_utf8(line);
 }
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::exchange
