@@ -96,44 +96,6 @@ std::string usage_line(const CLI::App& sub) {
     return line + positionals + "  (quarvel " + sub.get_name() + " --help for more)";
 }
 
-}  // namespace
-
-CommandError::CommandError(int exit_status_, std::string message_)
-    : data::Error(0, 0, {}, std::move(message_)) {
-    exit_status = exit_status_;
-}
-
-CommandError::CommandError(int exit_status_, const data::Error& failure, std::string path_)
-    : data::Error(failure.number, failure.errno_value, std::move(path_), failure.message) {
-    exit_status = exit_status_;
-}
-
-NoteLine& NoteLine::operator<<(std::string_view text) {
-    err_ << rules::escaped_controls(text);
-    return *this;
-}
-
-NoteLine note(const Context& ctx) {
-    ctx.err << (ctx.command.empty() ? std::string("quarvel: ") : "quarvel " + ctx.command + ": ");
-    return NoteLine(ctx.err);
-}
-
-int report(const Context& ctx, const data::Error& e) {
-    NoteLine line = note(ctx);
-    line << data::describe(e);
-    // The terminal program's failures are the error trap's: its number is the one a user of
-    // the screens knows.
-    if (ctx.command.empty() && e.number != 0) line << " (error " << e.number << ')';
-    line << '\n';
-    return e.exit_status != 0 ? e.exit_status : status::io_error;
-}
-
-std::string Context::folder_shown() const {
-    return data::make_posix_file_system()->absolute_path(data_dir);
-}
-
-namespace {
-
 // A lock of the collection folder `where` taken by `take`, which gives none when another
 // Quarvel holds it.
 template <typename Take>
@@ -146,32 +108,6 @@ auto held(const std::string& where, Take&& take) {
     }
     return lock;
 }
-
-}  // namespace
-
-std::unique_ptr<data::DirectoryLock> Context::lock() const {
-    const std::string where = folder_shown();
-    return held(where, [&] {
-        return data::lock_directory(
-            where, gates_folder.empty() ? nullptr : data::open_gate(gates_folder, where));
-    });
-}
-
-std::unique_ptr<data::ReadLock> Context::read_lock() const {
-    const std::string where = folder_shown();
-    return held(where, [&] { return data::lock_for_reading(where, gates_folder); });
-}
-
-void choose_data_folder(Context& ctx) {
-    if (ctx.data_dir_given) return;
-    const data::CollectionChoice choice = data::choose_collection(
-        ctx.settings(),
-        [&ctx](const std::string& folder) { return data::holds_master(ctx.fs, folder); });
-    ctx.data_dir = choice.folder;
-    ctx.looked = choice.found ? decltype(choice.looked){} : choice.looked;
-}
-
-namespace {
 
 struct Parsed {
     CLI::App* app;
@@ -248,6 +184,62 @@ int run_parsed(Context& ctx, const Parsed* command, const Run& terminal_program)
 }
 
 }  // namespace
+
+CommandError::CommandError(int exit_status_, std::string message_)
+    : data::Error(0, 0, {}, std::move(message_)) {
+    exit_status = exit_status_;
+}
+
+CommandError::CommandError(int exit_status_, const data::Error& failure, std::string path_)
+    : data::Error(failure.number, failure.errno_value, std::move(path_), failure.message) {
+    exit_status = exit_status_;
+}
+
+NoteLine& NoteLine::operator<<(std::string_view text) {
+    err_ << rules::escaped_controls(text);
+    return *this;
+}
+
+NoteLine note(const Context& ctx) {
+    ctx.err << (ctx.command.empty() ? std::string("quarvel: ") : "quarvel " + ctx.command + ": ");
+    return NoteLine(ctx.err);
+}
+
+int report(const Context& ctx, const data::Error& e) {
+    NoteLine line = note(ctx);
+    line << data::describe(e);
+    // The terminal program's failures are the error trap's: its number is the one a user of
+    // the screens knows.
+    if (ctx.command.empty() && e.number != 0) line << " (error " << e.number << ')';
+    line << '\n';
+    return e.exit_status != 0 ? e.exit_status : status::io_error;
+}
+
+std::string Context::folder_shown() const {
+    return data::make_posix_file_system()->absolute_path(data_dir);
+}
+
+std::unique_ptr<data::DirectoryLock> Context::lock() const {
+    const std::string where = folder_shown();
+    return held(where, [&] {
+        return data::lock_directory(
+            where, gates_folder.empty() ? nullptr : data::open_gate(gates_folder, where));
+    });
+}
+
+std::unique_ptr<data::ReadLock> Context::read_lock() const {
+    const std::string where = folder_shown();
+    return held(where, [&] { return data::lock_for_reading(where, gates_folder); });
+}
+
+void choose_data_folder(Context& ctx) {
+    if (ctx.data_dir_given) return;
+    const data::CollectionChoice choice = data::choose_collection(
+        ctx.settings(),
+        [&ctx](const std::string& folder) { return data::holds_master(ctx.fs, folder); });
+    ctx.data_dir = choice.folder;
+    ctx.looked = choice.found ? decltype(choice.looked){} : choice.looked;
+}
 
 int run_command_line(int argc, const char* const* argv, const Run& terminal_program,
                      std::ostream& out, std::ostream& err, data::Environment env) {
