@@ -162,17 +162,44 @@ void quit_backup(const TerminalStart& start, data::FileSystem& posix,
         log);
 }
 
+// Escape codes sent to a pipe or a dumb terminal are noise: such a terminal is refused, and
+// told why, before any file is touched.
+bool terminal_refused(const TerminalStart& start, const data::Settings& settings) {
+    const std::string why = console::terminal_refusal(settings.term);
+    if (why.empty()) return false;
+    start.err << "quarvel: " << rules::escaped_controls(why)
+              << "; the coin inventory needs a terminal of at least "
+                 "80x25 (quarvel --help lists the commands that do not)\n";
+    return true;
+}
+
+struct SessionEnd {
+    int status = 0;
+    bool by_signal = false;
+};
+
+// The screens, from the main menu until the user quits or a signal ends them; readers come
+// in at every wait for a key. The terminal is given back before this returns.
+SessionEnd run_screens(const data::Settings& settings, ReadersBetweenWrites& readers,
+                       console::Printer& printer, const console::Clock& clock, data::FileSystem& fs,
+                       const shell::Settings& session_settings, shell::Log& log) {
+    auto terminal =
+        console::make_terminal_backend({settings.term, settings.no_color, settings.escape_delay});
+    console::WaitHookBackend backend(*terminal, [&] { readers.let_in(); });
+    console::Console con(backend);
+    shell::Session session(con, printer, clock, fs, session_settings, &log);
+    try {
+        return {shell::run_program(session, program_menu()), false};
+    } catch (const console::Interrupted& sig) {
+        return {128 + sig.signal_number, true};
+    }
+}
+
 }  // namespace
 
 int run_terminal_program(const TerminalStart& start) {
-    // Before any file is touched: escape codes sent to a pipe or a dumb terminal are noise.
     const data::Settings settings = data::read_settings(start.env);
-    if (const std::string why = console::terminal_refusal(settings.term); !why.empty()) {
-        start.err << "quarvel: " << rules::escaped_controls(why)
-                  << "; the coin inventory needs a terminal of at least "
-                     "80x25 (quarvel --help lists the commands that do not)\n";
-        return data::status::failed;
-    }
+    if (terminal_refused(start, settings)) return data::status::failed;
     auto posix = data::make_posix_file_system();
     const OpenedCollection opened = start.open_collection();
     ReadersBetweenWrites readers(*opened.lock, *posix);
@@ -192,27 +219,14 @@ int run_terminal_program(const TerminalStart& start) {
         const backups::Automatic automatic = automatic_of(start, real_dir, settings);
         back_up_before_session(start, *posix, automatic, log);
         console::Printer printer(shell::printer_sinks(fs, session_settings, log));
-        int status = 0;
-        bool ended_by_signal = false;
-        {
-            auto terminal = console::make_terminal_backend(
-                {settings.term, settings.no_color, settings.escape_delay});
-            console::WaitHookBackend backend(*terminal, [&] { readers.let_in(); });
-            console::Console con(backend);
-            shell::Session session(con, printer, clock, fs, session_settings, &log);
-            try {
-                status = shell::run_program(session, program_menu());
-            } catch (const console::Interrupted& sig) {
-                status = 128 + sig.signal_number;
-                ended_by_signal = true;
-            }
-        }
+        SessionEnd ended =
+            run_screens(settings, readers, printer, clock, fs, session_settings, log);
         readers.let_in();
         const auto end = [&] {
-            log.event("", "end, status " + std::to_string(status));
-            return status;
+            log.event("", "end, status " + std::to_string(ended.status));
+            return ended.status;
         };
-        if (ended_by_signal) return end();
+        if (ended.by_signal) return end();
         // The program ends without a master file only when the user left the dialogue that
         // asks for one.
         // That is no collection opened: the status says so to a script.
@@ -220,7 +234,7 @@ int run_terminal_program(const TerminalStart& start) {
             start.err
                 << "quarvel: no collection here; start one with: quarvel init DIR, or use one "
                    "elsewhere with: quarvel --data DIR\n";
-            if (status == data::status::ok) status = data::status::failed;
+            if (ended.status == data::status::ok) ended.status = data::status::failed;
             return end();
         }
         if (fs.changed()) quit_backup(start, *posix, automatic, log);

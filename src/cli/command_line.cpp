@@ -96,6 +96,93 @@ std::string usage_line(const CLI::App& sub) {
     return line + positionals + "  (quarvel " + sub.get_name() + " --help for more)";
 }
 
+// A lock of the collection folder `where` taken by `take`, which gives none when another
+// Quarvel holds it.
+template <typename Take>
+auto held(const std::string& where, Take&& take) {
+    auto lock = naming(where, take);
+    if (!lock) {
+        throw CommandError{status::in_use, "the collection folder " + where +
+                                               " is in use by another Quarvel; finish that "
+                                               "one first, then start again"};
+    }
+    return lock;
+}
+
+struct Parsed {
+    CLI::App* app;
+    const char* name;  // as the table has it, for every message of the command
+    Run run;
+    DataFolder data_folder;
+};
+
+// Every subcommand of the table on `app`, each with the Run its setup returned.
+std::vector<Parsed> add_subcommands(CLI::App& app) {
+    std::vector<Parsed> commands;
+    for (const Subcommand& c : subcommands()) {
+        CLI::App* sub = app.add_subcommand(c.name, c.summary);
+        // `quarvel NAME --data DIR` as well as `quarvel --data DIR NAME`.
+        sub->fallthrough();
+        sub->footer("See quarvel(1).");
+        commands.push_back({sub, c.name, c.setup(*sub), c.data_folder});
+    }
+    return commands;
+}
+
+// The subcommand the command line named, if any.
+const Parsed* parsed_command(const std::vector<Parsed>& commands) {
+    for (const Parsed& c : commands) {
+        if (c.app->parsed()) return &c;
+    }
+    return nullptr;
+}
+
+// The usage line of the command named, or of the program when none was.
+std::string usage_of(const Parsed* command) {
+    return command ? usage_line(*command->app) : usage_line();
+}
+
+// A command line that does not parse, under the name of the subcommand it named, if any;
+// --help and --version end here too, with status 0.
+int parse_failed(CLI::App& app, const CLI::ParseError& e, Context& ctx, const Parsed* command) {
+    if (e.get_exit_code() == 0) {
+        app.exit(e, ctx.out, ctx.err);
+        return status::ok;
+    }
+    if (command) ctx.command = command->name;
+    // CLI11 quotes what was typed, which a script may have taken from a file name: a note
+    // line escapes it.
+    note(ctx) << std::string_view(e.what()) << '\n' << usage_of(command) << '\n';
+    return status::usage;
+}
+
+// Runs the command named, or the terminal program, and turns what it throws into a message
+// and a status.
+int run_parsed(Context& ctx, const Parsed* command, const Run& terminal_program) {
+    if (command) ctx.command = command->name;
+    // A reader that went away is a write that fails, reported below with status 74, and every
+    // scratch file is removed on the way out; the terminal program keeps its own handling.
+    if (command) data::ignore_output_signals();
+    int result = status::ok;
+    try {
+        if (command && command->data_folder == DataFolder::chosen) choose_data_folder(ctx);
+        result = command ? command->run(ctx) : terminal_program(ctx);
+    } catch (const data::Error& e) {
+        result = report(ctx, e);
+        if (result == status::usage) ctx.err << usage_of(command) << '\n';
+    }
+    // What a command printed is its result: when standard output could not take it (a full
+    // disk, a closed pipe) the command did not do its job, whatever it returned. The terminal
+    // program draws on the screen instead.
+    if (command) {
+        ctx.out.flush();
+        if (!ctx.out && (result == status::ok || result == status::failed)) {
+            result = report(ctx, CommandError{status::io_error, "cannot write standard output"});
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 CommandError::CommandError(int exit_status_, std::string message_)
@@ -132,32 +219,17 @@ std::string Context::folder_shown() const {
     return data::make_posix_file_system()->absolute_path(data_dir);
 }
 
-namespace {
-
-CommandError in_use(const std::string& where) {
-    return CommandError{status::in_use, "the collection folder " + where +
-                                            " is in use by another Quarvel; finish that "
-                                            "one first, then start again"};
-}
-
-}  // namespace
-
 std::unique_ptr<data::DirectoryLock> Context::lock() const {
     const std::string where = folder_shown();
-    std::unique_ptr<data::DirectoryLock> held = naming(where, [&] {
+    return held(where, [&] {
         return data::lock_directory(
             where, gates_folder.empty() ? nullptr : data::open_gate(gates_folder, where));
     });
-    if (!held) throw in_use(where);
-    return held;
 }
 
 std::unique_ptr<data::ReadLock> Context::read_lock() const {
     const std::string where = folder_shown();
-    std::unique_ptr<data::ReadLock> held =
-        naming(where, [&] { return data::lock_for_reading(where, gates_folder); });
-    if (!held) throw in_use(where);
-    return held;
+    return held(where, [&] { return data::lock_for_reading(where, gates_folder); });
 }
 
 void choose_data_folder(Context& ctx) {
@@ -168,25 +240,6 @@ void choose_data_folder(Context& ctx) {
     ctx.data_dir = choice.folder;
     ctx.looked = choice.found ? decltype(choice.looked){} : choice.looked;
 }
-
-namespace {
-
-struct Parsed {
-    CLI::App* app;
-    const char* name;  // as the table has it, for every message of the command
-    Run run;
-    DataFolder data_folder;
-};
-
-// The subcommand the command line named, if any.
-const Parsed* parsed_command(const std::vector<Parsed>& commands) {
-    for (const Parsed& c : commands) {
-        if (c.app->parsed()) return &c;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 int run_command_line(int argc, const char* const* argv, const Run& terminal_program,
                      std::ostream& out, std::ostream& err, data::Environment env) {
@@ -200,63 +253,14 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
     app.set_version_flag("--version", version_text, "print the version and exit");
     app.require_subcommand(0, 1);
     app.footer(footer_text);
-
-    std::vector<Parsed> commands;
-    for (const Subcommand& c : subcommands()) {
-        CLI::App* sub = app.add_subcommand(c.name, c.summary);
-        // `quarvel NAME --data DIR` as well as `quarvel --data DIR NAME`.
-        sub->fallthrough();
-        sub->footer("See quarvel(1).");
-        commands.push_back({sub, c.name, c.setup(*sub), c.data_folder});
-    }
-
+    const std::vector<Parsed> commands = add_subcommands(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) {  // --help, --version
-            app.exit(e, out, err);
-            return status::ok;
-        }
-        // CLI11 quotes what was typed, which a script may have taken from a file name.
-        const std::string what = rules::escaped_controls(e.what());
-        if (const Parsed* failed = parsed_command(commands)) {
-            err << "quarvel " << failed->name << ": " << what << '\n'
-                << usage_line(*failed->app) << '\n';
-        } else {
-            err << "quarvel: " << what << '\n' << usage_line() << '\n';
-        }
-        return status::usage;
+        return parse_failed(app, e, ctx, parsed_command(commands));
     }
     ctx.data_dir_given = app.count("--data") > 0;
-
-    const Run* run = &terminal_program;
-    const Parsed* chosen = parsed_command(commands);
-    if (chosen) {
-        ctx.command = chosen->name;
-        run = &chosen->run;
-    }
-    // A reader that went away is a write that fails, reported below with status 74, and every
-    // scratch file is removed on the way out; the terminal program keeps its own handling.
-    if (!ctx.command.empty()) data::ignore_output_signals();
-    int result = status::ok;
-    try {
-        if (chosen && chosen->data_folder == DataFolder::chosen) choose_data_folder(ctx);
-        result = (*run)(ctx);
-    } catch (const data::Error& e) {
-        result = report(ctx, e);
-        if (result == status::usage)
-            err << (chosen ? usage_line(*chosen->app) : usage_line()) << '\n';
-    }
-    // What a command printed is its result: when standard output could not take it (a full
-    // disk, a closed pipe) the command did not do its job, whatever it returned. The terminal
-    // program draws on the screen instead.
-    if (!ctx.command.empty()) {
-        out.flush();
-        if (!out && (result == status::ok || result == status::failed)) {
-            result = report(ctx, CommandError{status::io_error, "cannot write standard output"});
-        }
-    }
-    return result;
+    return run_parsed(ctx, parsed_command(commands), terminal_program);
 }
 
 }  // namespace quarvel::cli

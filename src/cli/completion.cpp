@@ -4,6 +4,7 @@
 #include "cli/completion.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <ostream>
@@ -20,8 +21,8 @@ enum class Value { none, text, file, folder, choice };
 struct Item {
     std::vector<std::string> names;  // -o, --output; a positional's one name
     Value value = Value::none;
-    std::vector<std::string> choices;
-    std::string type;  // the value's name in the help, such as FILE
+    std::string choices;  // a set's names, a blank between them
+    std::string type;     // the value's name in the help, such as FILE
     std::string help;
     bool many = false;  // a positional taking more than one
 };
@@ -55,14 +56,8 @@ Item describe(const CLI::Option& o) {
     const std::size_t close = full.rfind('}');
     if (open != std::string::npos && close != std::string::npos && close > open) {
         item.value = Value::choice;
-        const std::string list = full.substr(open + 1, close - open - 1);
-        std::size_t from = 0;
-        for (;;) {
-            const std::size_t comma = list.find(',', from);
-            item.choices.push_back(list.substr(from, comma - from));
-            if (comma == std::string::npos) break;
-            from = comma + 1;
-        }
+        item.choices = full.substr(open + 1, close - open - 1);
+        std::replace(item.choices.begin(), item.choices.end(), ',', ' ');
         return item;
     }
     // A positional's name says what it is where its type name is only the C++ type's.
@@ -112,12 +107,27 @@ std::string single_quoted(const std::string& text) {
     return out + "'";
 }
 
+// The names of `items`; with `valued`, only of those that take a value.
+std::vector<std::string> names_of(const std::vector<Item>& items, bool valued = false) {
+    std::vector<std::string> out;
+    for (const Item& i : items) {
+        if (!valued || i.value != Value::none)
+            out.insert(out.end(), i.names.begin(), i.names.end());
+    }
+    return out;
+}
+
 // ---- bash ----------------------------------------------------------------------------
+
+// What offers `words` (blank-separated) for the word being completed.
+std::string bash_words(const std::string& words) {
+    return "_quarvel_words " + single_quoted(words);
+}
 
 std::string bash_value(const Item& item) {
     switch (item.value) {
         case Value::choice:
-            return "_quarvel_words " + single_quoted(joined(item.choices));
+            return bash_words(item.choices);
         case Value::file:
             return "_quarvel_files";
         case Value::folder:
@@ -127,93 +137,70 @@ std::string bash_value(const Item& item) {
     }
 }
 
-// The case arms that complete the value after an option that takes one.
-std::string bash_option_values(const std::vector<Item>& options, const std::string& indent) {
-    std::string out;
+// One arm of the case on the subcommand ('' for none yet): the value after an option that
+// takes one, the option names for a word that starts with '-', else `rest`.
+std::string bash_arm(const std::string& label, const std::vector<Item>& options,
+                     const std::string& rest) {
+    std::string arm = "        " + label + ")\n            case $prev in\n";
     for (const Item& o : options) {
         if (o.value == Value::none) continue;
-        out += indent + joined(o.names, " | ") + ") " + bash_value(o) + "; return ;;\n";
+        arm += "                " + joined(o.names, " | ") + ") " + bash_value(o) + "; return ;;\n";
     }
-    return out;
-}
-
-std::vector<std::string> all_names(const std::vector<Item>& items) {
-    std::vector<std::string> out;
-    for (const Item& i : items) out.insert(out.end(), i.names.begin(), i.names.end());
-    return out;
+    return arm + "            esac\n            if [[ $cur == -* ]]; then " +
+           bash_words(joined(names_of(options))) + "; else " + rest + "; fi\n            ;;\n";
 }
 
 std::string bash_script(const Model& m) {
-    std::string s =
-        "# Completion of quarvel for bash, written by `quarvel completion bash`.\n"
-        "_quarvel_words() { mapfile -t COMPREPLY < <(compgen -W \"$1\" -- \"$cur\"); }\n"
-        "_quarvel_files() {\n"
-        "    compopt -o filenames 2>/dev/null\n"
-        "    mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
-        "}\n"
-        "_quarvel_folders() {\n"
-        "    compopt -o filenames 2>/dev/null\n"
-        "    mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")\n"
-        "}\n"
-        "_quarvel() {\n"
-        "    local cur=${COMP_WORDS[COMP_CWORD]} prev='' command='' i\n"
-        "    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
-        "    # bash splits --name=value at the '='.\n"
-        "    if [[ $cur == = ]]; then\n"
-        "        cur=\n"
-        "    elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then\n"
-        "        prev=${COMP_WORDS[COMP_CWORD - 2]}\n"
-        "    fi\n"
-        "    # The subcommand is the first word that is neither an option nor its value.\n"
-        "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
-        "        case ${COMP_WORDS[i]} in\n";
-    std::vector<std::string> valued;
-    for (const Item& o : m.options) {
-        if (o.value != Value::none) valued.insert(valued.end(), o.names.begin(), o.names.end());
+    std::string s = R"sh(# Completion of quarvel for bash, written by `quarvel completion bash`.
+_quarvel_words() { mapfile -t COMPREPLY < <(compgen -W "$1" -- "$cur"); }
+_quarvel_files() {
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+}
+_quarvel_folders() {
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+}
+_quarvel() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev='' command='' i
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    # bash splits --name=value at the '='.
+    if [[ $cur == = ]]; then
+        cur=
+    elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
+        prev=${COMP_WORDS[COMP_CWORD - 2]}
+    fi
+    # The subcommand is the first word that is neither an option nor its value.
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        case ${COMP_WORDS[i]} in
+)sh";
+    if (const std::vector<std::string> valued = names_of(m.options, true); !valued.empty()) {
+        s += "            " + joined(valued, " | ") + R"sh()
+                [[ ${COMP_WORDS[i + 1]-} == = ]] && i=$((i + 1))
+                i=$((i + 1))
+                ;;
+)sh";
     }
-    if (!valued.empty()) {
-        s += "            " + joined(valued, " | ") +
-             ")\n"
-             "                [[ ${COMP_WORDS[i + 1]-} == = ]] && i=$((i + 1))\n"
-             "                i=$((i + 1))\n"
-             "                ;;\n";
-    }
-    s += "            = | -*) ;;\n"
-         "            *)\n"
-         "                command=${COMP_WORDS[i]}\n"
-         "                break\n"
-         "                ;;\n"
-         "        esac\n"
-         "    done\n"
-         "    case $command in\n"
-         "        '')\n"
-         "            case $prev in\n";
-    s += bash_option_values(m.options, "                ");
+    s += R"sh(            = | -*) ;;
+            *)
+                command=${COMP_WORDS[i]}
+                break
+                ;;
+        esac
+    done
+    case $command in
+)sh";
     std::vector<std::string> names;
     for (const Command& c : m.commands) names.push_back(c.name);
-    s += "            esac\n"
-         "            if [[ $cur == -* ]]; then _quarvel_words " +
-         single_quoted(joined(all_names(m.options))) + "; else _quarvel_words " +
-         single_quoted(joined(names)) +
-         "; fi\n"
-         "            ;;\n";
+    s += bash_arm("''", m.options, bash_words(joined(names)));
     for (const Command& c : m.commands) {
-        s += "        " + c.name +
-             ")\n"
-             "            case $prev in\n";
-        s += bash_option_values(c.options, "                ");
-        const std::string rest =
-            c.positionals.empty() ? "COMPREPLY=()" : bash_value(c.positionals[0]);
-        s += "            esac\n"
-             "            if [[ $cur == -* ]]; then _quarvel_words " +
-             single_quoted(joined(all_names(c.options))) + "; else " + rest +
-             "; fi\n"
-             "            ;;\n";
+        s += bash_arm(c.name, c.options,
+                      c.positionals.empty() ? "COMPREPLY=()" : bash_value(c.positionals[0]));
     }
-    s += "    esac\n"
-         "}\n"
-         "complete -F _quarvel quarvel\n";
-    return s;
+    return s + R"sh(    esac
+}
+complete -F _quarvel quarvel
+)sh";
 }
 
 // ---- zsh -----------------------------------------------------------------------------
@@ -237,7 +224,7 @@ std::string zsh_between_colons(const std::string& text) {
 std::string zsh_action(const Item& item) {
     switch (item.value) {
         case Value::choice:
-            return "(" + joined(item.choices) + ")";
+            return "(" + item.choices + ")";
         case Value::file:
             return "_files";
         case Value::folder:
@@ -275,65 +262,64 @@ std::string zsh_positional(const Item& p, int number, const std::string& indent)
 }
 
 std::string zsh_script(const Model& m) {
-    std::string s =
-        "#compdef quarvel\n"
-        "# Completion of quarvel for zsh, written by `quarvel completion zsh`.\n"
-        "_quarvel() {\n"
-        "    local curcontext=$curcontext state line ret=1\n"
-        "    typeset -A opt_args\n"
-        "    _arguments -C \\\n";
+    std::string s = R"sh(#compdef quarvel
+# Completion of quarvel for zsh, written by `quarvel completion zsh`.
+_quarvel() {
+    local curcontext=$curcontext state line ret=1
+    typeset -A opt_args
+    _arguments -C \
+)sh";
     for (const Item& o : m.options) s += zsh_option(o, "        ");
-    s += "        '1:command:->command' \\\n"
-         "        '*::argument:->argument' && ret=0\n"
-         "    case $state in\n"
-         "        command)\n"
-         "            local -a commands=(\n";
+    s += R"sh(        '1:command:->command' \
+        '*::argument:->argument' && ret=0
+    case $state in
+        command)
+            local -a commands=(
+)sh";
     for (const Command& c : m.commands) {
         s +=
             "                " + single_quoted(zsh_between_colons(c.name) + ":" + c.summary) + "\n";
     }
-    s += "            )\n"
-         "            _describe -t commands 'quarvel command' commands && ret=0\n"
-         "            ;;\n"
-         "        argument)\n"
-         "            curcontext=${curcontext%:*:*}:quarvel-$words[1]:\n"
-         "            case $words[1] in\n";
+    s += R"sh(            )
+            _describe -t commands 'quarvel command' commands && ret=0
+            ;;
+        argument)
+            curcontext=${curcontext%:*:*}:quarvel-$words[1]:
+            case $words[1] in
+)sh";
+    const std::string indent(24, ' ');
     for (const Command& c : m.commands) {
-        s += "                " + c.name +
-             ")\n"
-             "                    _arguments \\\n";
-        const std::string indent(24, ' ');
-        std::string arguments;
-        for (const Item& o : c.options) arguments += zsh_option(o, indent);
+        s += "                " + c.name + ")\n                    _arguments \\\n";
+        for (const Item& o : c.options) s += zsh_option(o, indent);
         int number = 1;
-        for (const Item& p : c.positionals) arguments += zsh_positional(p, number++, indent);
-        s += arguments + "                        && ret=0\n                    ;;\n";
+        for (const Item& p : c.positionals) s += zsh_positional(p, number++, indent);
+        s += indent + "&& ret=0\n                    ;;\n";
     }
-    s += "            esac\n"
-         "            ;;\n"
-         "    esac\n"
-         "    return ret\n"
-         "}\n"
-         "if [[ ${zsh_eval_context[-1]-} == loadautofunc ]]; then\n"
-         "    _quarvel \"$@\"\n"
-         "else\n"
-         "    compdef _quarvel quarvel\n"
-         "fi\n";
-    return s;
+    return s + R"sh(            esac
+            ;;
+    esac
+    return ret
+}
+if [[ ${zsh_eval_context[-1]-} == loadautofunc ]]; then
+    _quarvel "$@"
+else
+    compdef _quarvel quarvel
+fi
+)sh";
 }
 
 // ---- fish ----------------------------------------------------------------------------
 
-std::string fish_value(const Item& item) {
+// What completes a positional of this kind; an option's value takes -x (or -r for a file,
+// which may be followed by more) before it.
+std::string fish_words(const Item& item) {
     switch (item.value) {
         case Value::choice:
-            return " -x -a " + single_quoted(joined(item.choices));
+            return " -a " + single_quoted(item.choices);
         case Value::file:
-            return " -r -F";
+            return " -F";
         case Value::folder:
-            return " -x -a '(__fish_complete_directories)'";
-        case Value::text:
-            return " -x";
+            return " -a '(__fish_complete_directories)'";
         default:
             return "";
     }
@@ -344,42 +330,37 @@ std::string fish_option(const Item& o, const std::string& condition) {
     for (const std::string& n : o.names) {
         line += n.size() > 2 && n[1] == '-' ? " -l " + n.substr(2) : " -s " + n.substr(1);
     }
-    return line + fish_value(o) + " -d " + single_quoted(o.help) + "\n";
+    if (o.value != Value::none) line += (o.value == Value::file ? " -r" : " -x") + fish_words(o);
+    return line + " -d " + single_quoted(o.help) + "\n";
 }
 
 std::string fish_script(const Model& m) {
-    std::string valued;
-    for (const Item& o : m.options) {
-        if (o.value == Value::none) continue;
-        for (const std::string& n : o.names) valued += (valued.empty() ? "" : " ") + n;
+    std::string s = R"sh(# Completion of quarvel for fish, written by `quarvel completion fish`.
+# The subcommand: the first word that is neither an option nor its value.
+function __quarvel_command
+    set -l words (commandline -opc)
+    set -e words[1]
+    while set -q words[1]
+        switch $words[1]
+)sh";
+    if (const std::vector<std::string> valued = names_of(m.options, true); !valued.empty()) {
+        s += "            case " + joined(valued) + "\n                set -e words[1]\n";
     }
-    std::string s =
-        "# Completion of quarvel for fish, written by `quarvel completion fish`.\n"
-        "# The subcommand: the first word that is neither an option nor its value.\n"
-        "function __quarvel_command\n"
-        "    set -l words (commandline -opc)\n"
-        "    set -e words[1]\n"
-        "    while set -q words[1]\n"
-        "        switch $words[1]\n";
-    if (!valued.empty()) {
-        s += "            case " + valued +
-             "\n"
-             "                set -e words[1]\n";
-    }
-    s += "            case '-*'\n"
-         "            case '*'\n"
-         "                echo $words[1]\n"
-         "                return 0\n"
-         "        end\n"
-         "        set -e words[1]\n"
-         "    end\n"
-         "    return 1\n"
-         "end\n"
-         "function __quarvel_using\n"
-         "    set -l command (__quarvel_command)\n"
-         "    and test \"$command\" = $argv[1]\n"
-         "end\n"
-         "complete -c quarvel -f\n";
+    s += R"sh(            case '-*'
+            case '*'
+                echo $words[1]
+                return 0
+        end
+        set -e words[1]
+    end
+    return 1
+end
+function __quarvel_using
+    set -l command (__quarvel_command)
+    and test "$command" = $argv[1]
+end
+complete -c quarvel -f
+)sh";
     for (const Item& o : m.options) s += fish_option(o, "not __quarvel_command");
     for (const Command& c : m.commands) {
         s += "complete -c quarvel -n 'not __quarvel_command' -a " + single_quoted(c.name) + " -d " +
@@ -388,15 +369,9 @@ std::string fish_script(const Model& m) {
     for (const Command& c : m.commands) {
         const std::string condition = "__quarvel_using " + c.name;
         for (const Item& o : c.options) s += fish_option(o, condition);
-        if (!c.positionals.empty()) {
-            const Item& p = c.positionals[0];
-            std::string what;
-            if (p.value == Value::choice) what = " -a " + single_quoted(joined(p.choices));
-            if (p.value == Value::file) what = " -F";
-            if (p.value == Value::folder) what = " -a '(__fish_complete_directories)'";
-            if (!what.empty()) {
-                s += "complete -c quarvel -n " + single_quoted(condition) + what + "\n";
-            }
+        if (const std::string what = c.positionals.empty() ? "" : fish_words(c.positionals[0]);
+            !what.empty()) {
+            s += "complete -c quarvel -n " + single_quoted(condition) + what + "\n";
         }
     }
     return s;

@@ -96,22 +96,9 @@ std::int16_t ask_record(Session& s, int row, std::string_view prompt, int lowest
     }
 }
 
-// The source file, the range of its records, and whether their holdings come along.
-void ask_source(Session& s, Plan& plan) {
+// The source's description under the headings, as the range questions are asked below it.
+void show_source(Session& s, const data::FileDescription& source) {
     auto& c = s.con;
-    const std::optional<int> selected = select_coin_file(s, function_title);
-    if (!selected) throw BackToMenu{};
-    const data::FileDescription source = s.read_description(*selected);
-    plan.source_name = source.file_name;
-    // Found unusable only at the copy, the name would leave an appended description
-    // counting records no file holds.
-    data::require_plain_name(plan.source_name.trimmed());
-    plan.count = source.record_count;
-    if (plan.count < 0) {
-        message_box(s, text::count_below_0_nothing_written);
-        throw BackToMenu{};
-    }
-
     title_screen(s);
     standard_colour(s);
     description_headings(s);
@@ -120,7 +107,11 @@ void ask_source(Session& s, Plan& plan) {
     c.print_at(description_row, variety_col, source.variety.view());
     c.print_at(description_row, face_value_col, list_form(source.face_value));
     c.print_at(description_row, year_col, source.first_year.view());
+}
 
+// The whole source, or the first and last record to copy from it.
+void ask_range(Session& s, Plan& plan, const data::FileDescription& source) {
+    auto& c = s.con;
     for (;;) {
         prompt_colour(s);
         c.print_at(10, 10, blanks_65);
@@ -128,7 +119,7 @@ void ask_source(Session& s, Plan& plan) {
         if (answer == "Y") {
             plan.first = 1;
             plan.last = plan.count;
-            break;
+            return;
         }
         if (answer == "N") {
             prompt_colour(s);
@@ -141,22 +132,41 @@ void ask_source(Session& s, Plan& plan) {
             plan.last =
                 ask_record(s, 15, "ENTER LAST RECORD TO COPY ", plan.first, source.record_count);
             plan.count = static_cast<std::int16_t>(plan.last - plan.first + 1);
-            break;
-        }
-        message_box(s, text::must_be_y_or_n);
-    }
-
-    for (;;) {
-        prompt_colour(s);
-        c.print_at(16, 10, blanks_65);
-        const std::string answer =
-            yes_no(s, 16, 10, "COPY QUANTITY, GRADE & VALUE DATA TO NEW FILE (Y/N) ");
-        if (answer == "Y" || answer == "N") {
-            plan.holdings = answer == "Y";
             return;
         }
         message_box(s, text::must_be_y_or_n);
     }
+}
+
+// Whether the quantity, grade and value of the copied records come along.
+bool ask_holdings(Session& s) {
+    for (;;) {
+        prompt_colour(s);
+        s.con.print_at(16, 10, blanks_65);
+        const std::string answer =
+            yes_no(s, 16, 10, "COPY QUANTITY, GRADE & VALUE DATA TO NEW FILE (Y/N) ");
+        if (answer == "Y" || answer == "N") return answer == "Y";
+        message_box(s, text::must_be_y_or_n);
+    }
+}
+
+// The source file, the range of its records, and whether their holdings come along.
+void ask_source(Session& s, Plan& plan) {
+    const std::optional<int> selected = select_coin_file(s, function_title);
+    if (!selected) throw BackToMenu{};
+    const data::FileDescription source = s.read_description(*selected);
+    plan.source_name = source.file_name;
+    // Found unusable only at the copy, the name would leave an appended description
+    // counting records no file holds.
+    data::require_plain_name(plan.source_name.trimmed());
+    plan.count = source.record_count;
+    if (plan.count < 0) {
+        message_box(s, text::count_below_0_nothing_written);
+        throw BackToMenu{};
+    }
+    show_source(s, source);
+    ask_range(s, plan, source);
+    plan.holdings = ask_holdings(s);
 }
 
 struct Field {
