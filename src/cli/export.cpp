@@ -3,319 +3,68 @@
 // records (40 bytes each), never a second copy of the output.
 #include "cli/export.h"
 
-#include <sqlite3.h>
-
 #include <CLI/CLI.hpp>
-#include <array>
-#include <cerrno>
-#include <cmath>
-#include <initializer_list>
 #include <memory>
 #include <utility>
 
 #include "cli/options.h"
 #include "cli/output.h"
-#include "cli/spreadsheet.h"
-#include "collection/record_columns.h"
-#include "collection/value_report.h"
-#include "data/failure.h"
 #include "data/standard_output.h"
-#include "exchange/record_rows.h"
-#include "rules/cp437_text.h"
+#include "exchange/database.h"
+#include "exchange/export_walk.h"
+#include "exchange/workbook.h"
 
 namespace quarvel::cli {
 namespace {
 
-void check_named_files(const std::vector<data::FileDescription>& master,
-                       const std::vector<std::string>& files) {
-    for (const std::string& name : files) {
-        bool described = false;
-        for (const auto& d : master)
-            described = described || (!d.names_no_file() && d.file_name.trimmed() == name);
-        if (!described)
-            throw CommandError{status::data_error, "no description names a coin file " + name};
-    }
-}
-
 // Blank records are removed records that the value report still counts: leaving them out
 // of an export is the default, but never a silent one.
-int summary_status(const Context& ctx, const ExportWalk& walk) {
-    if (walk.blank_left_out != 0) {
-        note(ctx) << "" << walk.blank_left_out
-                  << (walk.blank_left_out == 1 ? " blank record left out"
-                                               : " blank records left out")
-                  << "; --with-blank keeps them\n";
-    }
+int summary_status(const Context& ctx, const exchange::ExportWalk& walk) {
+    if (const long n = walk.blank_left_out; n != 0)
+        note(ctx) << "" << n << (n == 1 ? " blank record" : " blank records")
+                  << " left out; --with-blank keeps them\n";
     return note_left_out(ctx, walk.refused);
 }
 
-void export_text(const Context& ctx, const ExportOptions& o, ExportWalk& walk) {
+void export_text(const Context& ctx, const ExportOptions& o, exchange::ExportWalk& walk) {
     Output out(ctx, o.output);
-    std::string buf;
-    buf.reserve(output_buffer_size + 4096);
-    if (o.format == ExportFormat::csv) {
-        buf += exchange::csv_header();
-        buf += "\r\n";
-    }
-    for_each_exported_record(
-        o, walk, [](const CoinFile&, const exchange::FileColumns&) {},
-        [&](const CoinFile&, const exchange::FileColumns& columns, int number,
-            const data::CoinRecord& r) {
-            if (o.format == ExportFormat::csv) {
-                exchange::append_csv_row(buf, columns, number, r);
-            } else {
-                exchange::append_json_row(buf, columns, number, r);
-            }
-            if (buf.size() >= output_buffer_size) {
-                out.write(buf);
-                buf.clear();
-            }
-        });
-    out.write(buf);
+    exchange::write_text_records(
+        walk,
+        o.format == ExportFormat::csv ? exchange::TextFormat::csv : exchange::TextFormat::json,
+        output_buffer_size, [&](std::string_view chunk) { out.write(chunk); });
     out.finish();
-}
-
-// Owns the database handle and the statements, finalised on every way out. A failure names
-// the output the user gave, never the scratch file or the statement that met it.
-class Database {
-  public:
-    // `file` exists already (a fresh scratch file); `shown` is the name messages give.
-    Database(const std::string& file, std::string shown) : shown_(std::move(shown)) {
-        if (const int rc = sqlite3_open_v2(file.c_str(), &db_,
-                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-            rc != SQLITE_OK) {
-            fail(rc);
-        }
-    }
-    ~Database() {
-        for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
-        sqlite3_close(db_);
-    }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-
-    void exec(const char* sql) {
-        if (const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK)
-            fail(rc);
-    }
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        if (const int rc = sqlite3_prepare_v2(db_, sql, -1, &s, nullptr); rc != SQLITE_OK) fail(rc);
-        statements_.push_back(s);
-        return s;
-    }
-    void step(sqlite3_stmt* s) {
-        if (const int rc = sqlite3_step(s); rc != SQLITE_DONE) fail(rc);
-        sqlite3_reset(s);
-    }
-    // A file that could not be opened, written or grown fails with the system's reason: the
-    // one SQLite kept for the database file (a full disk it reports without one, as a short
-    // write leaves errno unset).
-    [[noreturn]] void fail(int rc) {
-        const int primary = rc & 0xff;
-        int system = 0;
-        if (db_ != nullptr) {
-            sqlite3_file_control(db_, "main", SQLITE_FCNTL_LAST_ERRNO, &system);
-            if (system == 0) system = sqlite3_system_errno(db_);
-        }
-        if (primary == SQLITE_FULL && system == 0) system = ENOSPC;
-        if (system != 0 &&
-            (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ||
-             primary == SQLITE_READONLY || primary == SQLITE_PERM)) {
-            throw CommandError{status::io_error,
-                               data::Error{data::error_number_for_errno(system), system}, shown_};
-        }
-        throw CommandError{
-            status::io_error,
-            shown_ + ": " + (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc))};
-    }
-
-  private:
-    std::string shown_;
-    sqlite3* db_ = nullptr;
-    std::vector<sqlite3_stmt*> statements_;
-};
-
-// The number the CSV shows (12345.67), not the float widened (12345.669921875), so a query
-// needs no ROUND() to read it.
-void bind_real(sqlite3_stmt* s, int column, float value) {
-    if (std::isfinite(value)) {
-        sqlite3_bind_double(s, column, collection::decimal_double(value));
-    } else {
-        sqlite3_bind_null(s, column);
-    }
-}
-
-void bind_money(sqlite3_stmt* s, int column, float value) {
-    if (std::isfinite(value)) {
-        sqlite3_bind_double(s, column, collection::money_figure(value));
-    } else {
-        sqlite3_bind_null(s, column);
-    }
-}
-
-// A column of the table as the database holds it. A text is bound where it is, without a
-// copy: it must stay as it is until the row is stepped.
-void bind_cell(sqlite3_stmt* s, int at, const exchange::Cell& cell, std::string_view text) {
-    switch (cell.column.written) {
-        case collection::Written::text:
-            sqlite3_bind_text(s, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-            return;
-        case collection::Written::whole:
-            sqlite3_bind_int64(s, at, cell.value.whole);
-            return;
-        case collection::Written::number:
-        case collection::Written::money:
-            bind_real(s, at, cell.value.number);
-            return;
-    }
-}
-
-// The record columns of the table go in coins, the coin file's in coin_files, each beside
-// the columns that are the database's own: the ids and the file's count and totals.
-std::string table_sql(const char* name, const char* own_first, collection::ColumnOf of,
-                      const char* own_last) {
-    std::string sql = std::string("CREATE TABLE ") + name + " (\n" + own_first;
-    for (const collection::RecordColumn& c : collection::record_columns) {
-        if (c.of != of) continue;
-        sql += ",\n    ";
-        sql += c.name;
-        sql += ' ';
-        sql += c.sql_type;
-    }
-    return sql + own_last + "\n);\n";
-}
-
-// One line a holding: the table's columns that show it, with what each line is worth and
-// cost, kept to lines of 90 characters.
-std::string holdings_sql() {
-    std::vector<std::string> items;
-    for (const collection::RecordColumn& c : collection::record_columns) {
-        if (!c.in_holdings) continue;
-        items.push_back((c.of == collection::ColumnOf::coin_file ? "f." : "c.") +
-                        std::string(c.name));
-    }
-    items.emplace_back("c.quantity * c.value AS line_value");
-    items.emplace_back("c.quantity * c.cost AS line_cost");
-    std::string sql = "CREATE VIEW holdings AS\n";
-    std::string line = "    SELECT";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
-        if (line.size() + 1 + item.size() > 90) {
-            sql += line + '\n';
-            line = "          ";
-        }
-        line += ' ' + item;
-    }
-    return sql + line + "\n    FROM coins c JOIN coin_files f ON f.id = c.file_id;\n";
-}
-
-std::string schema() {
-    return "\n" +
-           table_sql("coin_files", "    id INTEGER PRIMARY KEY", collection::ColumnOf::coin_file,
-                     ",\n    record_count INTEGER NOT NULL,\n    total_cost REAL,\n"
-                     "    total_value REAL") +
-           table_sql("coins",
-                     "    id INTEGER PRIMARY KEY,\n"
-                     "    file_id INTEGER NOT NULL REFERENCES coin_files(id)",
-                     collection::ColumnOf::record, "") +
-           holdings_sql();
-}
-
-// INSERT INTO `table` of `first`, the table's columns of `of` and `last`.
-std::string insert_sql(const char* table, const char* first, collection::ColumnOf of,
-                       std::initializer_list<std::string_view> last) {
-    std::string names = first, places = "?";
-    const auto add = [&](std::string_view name) {
-        names += ", ";
-        names += name;
-        places += ",?";
-    };
-    for (const collection::RecordColumn& c : collection::record_columns) {
-        if (c.of == of) add(c.name);
-    }
-    for (std::string_view name : last) add(name);
-    return std::string("INSERT INTO ") + table + " (" + names + ") VALUES (" + places + ")";
 }
 
 // SQLite opens its file by name, so it is given a fresh scratch file the seam made beside
 // the output (never a link, never a file of the collection) and the seam puts the finished
 // database in place. An existing output stays unless --force.
-std::unique_ptr<ScratchFile> database_scratch(const Context& ctx, const ExportOptions& o) {
-    if (o.output.empty() || o.output == "-") {
+void export_sqlite(const Context& ctx, const ExportOptions& o, exchange::ExportWalk& walk) {
+    if (o.output.empty() || o.output == "-")
         throw CommandError{status::usage, "--format sqlite needs -o FILE for the new database"};
-    }
     if (check_output(ctx, o.output) == OutputTarget::file &&
-        ctx.fs.kind(o.output) != data::FileKind::missing && !o.force) {
+        ctx.fs.kind(o.output) != data::FileKind::missing && !o.force)
         throw CommandError{status::cant_create, o.output + " exists; --force replaces it"};
+    ScratchFile scratch(ctx, o.output);
+    exchange::write_database(walk, scratch.name(), o.output);  // closed before it is put in place
+    scratch.put_in_place();
+}
+
+// The workbook is made where only this user may enter: a file's in a private folder beside
+// it, renamed into place on its own disk; for standard output, a device or a FIFO in the
+// temporary folder (TMPDIR or /tmp), then copied through.
+void export_spreadsheet(const Context& ctx, const ExportOptions& o, exchange::ExportWalk& walk) {
+    const std::string output = o.output == "-" ? std::string() : o.output;
+    if (check_output(ctx, output) == OutputTarget::file) {
+        ScratchFile scratch(ctx, output, ScratchFile::Where::private_folder);
+        exchange::write_workbook(walk, scratch.name(), scratch.folder(), output);
+        scratch.put_in_place();
+        return;
     }
-    return std::make_unique<ScratchFile>(ctx, o.output);
-}
-
-// One row of coin_files: the file's description and the value report's totals of it.
-void insert_coin_file(Database& db, sqlite3_stmt* add_file, const CoinFile& f,
-                      const exchange::FileColumns& columns) {
-    int at = 1;
-    sqlite3_bind_int(add_file, at++, f.master_record);
-    for (std::size_t c = 0; c < collection::column_count; ++c) {
-        const collection::RecordColumn& column = collection::record_columns[c];
-        if (column.of == collection::ColumnOf::coin_file)
-            bind_cell(add_file, at++, exchange::Cell{column, c, columns.values[c], columns.utf8[c]},
-                      columns.utf8[c]);
-    }
-    sqlite3_bind_int(add_file, at++, f.description.record_count);
-    // The value report's sums, blank records and all, to the cent the report prints.
-    const collection::ValueSums sums = collection::sum_records(f.records);
-    bind_money(add_file, at++, sums.cost);
-    bind_money(add_file, at, sums.value);
-    db.step(add_file);
-}
-
-// The texts of the row being inserted, each column's kept until the row is stepped; their
-// room is reused from row to row.
-using RowTexts = std::array<std::string, collection::column_count>;
-
-// One row of coins: record `number` of the file whose coin_files id is `file_id`.
-void insert_coin(Database& db, sqlite3_stmt* add_coin, RowTexts& texts, int file_id,
-                 const exchange::FileColumns& columns, int number, const data::CoinRecord& r) {
-    int at = 1;
-    sqlite3_bind_int(add_coin, at++, file_id);
-    exchange::for_each_cell(columns, number, r, [&](const exchange::Cell& cell) {
-        if (cell.column.of != collection::ColumnOf::record) return;
-        texts[cell.index].assign(cell.utf8);
-        bind_cell(add_coin, at++, cell, texts[cell.index]);
-    });
-    db.step(add_coin);
-}
-
-void export_sqlite(const Context& ctx, const ExportOptions& o, ExportWalk& walk) {
-    const std::unique_ptr<ScratchFile> scratch = database_scratch(ctx, o);
-    {
-        Database db(scratch->name(), o.output);
-        // A new file nobody else sees until it is flushed and renamed into place: no
-        // journal needed.
-        db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=65536;");
-        db.exec(schema().c_str());
-        db.exec("BEGIN");
-        sqlite3_stmt* add_file =
-            db.prepare(insert_sql("coin_files", "id", collection::ColumnOf::coin_file,
-                                  {"record_count", "total_cost", "total_value"})
-                           .c_str());
-        sqlite3_stmt* add_coin =
-            db.prepare(insert_sql("coins", "file_id", collection::ColumnOf::record, {}).c_str());
-        RowTexts texts;
-        for_each_exported_record(
-            o, walk,
-            [&](const CoinFile& f, const exchange::FileColumns& columns) {
-                insert_coin_file(db, add_file, f, columns);
-            },
-            [&](const CoinFile& f, const exchange::FileColumns& columns, int number,
-                const data::CoinRecord& r) {
-                insert_coin(db, add_coin, texts, f.master_record, columns, number, r);
-            });
-        db.exec("COMMIT");
-    }  // closed before it is put in place
-    scratch->put_in_place();
+    // Opened first, so that a FIFO nobody reads is refused before the work is done.
+    Output out(ctx, output);
+    exchange::stream_workbook(ctx.fs, ctx.settings().scratch_parent, walk, output_buffer_size,
+                              [&](std::string_view chunk) { out.write(chunk); });
+    out.finish();
 }
 
 }  // namespace
@@ -330,10 +79,9 @@ int run_export(const Context& ctx, const ExportOptions& options) {
                                "terminal"};
         }
         CollectionRead read = read_collection(ctx, options.files);
-        check_named_files(read.master, options.files);
-        ExportWalk walk;
-        walk.files = std::move(read.files);
-        walk.refused = std::move(read.refused);
+        exchange::check_named_files(read.master, options.files);
+        exchange::ExportWalk walk{std::move(read.files), std::move(read.refused),
+                                  options.with_blank};
         if (options.format == ExportFormat::sqlite) {
             export_sqlite(ctx, options, walk);
         } else if (options.format == ExportFormat::xlsx) {
@@ -343,26 +91,6 @@ int run_export(const Context& ctx, const ExportOptions& options) {
         }
         return summary_status(ctx, walk);
     });
-}
-
-void for_each_exported_record(
-    const ExportOptions& o, ExportWalk& walk,
-    const std::function<void(const CoinFile&, const exchange::FileColumns&)>& on_file,
-    const std::function<void(const CoinFile&, const exchange::FileColumns&, int number,
-                             const data::CoinRecord&)>& on_record) {
-    for (const CoinFile& f : walk.files) {
-        const exchange::FileColumns columns(f);
-        on_file(f, columns);
-        int number = 0;
-        for (const data::CoinRecord& r : f.records) {
-            ++number;
-            if (!o.with_blank && r.is_blank()) {
-                ++walk.blank_left_out;
-                continue;
-            }
-            on_record(f, columns, number, r);
-        }
-    }
 }
 
 Run setup_export(CLI::App& sub) {

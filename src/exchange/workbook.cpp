@@ -1,34 +1,31 @@
 // The spreadsheet library writes its file and its scratch files by name, so it works in a
-// folder of its own that this program made fresh and only its owner may enter; the finished
-// file is then moved into place as every -o file is, or copied to standard output, a device
-// or a FIFO. The library is opened only when a spreadsheet is asked for
-// (data/shared_library.h), and its own messages are kept off standard error: the failure is
-// reported once, naming the user's path.
-#include "cli/spreadsheet.h"
+// folder of its own that this program made fresh and only its owner may enter. The library is
+// opened only when a workbook is asked for (data/shared_library.h), and its own messages are
+// kept off standard error: the failure is reported once, naming the user's path.
+#include "exchange/workbook.h"
 
 #include <xlsxwriter.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ostream>
 #include <random>
 #include <utility>
+#include <vector>
 
-#include "cli/output.h"
 #include "collection/record_columns.h"
 #include "collection/stats.h"
 #include "collection/value_report.h"
-#include "data/file_system.h"
+#include "data/exit_status.h"
 #include "data/shared_library.h"
 #include "data/standard_output.h"
 #include "exchange/record_rows.h"
 #include "rules/cp437_text.h"
 #include "rules/grade_bands.h"
 
-namespace quarvel::cli {
+namespace quarvel::exchange {
 namespace {
 
 struct Xlsx {
@@ -70,8 +67,8 @@ const Xlsx& lib() {
             get(x.strerror, "lxw_strerror");
             return x;
         } catch (const data::LibraryMissing& e) {
-            throw CommandError{status::io_error,
-                               std::string("the spreadsheet library: ") + e.what()};
+            throw export_error(data::status::io_error,
+                               std::string("the spreadsheet library: ") + e.what());
         }
     }();
     return loaded;
@@ -91,10 +88,10 @@ class ScratchFolder {
                 return;
             } catch (const data::Error& f) {
                 if (f.number != data::error::file_exists || attempt == 20) {
-                    throw CommandError{status::io_error,
+                    throw export_error(data::status::io_error,
                                        "cannot make a scratch folder in " +
                                            (beside.empty() ? std::string(".") : beside) + ": " +
-                                           failure_text(f.number)};
+                                           data::reason(data::Error{f.number}));
                 }
             }
         }
@@ -175,10 +172,9 @@ class Workbook {
                                 e == LXW_ERROR_ZIP_FILE_OPERATION || e == LXW_ERROR_ZIP_FILE_ADD ||
                                 e == LXW_ERROR_ZIP_CLOSE;
         if (file_error && system != 0) {
-            throw CommandError{status::io_error,
-                               data::Error{data::error_number_for_errno(system), system}, shown_};
+            throw output_error(system, shown_);
         }
-        throw CommandError{status::io_error, shown_ + ": " + x_.strerror(e)};
+        throw export_error(data::status::io_error, shown_ + ": " + x_.strerror(e));
     }
     const Xlsx& x() const { return x_; }
 
@@ -264,33 +260,10 @@ void write_series(Workbook& book, const collection::CollectionStats& totals, lxw
     book.x().freeze_panes(s.get(), 1, 0);
 }
 
-// Where the workbook is made for standard output, a device or a FIFO: TMPDIR or /tmp.
-std::string temporary_folder(const Context& ctx) {
-    return ctx.settings().scratch_parent;
-}
-
-// The finished workbook through `out`, as a shell redirection would take it.
-void copy_to(const Context& ctx, const std::string& path, Output& out) {
-    const int h = ctx.fs.open_read(path);
-    try {
-        std::vector<char> chunk(output_buffer_size);
-        std::uint64_t at = 0;
-        while (const std::size_t n = ctx.fs.read_at(h, at, chunk.data(), chunk.size())) {
-            out.write(std::string_view(chunk.data(), n));
-            at += n;
-        }
-    } catch (...) {
-        ctx.fs.close(h);
-        throw;
-    }
-    ctx.fs.close(h);
-    out.finish();
-}
-
 // Record `number` of a coin file as row `at` of the coins sheet, in the CSV's columns.
-void coin_row(Sheet& coins, lxw_row_t at, const exchange::FileColumns& columns, int number,
+void coin_row(Sheet& coins, lxw_row_t at, const FileColumns& columns, int number,
               const data::CoinRecord& r, lxw_format* cents) {
-    exchange::for_each_cell(columns, number, r, [&](const exchange::Cell& cell) {
+    for_each_cell(columns, number, r, [&](const Cell& cell) {
         const auto col = static_cast<lxw_col_t>(cell.index);
         switch (cell.column.written) {
             case collection::Written::text:
@@ -325,10 +298,10 @@ void set_widths(Workbook& book, const Sheet& coins) {
     }
 }
 
-// The workbook of `o` at `file`, the library's own scratch files in `folder`; `shown` names
-// the output in messages.
-void write_workbook(const ExportOptions& o, ExportWalk& walk, const std::string& file,
-                    const std::string& folder, const std::string& shown) {
+}  // namespace
+
+void write_workbook(ExportWalk& walk, const std::string& file, const std::string& folder,
+                    const std::string& shown) {
     Workbook book(file, folder, shown);
     lxw_format* bold = book.format(nullptr, true);
     lxw_format* cents = book.format("0.00");
@@ -341,17 +314,13 @@ void write_workbook(const ExportOptions& o, ExportWalk& walk, const std::string&
     collection::CollectionStats totals;
     long row = 0;
     for_each_exported_record(
-        o, walk,
-        [&](const CoinFile& f, const exchange::FileColumns&) {
-            totals.add(f.description, f.records);
-        },
-        [&](const CoinFile&, const exchange::FileColumns& columns, int number,
-            const data::CoinRecord& r) {
+        walk, [&](const CoinFile& f, const FileColumns&) { totals.add(f.description, f.records); },
+        [&](const CoinFile&, const FileColumns& columns, int number, const data::CoinRecord& r) {
             if (++row > most_rows) {
-                throw CommandError{status::data_error,
+                throw export_error(data::status::data_error,
                                    "a sheet holds at most " + std::to_string(most_rows) +
                                        " records; export some of the files, or use --format "
-                                       "sqlite"};
+                                       "sqlite");
             }
             coin_row(coins, static_cast<lxw_row_t>(row), columns, number, r, cents);
         });
@@ -363,25 +332,24 @@ void write_workbook(const ExportOptions& o, ExportWalk& walk, const std::string&
     book.close();
 }
 
-}  // namespace
-
-void export_spreadsheet(const Context& ctx, const ExportOptions& options, ExportWalk& walk) {
-    ExportOptions o = options;
-    if (o.output == "-") o.output.clear();  // -o - is standard output
-    if (check_output(ctx, o.output) == OutputTarget::file) {
-        // Made beside the output, so the finished file is renamed into place on its own disk.
-        ScratchFile scratch(ctx, o.output, ScratchFile::Where::private_folder);
-        write_workbook(o, walk, scratch.name(), scratch.folder(), o.output);
-        scratch.put_in_place();
-        return;
-    }
-    // Opened first, so that a FIFO nobody reads is refused before the work is done.
-    Output out(ctx, o.output);
-    const std::string tmp = temporary_folder(ctx);
-    const ScratchFolder scratch(ctx.fs, tmp);
+void stream_workbook(data::FileSystem& fs, const std::string& temporary, ExportWalk& walk,
+                     std::size_t chunk, const std::function<void(std::string_view)>& write) {
+    const ScratchFolder scratch(fs, temporary);
     const std::string file = data::path_in(scratch.path(), "export.xlsx");
-    write_workbook(o, walk, file, scratch.path(), tmp);
-    copy_to(ctx, file, out);
+    write_workbook(walk, file, scratch.path(), temporary);
+    const int h = fs.open_read(file);
+    try {
+        std::vector<char> bytes(chunk);
+        std::uint64_t at = 0;
+        while (const std::size_t n = fs.read_at(h, at, bytes.data(), bytes.size())) {
+            write(std::string_view(bytes.data(), n));
+            at += n;
+        }
+    } catch (...) {
+        fs.close(h);
+        throw;
+    }
+    fs.close(h);
 }
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::exchange
