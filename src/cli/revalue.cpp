@@ -17,14 +17,6 @@
 namespace quarvel::cli {
 namespace {
 
-collection::RevalueCollection collection_as_found(const Context& ctx) {
-    // The master file is held to the length the program reads before it is trusted.
-    read_collection_file(ctx, data::master_file_name);
-    return exchange::revalue_collection(read_master(ctx), [&ctx](const std::string& name) {
-        return read_collection_file(ctx, name);
-    });
-}
-
 // Problems on ctx.err, as import reports them; the exit status of a refused run.
 int refuse(const Context& ctx, const std::string& source,
            const collection::ImportProblems& problems) {
@@ -48,23 +40,24 @@ void write_changes(const Context& ctx, const collection::RevaluePlan& plan) {
     }
 }
 
-// A change of several files that a crash cut short is finished or taken back before the
-// collection is read, so the plan is made on a collection that was; one that cannot be
-// followed stops the command as it stops every writer.
-void finish_earlier_change(const Context& ctx) {
-    with_statuses([&] {
-        backups::finish_cut_short_change(
-            {ctx.data_dir, ctx.fs, [&ctx](const std::string& line) { note(ctx) << line << '\n'; }});
-    });
-}
-
 int revalue(const Context& ctx, const RevalueOptions& o) {
     exchange::Revaluation asked = exchange::read_revaluation(o, ctx.fs, ctx.in);
     if (!asked.whole) return refuse(ctx, o.input, asked.problems);
     const auto lock = lock_collection(ctx);
-    finish_earlier_change(ctx);
-    const collection::RevaluePlan plan =
-        exchange::plan_revaluation(collection_as_found(ctx), asked);
+    // A change of several files that a crash cut short is finished or taken back first, so
+    // the plan is made on a collection that was; one that cannot be followed stops the
+    // command as it stops every writer.
+    with_statuses([&] {
+        backups::finish_cut_short_change(
+            {ctx.data_dir, ctx.fs, [&ctx](const std::string& line) { note(ctx) << line << '\n'; }});
+    });
+    // The master file is held to the length the program reads before it is trusted.
+    read_collection_file(ctx, data::master_file_name);
+    const collection::RevaluePlan plan = exchange::plan_revaluation(
+        exchange::revalue_collection(
+            read_master(ctx),
+            [&ctx](const std::string& name) { return read_collection_file(ctx, name); }),
+        asked);
     exchange::report_unmatched(ctx.err, o.input, plan);
     if (asked.problems.count() > 0) return refuse(ctx, o.input, asked.problems);
     for (const collection::ValueChange& c : plan.changes)
