@@ -16,6 +16,12 @@ Error::Error(int number_, int errno_value_, std::string path_, std::string messa
       path(std::move(path_)),
       message(std::move(message_)) {}
 
+Error refusal(int exit_status, std::string message) {
+    Error e(0, 0, {}, std::move(message));
+    e.exit_status = exit_status;
+    return e;
+}
+
 const char* Error::what() const noexcept {
     try {
         shown_ = describe(*this);

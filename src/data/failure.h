@@ -33,6 +33,10 @@ struct Error : std::exception {
     mutable std::string shown_;
 };
 
+// How an engine below the front ends ends a command with `exit_status`, in its own words and
+// naming no file: what the command line's CommandError is.
+Error refusal(int exit_status, std::string message);
+
 namespace error {
 constexpr int illegal_function_call = 5;
 constexpr int overflow = 6;

@@ -17,15 +17,8 @@
 namespace quarvel::exchange {
 namespace {
 
-// Ends the command with `exit_status`, saying `message`.
-data::Error refusal(int exit_status, std::string message) {
-    data::Error e(0, 0, {}, std::move(message));
-    e.exit_status = exit_status;
-    return e;
-}
-
 data::Error usage(std::string message) {
-    return refusal(data::status::usage, std::move(message));
+    return data::refusal(data::status::usage, std::move(message));
 }
 
 enum Column { c_file, c_denomination, c_series, c_date, c_variety, c_grade, c_value, column_count };
@@ -225,7 +218,7 @@ collection::RevalueCollection revalue_collection(
     c.master = std::move(master);
     c.read_file = [read = std::move(read_file)](const std::string& name) {
         if (!data::is_plain_name(name)) {
-            throw refusal(data::status::data_error,
+            throw data::refusal(data::status::data_error,
                           "a description names \"" + rules::cp437_to_utf8(name) +
                               "\", which is not a plain coin-file name; see quarvel check");
         }
