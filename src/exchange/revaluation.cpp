@@ -31,7 +31,7 @@ using RowFields = std::array<std::optional<std::string>, column_count>;
 
 // The rows of a price list as the engine takes them; every row is checked, and a row with a
 // problem is left out of the list (the run is then refused).
-class PriceList : public exchange::CsvRows {
+class PriceList : public CsvRows {
   public:
     void header(long line, const std::vector<std::string>& fields, bool unreadable) override {
         header_bad_ = true;
@@ -219,8 +219,8 @@ collection::RevalueCollection revalue_collection(
     c.read_file = [read = std::move(read_file)](const std::string& name) {
         if (!data::is_plain_name(name)) {
             throw data::refusal(data::status::data_error,
-                          "a description names \"" + rules::cp437_to_utf8(name) +
-                              "\", which is not a plain coin-file name; see quarvel check");
+                                "a description names \"" + rules::cp437_to_utf8(name) +
+                                    "\", which is not a plain coin-file name; see quarvel check");
         }
         return read(name);
     };
