@@ -6,76 +6,24 @@
 
 #include "cli/options.h"
 #include "cli/output.h"
-#include "cli/table.h"
-#include "exchange/record_rows.h"
-#include "rules/cp437_text.h"
 
 namespace quarvel::cli {
 
 int run_needed(const Context& ctx, const NeededOptions& o) {
     return run_command(ctx, [&] {
-        Selection selection;
-        selection.needed_below = grade_limit(o.below, "--below");
-        if (o.face_value) selection.face_value = face_value_option(*o.face_value);
+        exchange::Selection selection;
+        selection.needed_below = exchange::read_grade_limit(o.below, "--below");
+        if (o.face_value) selection.face_value = exchange::read_face_value(*o.face_value);
         selection.with_blank = o.with_blank;
         Output out(ctx, o.output);
-        enum { rec, date, variety, grade, qty, cost, value };
-        const Table table({{"REC", 4, true},
-                           {"DATE", 8},
-                           {"VARIETY", 20},
-                           {"GR", 2},
-                           {"QTY", 6, true},
-                           {"COST", 10, true},
-                           {"VALUE", 10, true}},
-                          {cost, value, rec, qty}, o.columns);
-        std::string buf;
-        if (o.format == TableFormat::csv) {
-            buf += exchange::csv_header();
-            buf += "\r\n";
-        } else if (o.format == TableFormat::table) {
-            buf += table.heading();
-        }
-        long found = 0, files = 0;
-        int last_file = 0;
-        for_each_selected(
-            ctx, selection,
-            [&](const CoinFile& f, const exchange::FileColumns& columns, int number,
-                const data::CoinRecord& r) {
-                ++found;
-                if (f.master_record != last_file) {
-                    last_file = f.master_record;
-                    ++files;
-                    if (o.format == TableFormat::table) {
-                        buf += fitted_line(
-                            data::FixedText<20>(f.description.denomination).trimmed() + ' ' +
-                                data::FixedText<30>(f.description.variety).trimmed() + " (" +
-                                f.name + ')',
-                            o.columns);
-                        buf.push_back('\n');
-                    }
-                }
-                if (o.format == TableFormat::csv) {
-                    exchange::append_csv_row(buf, columns, number, r);
-                } else if (o.format == TableFormat::json) {
-                    exchange::append_json_row(buf, columns, number, r);
-                } else {
-                    buf += table.line({std::to_string(number), r.date.str(), r.variety.str(),
-                                       r.grade.str(), std::to_string(r.quantity), money(r.cost),
-                                       money(r.value)});
-                }
-                if (buf.size() >= output_buffer_size) {
-                    out.write(buf);
-                    buf.clear();
-                }
-            });
-        if (o.format == TableFormat::table) {
-            buf += wrapped_lines(std::to_string(found) + (found == 1 ? " record" : " records") +
-                                     " needed below grade " + selection.needed_below->c_str() +
-                                     " in " + std::to_string(files) +
-                                     (files == 1 ? " file" : " files"),
-                                 o.columns);
-        }
-        out.write(buf);
+        RecordList list(o.format, RecordList::Shape::want_list, o.columns,
+                        [&out](std::string_view rows) { out.write(rows); });
+        list_selected(ctx, selection, list);
+        const long found = list.records(), files = list.files();
+        list.finish(wrapped_lines(std::to_string(found) + (found == 1 ? " record" : " records") +
+                                      " needed below grade " + *selection.needed_below + " in " +
+                                      std::to_string(files) + (files == 1 ? " file" : " files"),
+                                  o.columns));
         out.finish();
         return status::ok;
     });

@@ -2,19 +2,15 @@
 // full before anything is written, then written all at once.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "cli/command_line.h"
+#include "exchange/revaluation.h"
 
 namespace quarvel::cli {
 
-struct RevalueOptions {
-    std::string input;                   // a price list (CSV), or "-" for ctx.in
-    std::optional<std::string> percent;  // --percent P, as typed
-    std::vector<std::string> files;      // --file F ...
-    std::optional<std::string> denomination, series;
+// What the engine is asked, and whether to write it; "-" reads ctx.in.
+struct RevalueOptions : exchange::RevalueRequest {
+    // Not an aggregate: GCC 12 takes `= {}` of one with a base for a maybe-uninitialised use.
+    RevalueOptions() = default;
     bool dry_run = false;
 };
 

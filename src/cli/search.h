@@ -1,19 +1,16 @@
 // quarvel search and quarvel stats: finding records across the collection, and counts and
-// totals per series; and the reading of selected records that search and needed share.
+// totals per series; and the listing of selected records that search and needed share.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "cli/command.h"
 #include "cli/command_line.h"
-#include "exchange/record_rows.h"
+#include "cli/record_list.h"
+#include "exchange/selection.h"
 
 namespace quarvel::cli {
-
-enum class TableFormat { table, csv, json };
 
 struct SearchOptions {
     std::string text;
@@ -35,28 +32,9 @@ struct StatsOptions {
 
 int run_stats(const Context& ctx, const StatsOptions& options);
 
-// Which records a search or a want list takes.
-struct Selection {
-    // Code page 437; a record is taken when its date or variety holds it, or its file's
-    // series or denomination does, ASCII letters in any case.
-    std::string text;
-    std::optional<int> grade_value_below;     // the grade's value below this, as the checklist
-    std::optional<std::string> needed_below;  // the needed-coins list's rule, against this
-    std::optional<float> face_value;          // only files of exactly this face value
-    bool with_blank = false;                  // blank records too
-};
-
-// Every record `selection` takes, file by file in master-file order. `visit` gets the file,
-// its columns, the record's number from 1 and the record.
-void for_each_selected(const Context& ctx, const Selection& selection,
-                       const std::function<void(const CoinFile&, const exchange::FileColumns&, int,
-                                                const data::CoinRecord&)>& visit);
-
-// A grade limit as typed at the grade-limit question: two characters, digits and points, not
-// above 71; one digit N is 0N. Returns the two characters; usage error naming `option`.
-std::string grade_limit(const std::string& text, std::string_view option);
-// A --face-value as the coin-file selection reads it.
-float face_value_option(const std::string& text);
+// Every record `selection` takes, file by file in master-file order, added to `list`; the
+// collection is read whole under the read lock first.
+void list_selected(const Context& ctx, const exchange::Selection& selection, RecordList& list);
 
 Run setup_search(CLI::App& sub);
 
