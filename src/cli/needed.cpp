@@ -16,14 +16,15 @@ int run_needed(const Context& ctx, const NeededOptions& o) {
         if (o.face_value) selection.face_value = exchange::read_face_value(*o.face_value);
         selection.with_blank = o.with_blank;
         Output out(ctx, o.output);
-        RecordList list(o.format, RecordList::Shape::want_list, o.columns,
-                        [&out](std::string_view rows) { out.write(rows); });
+        exchange::RecordList list(o.format, exchange::RecordList::Shape::want_list, o.columns,
+                                  [&out](std::string_view rows) { out.write(rows); });
         list_selected(ctx, selection, list);
         const long found = list.records(), files = list.files();
-        list.finish(wrapped_lines(std::to_string(found) + (found == 1 ? " record" : " records") +
-                                      " needed below grade " + *selection.needed_below + " in " +
-                                      std::to_string(files) + (files == 1 ? " file" : " files"),
-                                  o.columns));
+        list.finish(
+            exchange::wrapped_lines(std::to_string(found) + (found == 1 ? " record" : " records") +
+                                        " needed below grade " + *selection.needed_below + " in " +
+                                        std::to_string(files) + (files == 1 ? " file" : " files"),
+                                    o.columns));
         out.finish();
         return status::ok;
     });

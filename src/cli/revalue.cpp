@@ -8,10 +8,10 @@
 
 #include "cli/backup.h"
 #include "cli/command.h"
-#include "cli/table.h"
 #include "data/collection_change.h"
 #include "data/file_names.h"
 #include "exchange/coin_file.h"
+#include "exchange/table.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::cli {
@@ -60,10 +60,10 @@ int revalue(const Context& ctx, const RevalueOptions& o) {
     exchange::report_unmatched(ctx.err, o.input, plan);
     if (asked.problems.count() > 0) return refuse(ctx, o.input, asked.problems);
     for (const collection::ValueChange& c : plan.changes)
-        ctx.out << exchange::changed_record(c) << ": " << money(c.before.value) << " -> "
-                << money(c.value) << '\n';
-    ctx.out << "value report total: " << money(plan.before.value) << " -> "
-            << money(plan.after.value) << '\n';
+        ctx.out << exchange::changed_record(c) << ": " << exchange::money(c.before.value) << " -> "
+                << exchange::money(c.value) << '\n';
+    ctx.out << "value report total: " << exchange::money(plan.before.value) << " -> "
+            << exchange::money(plan.after.value) << '\n';
     const std::size_t n = plan.changes.size();
     const char* values = n == 1 ? " value" : " values";
     if (o.dry_run) {

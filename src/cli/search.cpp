@@ -1,5 +1,5 @@
 // The subcommands' options; the selection, the rows and the figures are written by
-// exchange/selection, cli/record_list and cli/stats_formats.
+// exchange/selection, exchange/record_list and exchange/stats_formats.
 #include "cli/search.h"
 
 #include <CLI/CLI.hpp>
@@ -8,14 +8,15 @@
 
 #include "cli/options.h"
 #include "cli/output.h"
-#include "cli/stats_formats.h"
 #include "collection/stats.h"
+#include "exchange/stats_formats.h"
 #include "rules/cp437_text.h"
 #include "rules/number_reading.h"
 
 namespace quarvel::cli {
 
-void list_selected(const Context& ctx, const exchange::Selection& selection, RecordList& list) {
+void list_selected(const Context& ctx, const exchange::Selection& selection,
+                   exchange::RecordList& list) {
     for_each_coin_file(ctx, {}, nullptr, [&](const CoinFile& f) {
         exchange::select_records(
             f, selection,
@@ -37,8 +38,8 @@ int run_search(const Context& ctx, const SearchOptions& o) {
         selection.text = *needle;
         selection.with_blank = o.with_blank;
         Output out(ctx, o.output);
-        RecordList list(o.format, RecordList::Shape::search, o.columns,
-                        [&out](std::string_view rows) { out.write(rows); });
+        exchange::RecordList list(o.format, exchange::RecordList::Shape::search, o.columns,
+                                  [&out](std::string_view rows) { out.write(rows); });
         list_selected(ctx, selection, list);
         const long found = list.records();
         list.finish(std::to_string(found) + (found == 1 ? " record\n" : " records\n"));
@@ -56,7 +57,7 @@ int run_stats(const Context& ctx, const StatsOptions& o) {
         for_each_coin_file(ctx, {}, &refused,
                            [&](const CoinFile& f) { totals.add(f.description, f.records); });
         Output out(ctx, o.output);
-        write_stats(out.stream(), totals, o.format, o.columns);
+        exchange::write_stats(out.stream(), totals, o.format, o.columns);
         out.finish();
         return note_left_out(ctx, refused);
     });

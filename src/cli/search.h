@@ -7,10 +7,12 @@
 
 #include "cli/command.h"
 #include "cli/command_line.h"
-#include "cli/record_list.h"
+#include "exchange/record_list.h"
 #include "exchange/selection.h"
 
 namespace quarvel::cli {
+
+using exchange::TableFormat;
 
 struct SearchOptions {
     std::string text;
@@ -34,7 +36,8 @@ int run_stats(const Context& ctx, const StatsOptions& options);
 
 // Every record `selection` takes, file by file in master-file order, added to `list`; the
 // collection is read whole under the read lock first.
-void list_selected(const Context& ctx, const exchange::Selection& selection, RecordList& list);
+void list_selected(const Context& ctx, const exchange::Selection& selection,
+                   exchange::RecordList& list);
 
 Run setup_search(CLI::App& sub);
 

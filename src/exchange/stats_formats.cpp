@@ -1,18 +1,18 @@
 // The stats figures written out: one row per series and one for the whole collection.
-#include "cli/stats_formats.h"
+#include "exchange/stats_formats.h"
 
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "cli/table.h"
 #include "collection/value_bar.h"
 #include "exchange/record_rows.h"
+#include "exchange/table.h"
 #include "rules/cp437_text.h"
 #include "rules/grade_bands.h"
 
-namespace quarvel::cli {
+namespace quarvel::exchange {
 namespace {
 
 using collection::SeriesStats;
@@ -43,9 +43,9 @@ void write_csv(std::ostream& os, const std::vector<const SeriesStats*>& rows,
     os << ",no_grade,blank_records\r\n";
     for (const SeriesStats* t : rows) {
         std::string line;
-        exchange::append_csv_field(line, t == total ? "" : rules::cp437_to_utf8(t->denomination));
+        append_csv_field(line, t == total ? "" : rules::cp437_to_utf8(t->denomination));
         line += ',';
-        exchange::append_csv_field(line, rules::cp437_to_utf8(t->series));
+        append_csv_field(line, rules::cp437_to_utf8(t->series));
         os << line << ',' << t->files << ',' << t->records << ',' << t->coins << ','
            << money_field(t->cost) << ',' << money_field(t->value) << ','
            << money_field(t->value - t->cost) << ','
@@ -166,4 +166,4 @@ void write_stats(std::ostream& os, const collection::CollectionStats& stats, Tab
     }
 }
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::exchange

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "cli/table.h"
 #include "data/records.h"
 #include "exchange/coin_file.h"
 #include "exchange/record_rows.h"
+#include "exchange/table.h"
 
-namespace quarvel::cli {
+namespace quarvel::exchange {
 
 enum class TableFormat { table, csv, json };
 
@@ -25,15 +25,14 @@ class RecordList {
                std::function<void(std::string_view)> write);
 
     // The next record (number from 1) of `f`, whose columns are `columns`.
-    void add(const exchange::CoinFile& f, const exchange::FileColumns& columns, int number,
-             const data::CoinRecord& r);
+    void add(const CoinFile& f, const FileColumns& columns, int number, const data::CoinRecord& r);
     long records() const { return records_; }
     long files() const { return files_; }
     // Hands on the rest, the table closed by `table_end` (the other formats have no end).
     void finish(std::string_view table_end);
 
   private:
-    void add_table_line(const exchange::CoinFile& f, bool first_of_file, int number,
+    void add_table_line(const CoinFile& f, bool first_of_file, int number,
                         const data::CoinRecord& r);
 
     TableFormat format_;
@@ -46,4 +45,4 @@ class RecordList {
     int last_file_ = 0;  // the master record of the file the last record was of
 };
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::exchange

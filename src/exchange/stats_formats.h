@@ -5,14 +5,14 @@
 
 #include <iosfwd>
 
-#include "cli/record_list.h"
 #include "collection/stats.h"
+#include "exchange/record_list.h"
 
-namespace quarvel::cli {
+namespace quarvel::exchange {
 
 // Every series of `stats`, then its total, as `format` has them; the table and the chart fit
 // a terminal `columns` wide.
 void write_stats(std::ostream& os, const collection::CollectionStats& stats, TableFormat format,
                  int columns);
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::exchange

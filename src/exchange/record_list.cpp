@@ -1,12 +1,12 @@
 // The lists of records: the table's columns for each shape, dropped in a fixed order when the
 // terminal is narrow, and the CSV and JSON rows of every column.
-#include "cli/record_list.h"
+#include "exchange/record_list.h"
 
 #include <utility>
 
-#include "cli/output.h"
+#include "data/output_file.h"
 
-namespace quarvel::cli {
+namespace quarvel::exchange {
 namespace {
 
 Table table_of(RecordList::Shape shape, int columns) {
@@ -44,14 +44,14 @@ RecordList::RecordList(TableFormat format, Shape shape, int columns,
       table_(table_of(shape, columns)),
       write_(std::move(write)) {
     if (format_ == TableFormat::csv) {
-        buf_ += exchange::csv_header();
+        buf_ += csv_header();
         buf_ += "\r\n";
     } else if (format_ == TableFormat::table) {
         buf_ += table_.heading();
     }
 }
 
-void RecordList::add(const exchange::CoinFile& f, const exchange::FileColumns& columns, int number,
+void RecordList::add(const CoinFile& f, const FileColumns& columns, int number,
                      const data::CoinRecord& r) {
     ++records_;
     const bool first_of_file = f.master_record != last_file_;
@@ -60,19 +60,19 @@ void RecordList::add(const exchange::CoinFile& f, const exchange::FileColumns& c
         ++files_;
     }
     if (format_ == TableFormat::csv) {
-        exchange::append_csv_row(buf_, columns, number, r);
+        append_csv_row(buf_, columns, number, r);
     } else if (format_ == TableFormat::json) {
-        exchange::append_json_row(buf_, columns, number, r);
+        append_json_row(buf_, columns, number, r);
     } else {
         add_table_line(f, first_of_file, number, r);
     }
-    if (buf_.size() >= output_buffer_size) {
+    if (buf_.size() >= data::output_buffer_size) {
         write_(buf_);
         buf_.clear();
     }
 }
 
-void RecordList::add_table_line(const exchange::CoinFile& f, bool first_of_file, int number,
+void RecordList::add_table_line(const CoinFile& f, bool first_of_file, int number,
                                 const data::CoinRecord& r) {
     const data::FileDescription& d = f.description;
     if (shape_ == Shape::search) {
@@ -96,4 +96,4 @@ void RecordList::finish(std::string_view table_end) {
     write_(buf_);
 }
 
-}  // namespace quarvel::cli
+}  // namespace quarvel::exchange
