@@ -44,7 +44,8 @@ declare -A may_include=(
     [maintenance]="maintenance shell console data collection rules"
     [archive]="archive maintenance shell console data collection rules"
     [exchange]="exchange collection data rules"
-    [cli]="cli exchange backups collection data rules"
+    [syntax]="syntax"
+    [cli]="cli exchange backups syntax collection data rules"
 )
 layer_names=" ${!may_include[*]} "
 # Reading a variable of the environment: only the settings reader does (handing the whole

@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "data/places.h"
 #include "data/standard_output.h"
 #include "rules/escaped_name.h"
+#include "syntax/command_syntax.h"
+#include "syntax/usage.h"
 
 namespace quarvel::cli {
 namespace {
@@ -51,49 +55,41 @@ Exit status: 0 done; 1 failed, or no collection opened; 2 bad command line;
 75 the collection folder is in use by another Quarvel.
 See quarvel(1).)";
 
-std::string usage_line() {
-    std::string names;
-    for (const Subcommand& c : subcommands()) {
-        if (!names.empty()) names += '|';
-        names += c.name;
-    }
-    return "usage: quarvel [--data DIR] [" + names + "] [ARGS...]  (quarvel --help for more)";
-}
-
-// One option or positional as a usage line shows it: "--below GRADE", "[-o FILE]", "CSV",
-// "[FILENAME...]".
-std::string usage_item(const CLI::Option& o) {
-    std::string item;
+// CLI11 names a value "TYPE" or "TYPE:{a,b,c}" when a set of names checks it.
+syntax::Item described(const CLI::Option& o) {
+    syntax::Item item;
+    item.help = o.get_description();
+    item.required = o.get_required();
+    const std::string full = o.get_type_name();
+    const std::size_t colon = full.find(':');
+    item.type = full.substr(0, colon);
     if (o.get_positional()) {
-        item = o.get_name();
-        if (o.get_items_expected_max() > 1) item += "...";
+        item.names.push_back(o.get_name());
+        item.many = o.get_items_expected_max() > 1;
     } else {
-        const auto& shorts = o.get_snames();
-        item = shorts.empty() ? "--" + o.get_lnames().front() : "-" + shorts.front();
-        if (o.get_expected_max() != 0) {
-            // CLI11 names a value "TYPE" or "TYPE:{a,b}" when a set of names checks it.
-            const std::string type = o.get_type_name().substr(0, o.get_type_name().find(':'));
-            item += ' ' + (type.empty() || type == "TEXT" ? std::string("VALUE") : type);
-        }
+        for (const std::string& s : o.get_snames()) item.names.push_back("-" + s);
+        for (const std::string& l : o.get_lnames()) item.names.push_back("--" + l);
+        if (o.get_expected_max() == 0) return item;  // a flag
     }
-    return o.get_required() ? item : "[" + item + "]";
-}
-
-// The subcommand's own usage line, options before positionals, --help and --data left to
-// the words around them.
-std::string usage_line(const CLI::App& sub) {
-    std::string line = "usage: quarvel [--data DIR] " + sub.get_name();
-    std::string positionals;
-    for (const CLI::Option* o : sub.get_options()) {
-        if (o->get_name() == "--help" || o->get_lnames() == std::vector<std::string>{"help"})
-            continue;
-        if (o->get_positional()) {
-            positionals += ' ' + usage_item(*o);
-        } else {
-            line += ' ' + usage_item(*o);
-        }
+    const std::size_t open = full.find('{', colon == std::string::npos ? full.size() : colon);
+    const std::size_t close = full.rfind('}');
+    if (open != std::string::npos && close != std::string::npos && close > open) {
+        item.value = syntax::Value::choice;
+        std::istringstream names(full.substr(open + 1, close - open - 1));
+        for (std::string name; std::getline(names, name, ',');) item.choices.push_back(name);
+        return item;
     }
-    return line + positionals + "  (quarvel " + sub.get_name() + " --help for more)";
+    // A positional's name says what it is where its type name is only the C++ type's.
+    const std::string what = (o.get_positional() ? o.get_name() + " " : "") + item.type;
+    auto says = [&what](const char* word) { return what.find(word) != std::string::npos; };
+    if (says("DIR")) {
+        item.value = syntax::Value::folder;
+    } else if (says("FILE") || says("CSV") || says("ARCHIVE") || says("PATH")) {
+        item.value = syntax::Value::file;
+    } else {
+        item.value = syntax::Value::text;
+    }
+    return item;
 }
 
 // A lock of the collection folder `where` taken by `take`, which gives none when another
@@ -138,8 +134,8 @@ const Parsed* parsed_command(const std::vector<Parsed>& commands) {
 }
 
 // The usage line of the command named, or of the program when none was.
-std::string usage_of(const Parsed* command) {
-    return command ? usage_line(*command->app) : usage_line();
+std::string usage_of(CLI::App& app, const Parsed* command) {
+    return syntax::usage_line(syntax_of(app), command ? command->name : "");
 }
 
 // A command line that does not parse, under the name of the subcommand it named, if any;
@@ -152,13 +148,13 @@ int parse_failed(CLI::App& app, const CLI::ParseError& e, Context& ctx, const Pa
     if (command) ctx.command = command->name;
     // CLI11 quotes what was typed, which a script may have taken from a file name: a note
     // line escapes it.
-    note(ctx) << std::string_view(e.what()) << '\n' << usage_of(command) << '\n';
+    note(ctx) << std::string_view(e.what()) << '\n' << usage_of(app, command) << '\n';
     return status::usage;
 }
 
 // Runs the command named, or the terminal program, and turns what it throws into a message
 // and a status.
-int run_parsed(Context& ctx, const Parsed* command, const Run& terminal_program) {
+int run_parsed(CLI::App& app, Context& ctx, const Parsed* command, const Run& terminal_program) {
     if (command) ctx.command = command->name;
     // A reader that went away is a write that fails, reported below with status 74, and every
     // scratch file is removed on the way out; the terminal program keeps its own handling.
@@ -169,7 +165,7 @@ int run_parsed(Context& ctx, const Parsed* command, const Run& terminal_program)
         result = command ? command->run(ctx) : terminal_program(ctx);
     } catch (const data::Error& e) {
         result = report(ctx, e);
-        if (result == status::usage) ctx.err << usage_of(command) << '\n';
+        if (result == status::usage) ctx.err << usage_of(app, command) << '\n';
     }
     // What a command printed is its result: when standard output could not take it (a full
     // disk, a closed pipe) the command did not do its job, whatever it returned. The terminal
@@ -232,6 +228,19 @@ std::unique_ptr<data::ReadLock> Context::read_lock() const {
     return held(where, [&] { return data::lock_for_reading(where, gates_folder); });
 }
 
+syntax::CommandLine syntax_of(CLI::App& app) {
+    syntax::CommandLine line;
+    for (const CLI::Option* o : app.get_options()) line.options.push_back(described(*o));
+    for (CLI::App* sub : app.get_subcommands([](CLI::App* s) { return !s->get_disabled(); })) {
+        syntax::Command c{sub->get_name(), sub->get_description(), {}, {}, sub->get_fallthrough()};
+        for (const CLI::Option* o : sub->get_options()) {
+            (o->get_positional() ? c.positionals : c.options).push_back(described(*o));
+        }
+        line.commands.push_back(std::move(c));
+    }
+    return line;
+}
+
 void choose_data_folder(Context& ctx) {
     if (ctx.data_dir_given) return;
     const data::CollectionChoice choice = data::choose_collection(
@@ -260,7 +269,7 @@ int run_command_line(int argc, const char* const* argv, const Run& terminal_prog
         return parse_failed(app, e, ctx, parsed_command(commands));
     }
     ctx.data_dir_given = app.count("--data") > 0;
-    return run_parsed(ctx, parsed_command(commands), terminal_program);
+    return run_parsed(app, ctx, parsed_command(commands), terminal_program);
 }
 
 }  // namespace quarvel::cli

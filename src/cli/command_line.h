@@ -45,6 +45,9 @@
 namespace CLI {
 class App;
 }
+namespace quarvel::syntax {
+struct CommandLine;
+}
 
 namespace quarvel::cli {
 
@@ -162,6 +165,10 @@ std::span<const Subcommand> subcommands();
 // Without --data: the collection the folder rule picks, in ctx.data_dir, and where it looked
 // in ctx.looked when it found none.
 void choose_data_folder(Context& ctx);
+
+// The description of the command line `app` holds once every subcommand is set up: what its
+// usage lines and the completion scripts are written from (syntax/command_syntax.h).
+syntax::CommandLine syntax_of(CLI::App& app);
 
 // Parses the command line and runs what it names; `terminal_program` runs when no
 // subcommand is given. Every setting is read from `env`. Returns the exit status.
