@@ -20,28 +20,29 @@ enum class Value {
     choice,  // one of `choices`
 };
 
-// An option or a positional.
+// An option or a positional. Every member has a default, so a description made by hand names
+// only what it needs.
 struct Item {
-    std::vector<std::string> names;  // an option's short names, then its long ones ("-o",
-                                     // "--output"); a positional's one name ("CSV")
+    std::vector<std::string> names = {};  // an option's short names, then its long ones ("-o",
+                                          // "--output"); a positional's one name ("CSV")
     Value value = Value::none;
-    std::vector<std::string> choices;  // what a Value::choice may be
-    std::string type;                  // the value's name in the help, such as FILE; may be empty
-    std::string help;
+    std::vector<std::string> choices = {};  // what a Value::choice may be
+    std::string type = {};  // the value's name in the help, such as FILE; may be empty
+    std::string help = {};
     bool required = false;
     bool many = false;  // a positional taking more than one
 };
 
 struct Command {
-    std::string name, summary;
-    std::vector<Item> options, positionals;
+    std::string name = {}, summary = {};
+    std::vector<Item> options = {}, positionals = {};
     // The program's own options may come after the name as well: `quarvel NAME --data DIR`.
     bool takes_program_options = false;
 };
 
 struct CommandLine {
-    std::vector<Item> options;  // of the program itself, such as --data and --help
-    std::vector<Command> commands;
+    std::vector<Item> options = {};  // of the program itself, such as --data and --help
+    std::vector<Command> commands = {};
 };
 
 }  // namespace quarvel::syntax
