@@ -1,5 +1,6 @@
-// The parser shared by the terminal program and every subcommand, and the one place that
-// turns what a command throws into a message and an exit status.
+// The parser shared by the terminal program and every subcommand, the one place that turns
+// what a command throws into a message and an exit status, and the reading of the parsed
+// command line into the syntax layer's description that the usage lines come from.
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
@@ -55,7 +56,9 @@ Exit status: 0 done; 1 failed, or no collection opened; 2 bad command line;
 75 the collection folder is in use by another Quarvel.
 See quarvel(1).)";
 
-// CLI11 names a value "TYPE" or "TYPE:{a,b,c}" when a set of names checks it.
+// An option or positional of CLI11's as the syntax layer describes it. CLI11 names a value
+// "TYPE" or "TYPE:{a,b,c}" when a set of names checks it; what a path is, file or folder, is
+// told by the words of its type name (or a positional's name).
 syntax::Item described(const CLI::Option& o) {
     syntax::Item item;
     item.help = o.get_description();
