@@ -60,11 +60,4 @@ void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only
 // returns status::data_error when it left any out, else status::ok.
 int note_left_out(const Context& ctx, const std::vector<std::string>& refused);
 
-// The whole file `name` in the collection folder, exactly as long as it is; empty when
-// missing. Not created when missing.
-std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name);
-
-// What the program's error number `n` means, in the words data::reason() has for it.
-std::string failure_text(int error_number);
-
 }  // namespace quarvel::cli

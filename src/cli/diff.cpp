@@ -52,14 +52,12 @@ bool leaves_part_out(collection::DamageKind kind) {
 }
 
 State backup_state(const Context& ctx, const std::string& folder, const std::string& argument) {
-    return with_statuses([&] {
-        const std::string path = backups::backup_argument(ctx.fs, folder, argument);
-        return State{path, backups::read_backup_state(ctx.fs, path).snapshot};
-    });
+    const std::string path = backups::backup_argument(ctx.fs, folder, argument);
+    return State{path, backups::read_backup_state(ctx.fs, path).snapshot};
 }
 
 State newest_backup(const Context& ctx, const std::string& folder) {
-    if (with_statuses([&] { return backups::backups_in(ctx.fs, folder); }).empty())
+    if (backups::backups_in(ctx.fs, folder).empty())
         throw CommandError{status::io_error, backups::no_backups(ctx.data_dir, folder)};
     return backup_state(ctx, folder, "1");
 }
@@ -112,8 +110,7 @@ Run setup_diff(CLI::App& sub) {
         return run_command(ctx, [&] {
             if (o->backups.size() > 2)
                 throw CommandError{status::usage, "compare at most two backups"};
-            const std::string folder =
-                with_statuses([&] { return backups::backups_folder(ctx.env, ctx.data_dir); });
+            const std::string folder = backups::backups_folder(ctx.env, ctx.data_dir);
             const State older = o->backups.empty() ? newest_backup(ctx, folder)
                                                    : backup_state(ctx, folder, o->backups[0]);
             const State newer =
