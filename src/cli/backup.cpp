@@ -23,8 +23,7 @@ namespace {
 
 backups::Job job_of(const Context& ctx) {
     return {
-        ctx.data_dir, ctx.fs, [&ctx](const std::string& line) { note(ctx) << line << '\n'; },
-        [&ctx] { return lock_collection(ctx); },
+        ctx.data_dir, ctx.fs, notes(ctx), [&ctx] { return lock_collection(ctx); },
         [&ctx](const std::string& path) { data::refuse_collection_file(output_place(ctx), path); }};
 }
 

@@ -48,6 +48,10 @@ std::unique_ptr<data::ReadLock> lock_for_reading(const Context& ctx) {
     return existing_folder(ctx).read_lock();
 }
 
+std::function<void(const std::string&)> notes(const Context& ctx) {
+    return [&ctx](const std::string& line) { note(ctx) << line << '\n'; };
+}
+
 std::vector<data::FileDescription> read_master(const Context& ctx) {
     try {
         return collection::read_master(ctx.fs, ctx.data_dir);

@@ -26,6 +26,9 @@ std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx);
 // not taken (`quarvel search 1942 | less`) cannot hold up the terminal program.
 std::unique_ptr<data::ReadLock> lock_for_reading(const Context& ctx);
 
+// Each line an engine says beside its result, as a note() of the command.
+std::function<void(const std::string& line)> notes(const Context& ctx);
+
 // Runs `body`; an error that escapes it is reported by report() under the command's name.
 template <typename Body>
 int run_command(const Context& ctx, Body&& body) {
