@@ -8,7 +8,6 @@
 #include "collection/master_file.h"
 #include "data/failure.h"
 #include "data/file_system.h"
-#include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::cli {
@@ -66,12 +65,9 @@ std::vector<data::FileDescription> read_master(const Context& ctx) {
     }
 }
 
-int note_left_out(const Context& ctx, const std::vector<std::string>& refused) {
-    for (const std::string& name : refused) {
-        note(ctx) << "left out \"" << rules::cp437_to_utf8(name)
-                  << "\": a description names it, but it is not a plain coin-file name\n";
-    }
-    return refused.empty() ? status::ok : status::data_error;
+bool note_all(const Context& ctx, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) note(ctx) << line << '\n';
+    return !lines.empty();
 }
 
 CollectionRead read_collection(const Context& ctx, const std::vector<std::string>& only) {

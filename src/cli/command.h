@@ -59,8 +59,7 @@ void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only
                         std::vector<std::string>* refused,
                         const std::function<void(const CoinFile&)>& visit);
 
-// Says on ctx.err which descriptions a walk left out as `refused` (for_each_coin_file);
-// returns status::data_error when it left any out, else status::ok.
-int note_left_out(const Context& ctx, const std::vector<std::string>& refused);
+// Says each of `lines` on ctx.err as a note of the command; true when there was one.
+bool note_all(const Context& ctx, const std::vector<std::string>& lines);
 
 }  // namespace quarvel::cli

@@ -17,7 +17,6 @@
 
 #include "backups/backup_state.h"
 #include "backups/backup_summary.h"
-#include "backups/manifest.h"
 #include "cli/backup.h"
 #include "cli/options.h"
 #include "cli/output.h"
@@ -39,17 +38,6 @@ struct State {
     std::string shown;  // the path its faults are named by
     collection::Snapshot snapshot;
 };
-
-bool leaves_part_out(collection::DamageKind kind) {
-    switch (kind) {
-        case collection::DamageKind::master_too_long:
-        case collection::DamageKind::bad_file_name:
-        case collection::DamageKind::named_twice:
-            return true;
-        default:
-            return false;
-    }
-}
 
 State backup_state(const Context& ctx, const std::string& folder, const std::string& argument) {
     const std::string path = backups::backup_argument(ctx.fs, folder, argument);
@@ -76,17 +64,6 @@ void write_rows(std::ostream& os, DiffFormat format, const std::vector<collectio
     } else {
         for (const std::string& line : collection::diff_lines(rows)) os << line << '\n';
     }
-}
-
-// Names each fault that leaves part of a state out; true when there was one.
-bool note_left_out(const Context& ctx, const State& s) {
-    bool any = false;
-    for (const collection::Damage& d : s.snapshot.damage) {
-        if (!leaves_part_out(d.kind)) continue;
-        note(ctx) << s.shown << ": " << backups::shown_name(d.file) << ": " << d.reason << '\n';
-        any = true;
-    }
-    return any;
 }
 
 }  // namespace
@@ -121,10 +98,11 @@ Run setup_diff(CLI::App& sub) {
             write_rows(out.stream(), o->format, rows);
             out.finish();
             // Both states are told of, whatever the first says.
-            const bool older_left_out = note_left_out(ctx, older);
-            const bool newer_left_out = note_left_out(ctx, newer);
-            const bool left_out = older_left_out || newer_left_out;
-            if (left_out) return status::data_error;
+            const bool older_left_out =
+                note_all(ctx, collection::parts_left_out(older.snapshot, older.shown));
+            const bool newer_left_out =
+                note_all(ctx, collection::parts_left_out(newer.snapshot, newer.shown));
+            if (older_left_out || newer_left_out) return status::data_error;
             return rows.empty() ? status::ok : status::failed;
         });
     };

@@ -17,15 +17,6 @@
 namespace quarvel::cli {
 namespace {
 
-// Blank records are removed records that the value report still counts: leaving them out
-// of an export is the default, but never a silent one.
-int summary_status(const Context& ctx, const exchange::ExportWalk& walk) {
-    if (const long n = walk.blank_left_out; n != 0)
-        note(ctx) << "" << n << (n == 1 ? " blank record" : " blank records")
-                  << " left out; --with-blank keeps them\n";
-    return note_left_out(ctx, walk.refused);
-}
-
 void export_text(const Context& ctx, const ExportOptions& o, exchange::ExportWalk& walk) {
     Output out(ctx, o.output);
     exchange::write_text_records(
@@ -90,7 +81,8 @@ int run_export(const Context& ctx, const ExportOptions& options) {
         } else {
             export_text(ctx, options, walk);
         }
-        return summary_status(ctx, walk);
+        note_all(ctx, exchange::export_notes(walk));
+        return walk.refused.empty() ? status::ok : status::data_error;
     });
 }
 

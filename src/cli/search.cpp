@@ -59,7 +59,7 @@ int run_stats(const Context& ctx, const StatsOptions& o) {
         Output out(ctx, o.output);
         exchange::write_stats(out.stream(), totals, o.format, o.columns);
         out.finish();
-        return note_left_out(ctx, refused);
+        return note_all(ctx, exchange::left_out(refused)) ? status::data_error : status::ok;
     });
 }
 
