@@ -12,9 +12,7 @@
 #include "backups/backups_folder.h"
 #include "backups/change_guard.h"
 #include "backups/restore.h"
-#include "cli/options.h"
 #include "cli/output.h"
-#include "data/places.h"
 #include "data/private_folder.h"
 #include "rules/escaped_name.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "backups/backup_summary.h"
-#include "cli/backup.h"
+#include "backups/backups_folder.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "data/places.h"

@@ -17,7 +17,7 @@
 
 #include "backups/backup_state.h"
 #include "backups/backup_summary.h"
-#include "cli/backup.h"
+#include "backups/backups_folder.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "collection/collection_diff.h"

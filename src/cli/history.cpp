@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "backups/backup_summary.h"
-#include "cli/backup.h"
+#include "backups/backups_folder.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "collection/history.h"

@@ -1,7 +1,6 @@
 // The options and the output of restore --file over the engine in src/backups.
 #include "cli/restore_file.h"
 
-#include <ctime>
 #include <ostream>
 
 #include "backups/backup_summary.h"
@@ -9,9 +8,6 @@
 #include "backups/manifest.h"
 #include "backups/restore_file.h"
 #include "cli/backup.h"
-#include "cli/options.h"
-#include "data/places.h"
-#include "data/private_folder.h"
 #include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
 
