@@ -8,8 +8,6 @@
 
 #include "cli/backup.h"
 #include "cli/command.h"
-#include "data/file_names.h"
-#include "exchange/coin_file.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::cli {
@@ -30,14 +28,8 @@ int revalue(const Context& ctx, const RevalueOptions& o) {
     // the plan is made on a collection that was; one that cannot be followed stops the
     // command as it stops every writer.
     finish_earlier_change(ctx);
-    // The master file is held to the length the program reads before it is trusted.
-    exchange::read_collection_file(ctx.fs, ctx.data_dir, data::master_file_name);
     const collection::RevaluePlan plan = exchange::plan_revaluation(
-        exchange::revalue_collection(read_master(ctx),
-                                     [&ctx](const std::string& name) {
-                                         return exchange::read_collection_file(ctx.fs, ctx.data_dir,
-                                                                               name);
-                                     }),
+        exchange::revalue_collection(ctx.fs, ctx.data_dir, [&ctx] { return read_master(ctx); }),
         asked);
     exchange::report_unmatched(ctx.err, o.input, plan);
     if (asked.problems.count() > 0) return refuse(ctx, o.input, asked.problems);

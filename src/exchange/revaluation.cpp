@@ -9,6 +9,7 @@
 #include "data/exit_status.h"
 #include "data/failure.h"
 #include "data/file_names.h"
+#include "exchange/coin_file.h"
 #include "exchange/csv_input.h"
 #include "exchange/import_rows.h"
 #include "exchange/table.h"
@@ -215,17 +216,18 @@ collection::RevaluePlan plan_revaluation(const collection::RevalueCollection& c,
 }
 
 collection::RevalueCollection revalue_collection(
-    std::vector<data::FileDescription> master,
-    std::function<std::vector<std::uint8_t>(const std::string& name)> read_file) {
+    data::FileSystem& fs, const std::string& dir,
+    const std::function<std::vector<data::FileDescription>()>& read_master) {
+    read_collection_file(fs, dir, data::master_file_name);
     collection::RevalueCollection c;
-    c.master = std::move(master);
-    c.read_file = [read = std::move(read_file)](const std::string& name) {
+    c.master = read_master();
+    c.read_file = [&fs, dir](const std::string& name) {
         if (!data::is_plain_name(name)) {
             throw data::refusal(data::status::data_error,
                                 "a description names \"" + rules::cp437_to_utf8(name) +
                                     "\", which is not a plain coin-file name; see quarvel check");
         }
-        return read(name);
+        return read_collection_file(fs, dir, name);
     };
     return c;
 }
