@@ -28,13 +28,9 @@ void finish_cut_short_change(const Job& job) {
         job.say("took back a change that was cut short before it was made");
 }
 
-namespace {
-
 Automatic automatic_of(const AroundChange& a) {
     return {a.real_dir, a.drives, a.env, system_now};
 }
-
-}  // namespace
 
 void back_up_before_change(const Job& job, const AroundChange& a) {
     const AutomaticBackup done = ensure_backed_up(job, automatic_of(a), MadeBy::before_change);

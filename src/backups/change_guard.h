@@ -26,6 +26,8 @@ struct AroundChange {
     Drives drives;
     data::Environment env;
 };
+// The automatic backups of `a`, on the system clock.
+Automatic automatic_of(const AroundChange& a);
 
 // The collection as it is, in the collection's backups folder, before a command changes it,
 // when the newest backup does not hold it already (ensure_backed_up, told through job.note).

@@ -1,6 +1,7 @@
 // What the backup engines are given and what they throw: a collection folder on the
-// file-system seam, and an error that says which kind of stop it was, so each front end
-// decides what that means to its user (the command line's exit statuses, the Quit message).
+// file-system seam, and an error that says which kind of stop it was. The error carries the
+// exit status of its kind, which the command line ends with; the terminal program shows the
+// message (and tells a damaged journal from the rest by the kind).
 #pragma once
 
 #include <functional>
@@ -20,6 +21,8 @@ enum class Kind {
     absent,   // nothing holds what was asked for (no backup holds the file)
 };
 
+// exit_status: damaged 65, taken 73, absent 1; io 0, the front end's own (74 on the
+// command line).
 struct Error : data::Error {
     Kind kind;
 

@@ -1,5 +1,5 @@
 // The backup engines under the command line's context: its lock, its check of outputs and its
-// notes, and the exit status each of their errors ends a command with.
+// notes.
 #include "cli/backup.h"
 
 #include <CLI/CLI.hpp>
@@ -12,9 +12,7 @@
 #include "backups/backups_folder.h"
 #include "backups/change_guard.h"
 #include "backups/restore.h"
-#include "cli/options.h"
 #include "cli/output.h"
-#include "data/places.h"
 #include "data/private_folder.h"
 #include "rules/escaped_name.h"
 
@@ -22,21 +20,9 @@ namespace quarvel::cli {
 namespace {
 
 backups::Job job_of(const Context& ctx) {
-    return {ctx.data_dir, ctx.fs, [&ctx](const std::string& line) { note(ctx) << line << '\n'; },
-            [&ctx] { return lock_collection(ctx); },
-            [&ctx](const std::string& path) { refuse_collection_file(ctx, path); }};
-}
-
-// The collection's own backups folder is named by its real path.
-backups::Automatic automatic_of(const Context& ctx) {
-    std::string real_dir;
-    try {
-        real_dir = data::real_path(ctx.data_dir.empty() ? "." : ctx.data_dir);
-    } catch (const data::Error& f) {
-        throw CommandError{status::io_error, f, ctx.data_dir};
-    }
-    const data::Settings settings = ctx.settings();
-    return {real_dir, {settings.drive_a, settings.drive_b}, ctx.env, backups::system_now};
+    return {
+        ctx.data_dir, ctx.fs, notes(ctx), [&ctx] { return lock_collection(ctx); },
+        [&ctx](const std::string& path) { data::refuse_collection_file(output_place(ctx), path); }};
 }
 
 // The engine's lines are escaped where they are made.
@@ -46,16 +32,34 @@ backups::Job automatic_job(const Context& ctx) {
 
 }  // namespace
 
+backups::Job changing_job(const Context& ctx) {
+    // The automatic backups' lines begin "quarvel: " for the terminal; here the command's
+    // name stands there.
+    return {ctx.data_dir, ctx.fs,
+            [&ctx](const std::string& line) {
+                constexpr std::string_view own = "quarvel: ";
+                note(ctx) << (line.starts_with(own) ? line.substr(own.size()) : line) << '\n';
+            },
+            [&ctx] { return lock_collection(ctx); }};
+}
+
+// The collection's own backups folder is named by its real path.
+backups::AroundChange around_change(const Context& ctx) {
+    const data::Settings settings = ctx.settings();
+    const std::string dir = ctx.data_dir.empty() ? "." : ctx.data_dir;
+    return {naming(ctx.data_dir, [&] { return data::real_path(dir); }),
+            {settings.drive_a, settings.drive_b},
+            ctx.env};
+}
+
 void finish_earlier_change(const Context& ctx) {
-    with_statuses([&] {
-        backups::finish_cut_short_change(
-            {ctx.data_dir, ctx.fs, [&ctx](const std::string& line) { note(ctx) << line << '\n'; }});
-    });
+    backups::finish_cut_short_change(changing_job(ctx));
 }
 
 void back_up_before_change(const Context& ctx) {
-    const backups::AutomaticBackup done = backups::ensure_backed_up(
-        automatic_job(ctx), automatic_of(ctx), backups::MadeBy::before_change);
+    const backups::AutomaticBackup done =
+        backups::ensure_backed_up(automatic_job(ctx), backups::automatic_of(around_change(ctx)),
+                                  backups::MadeBy::before_change);
     if (done.result != backups::AutomaticBackup::Result::not_made) return;
     throw CommandError{status::io_error, "no backup before this change: " +
                                              (done.folder.empty() ? "" : done.folder + ": ") +
@@ -63,39 +67,23 @@ void back_up_before_change(const Context& ctx) {
 }
 
 void back_up_after_change(const Context& ctx, backups::MadeBy made_by) {
-    backups::back_up_after_change(automatic_job(ctx), automatic_of(ctx), made_by);
-}
-
-int status_of(backups::Kind kind) {
-    switch (kind) {
-        case backups::Kind::damaged:
-            return status::data_error;
-        case backups::Kind::taken:
-            return status::cant_create;
-        case backups::Kind::absent:
-            return status::failed;
-        case backups::Kind::io:
-            break;
-    }
-    return status::io_error;
+    backups::back_up_after_change(automatic_job(ctx), around_change(ctx), made_by);
 }
 
 std::size_t write_backup(const Context& ctx, const BackupOptions& o, const std::string& path,
                          std::time_t now) {
-    return with_statuses([&] {
-        backups::Job job = job_of(ctx);
-        if (!o.take_lock) job.lock = nullptr;
-        // Recorded to the nanosecond, as automatic backups are, so one made in the same second
-        // as another is still ordered after it.
-        const backups::UtcNanos made =
-            std::max(backups::system_now(), backups::UtcNanos{now} * backups::nanos_per_second);
-        return backups::write_backup(job, {o.drive_a, o.drive_b}, path,
-                                     backups::BackupFacts{backups::MadeBy::manual, made});
-    });
+    backups::Job job = job_of(ctx);
+    if (!o.take_lock) job.lock = nullptr;
+    // Recorded to the nanosecond, as automatic backups are, so one made in the same second as
+    // another is still ordered after it.
+    const backups::UtcNanos made =
+        std::max(backups::system_now(), backups::UtcNanos{now} * backups::nanos_per_second);
+    return backups::write_backup(job, {o.drive_a, o.drive_b}, path,
+                                 backups::BackupFacts{backups::MadeBy::manual, made});
 }
 
 std::size_t restore_backup(const Context& ctx, const std::string& archive) {
-    return with_statuses([&] { return backups::restore_backup(job_of(ctx), archive); });
+    return backups::restore_backup(job_of(ctx), archive);
 }
 
 int run_backup(const Context& ctx, const BackupOptions& o) {
@@ -136,8 +124,7 @@ Run setup_backup(CLI::App& sub) {
                                "-o -: a backup is read back after it is written, so it cannot go "
                                "to standard output; name a file"};
         if (chosen.output.empty())
-            chosen.output =
-                with_statuses([&] { return backups::manual_backup_path(ctx.env, ctx.data_dir); });
+            chosen.output = backups::manual_backup_path(ctx.env, ctx.data_dir);
         return run_backup(ctx, chosen);
     };
 }

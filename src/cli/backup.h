@@ -1,5 +1,6 @@
 // quarvel backup and quarvel restore: the options and output of the two commands over the
-// engines of src/backups, whose errors end the command with its exit status.
+// engines of src/backups, whose errors carry the exit status the command ends with; and what
+// every command that changes the collection does around its change.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "backups/backup_facts.h"
+#include "backups/change_guard.h"
 #include "backups/collection_sources.h"
 #include "backups/job.h"
 #include "cli/command.h"
@@ -32,15 +34,15 @@ struct RestoreOptions {
 int run_restore(const Context& ctx, const RestoreOptions& options);
 
 // backups::write_backup of the collection in ctx.data_dir, its notes on ctx.err, `path`
-// refused when it is a file of the collection. Throws CommandError: 73 when `path` exists,
-// 74 when a file cannot be read or written or is longer than 2147483647 bytes, 75 when the
-// collection is in use.
+// refused when it is a file of the collection. Throws an error of exit status 73 when `path`
+// exists, 74 when a file cannot be read or written or is longer than 2147483647 bytes, 75
+// when the collection is in use.
 std::size_t write_backup(const Context& ctx, const BackupOptions& options, const std::string& path,
                          std::time_t now);
 
-// backups::restore_backup into ctx.data_dir. Throws CommandError: 65 for a backup that does
-// not check, 73 for a folder that is not empty, 74 for a file that cannot be read or
-// written, 75 in use.
+// backups::restore_backup into ctx.data_dir. Throws an error of exit status 65 for a backup
+// that does not check, 73 for a folder that is not empty, 74 for a file that cannot be read
+// or written, 75 in use.
 std::size_t restore_backup(const Context& ctx, const std::string& archive);
 
 // Before a command that changes the collection reads it (the lock held): a change of several
@@ -60,17 +62,11 @@ void back_up_before_change(const Context& ctx);
 // that cannot be made is said on ctx.err.
 void back_up_after_change(const Context& ctx, backups::MadeBy made_by);
 
-// The exit status of an engine's error.
-int status_of(backups::Kind kind);
-// Runs `body`; an engine's error that escapes it becomes the CommandError of its status.
-template <typename Body>
-auto with_statuses(Body&& body) {
-    try {
-        return body();
-    } catch (const backups::Error& e) {
-        throw CommandError{status_of(e.kind), e, e.path};
-    }
-}
+// The engines' Job of a command that changes the collection: the lock its engine takes, and
+// its lines as the command's notes.
+backups::Job changing_job(const Context& ctx);
+// Where the backups around a change of the collection in ctx.data_dir are made, and how.
+backups::AroundChange around_change(const Context& ctx);
 
 Run setup_backup(CLI::App& sub);
 

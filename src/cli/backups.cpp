@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "backups/backup_summary.h"
-#include "cli/backup.h"
+#include "backups/backups_folder.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "data/places.h"
@@ -51,10 +51,9 @@ Run setup_backups(CLI::App& sub) {
     return [o](Context& ctx) {
         return run_command(ctx, [&] {
             const std::string collection = o->from.empty() ? ctx.data_dir : o->from;
-            const std::string folder =
-                with_statuses([&] { return backups::backups_folder(ctx.env, collection); });
+            const std::string folder = backups::backups_folder(ctx.env, collection);
             const std::vector<exchange::ListedBackup> found =
-                listed(with_statuses([&] { return backups::summarize_backups(ctx.fs, folder); }));
+                listed(backups::summarize_backups(ctx.fs, folder));
             if (found.empty() && o->format == TableFormat::table) {
                 note(ctx) << backups::no_backups(collection, folder) << '\n';
                 return status::ok;

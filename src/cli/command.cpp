@@ -8,8 +8,6 @@
 #include "collection/master_file.h"
 #include "data/failure.h"
 #include "data/file_system.h"
-#include "data/record_file.h"
-#include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::cli {
@@ -49,8 +47,8 @@ std::unique_ptr<data::ReadLock> lock_for_reading(const Context& ctx) {
     return existing_folder(ctx).read_lock();
 }
 
-std::string failure_text(int n) {
-    return data::reason(data::Error{n});
+std::function<void(const std::string&)> notes(const Context& ctx) {
+    return [&ctx](const std::string& line) { note(ctx) << line << '\n'; };
 }
 
 std::vector<data::FileDescription> read_master(const Context& ctx) {
@@ -67,20 +65,9 @@ std::vector<data::FileDescription> read_master(const Context& ctx) {
     }
 }
 
-int note_left_out(const Context& ctx, const std::vector<std::string>& refused) {
-    for (const std::string& name : refused) {
-        note(ctx) << "left out \"" << rules::cp437_to_utf8(name)
-                  << "\": a description names it, but it is not a plain coin-file name\n";
-    }
-    return refused.empty() ? status::ok : status::data_error;
-}
-
-std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name) {
-    const std::string path = data::path_in(ctx.data_dir, name);
-    if (!ctx.fs.exists(path)) return {};
-    data::RecordFile file(ctx.fs, path, 1, data::Access::read_only);
-    const std::uint64_t length = file.length();
-    return file.read_block(1, static_cast<int>(length));
+bool note_all(const Context& ctx, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) note(ctx) << line << '\n';
+    return !lines.empty();
 }
 
 CollectionRead read_collection(const Context& ctx, const std::vector<std::string>& only) {

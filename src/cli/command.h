@@ -26,6 +26,9 @@ std::unique_ptr<data::DirectoryLock> lock_collection(const Context& ctx);
 // not taken (`quarvel search 1942 | less`) cannot hold up the terminal program.
 std::unique_ptr<data::ReadLock> lock_for_reading(const Context& ctx);
 
+// Each line an engine says beside its result, as a note() of the command.
+std::function<void(const std::string& line)> notes(const Context& ctx);
+
 // Runs `body`; an error that escapes it is reported by report() under the command's name.
 template <typename Body>
 int run_command(const Context& ctx, Body&& body) {
@@ -56,15 +59,7 @@ void for_each_coin_file(const Context& ctx, const std::vector<std::string>& only
                         std::vector<std::string>* refused,
                         const std::function<void(const CoinFile&)>& visit);
 
-// Says on ctx.err which descriptions a walk left out as `refused` (for_each_coin_file);
-// returns status::data_error when it left any out, else status::ok.
-int note_left_out(const Context& ctx, const std::vector<std::string>& refused);
-
-// The whole file `name` in the collection folder, exactly as long as it is; empty when
-// missing. Not created when missing.
-std::vector<std::uint8_t> read_whole_file(const Context& ctx, const std::string& name);
-
-// What the program's error number `n` means, in the words data::reason() has for it.
-std::string failure_text(int error_number);
+// Says each of `lines` on ctx.err as a note of the command; true when there was one.
+bool note_all(const Context& ctx, const std::vector<std::string>& lines);
 
 }  // namespace quarvel::cli

@@ -17,8 +17,7 @@
 
 #include "backups/backup_state.h"
 #include "backups/backup_summary.h"
-#include "backups/manifest.h"
-#include "cli/backup.h"
+#include "backups/backups_folder.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "collection/collection_diff.h"
@@ -40,26 +39,13 @@ struct State {
     collection::Snapshot snapshot;
 };
 
-bool leaves_part_out(collection::DamageKind kind) {
-    switch (kind) {
-        case collection::DamageKind::master_too_long:
-        case collection::DamageKind::bad_file_name:
-        case collection::DamageKind::named_twice:
-            return true;
-        default:
-            return false;
-    }
-}
-
 State backup_state(const Context& ctx, const std::string& folder, const std::string& argument) {
-    return with_statuses([&] {
-        const std::string path = backups::backup_argument(ctx.fs, folder, argument);
-        return State{path, backups::read_backup_state(ctx.fs, path).snapshot};
-    });
+    const std::string path = backups::backup_argument(ctx.fs, folder, argument);
+    return State{path, backups::read_backup_state(ctx.fs, path).snapshot};
 }
 
 State newest_backup(const Context& ctx, const std::string& folder) {
-    if (with_statuses([&] { return backups::backups_in(ctx.fs, folder); }).empty())
+    if (backups::backups_in(ctx.fs, folder).empty())
         throw CommandError{status::io_error, backups::no_backups(ctx.data_dir, folder)};
     return backup_state(ctx, folder, "1");
 }
@@ -78,17 +64,6 @@ void write_rows(std::ostream& os, DiffFormat format, const std::vector<collectio
     } else {
         for (const std::string& line : collection::diff_lines(rows)) os << line << '\n';
     }
-}
-
-// Names each fault that leaves part of a state out; true when there was one.
-bool note_left_out(const Context& ctx, const State& s) {
-    bool any = false;
-    for (const collection::Damage& d : s.snapshot.damage) {
-        if (!leaves_part_out(d.kind)) continue;
-        note(ctx) << s.shown << ": " << backups::shown_name(d.file) << ": " << d.reason << '\n';
-        any = true;
-    }
-    return any;
 }
 
 }  // namespace
@@ -112,8 +87,7 @@ Run setup_diff(CLI::App& sub) {
         return run_command(ctx, [&] {
             if (o->backups.size() > 2)
                 throw CommandError{status::usage, "compare at most two backups"};
-            const std::string folder =
-                with_statuses([&] { return backups::backups_folder(ctx.env, ctx.data_dir); });
+            const std::string folder = backups::backups_folder(ctx.env, ctx.data_dir);
             const State older = o->backups.empty() ? newest_backup(ctx, folder)
                                                    : backup_state(ctx, folder, o->backups[0]);
             const State newer =
@@ -124,10 +98,11 @@ Run setup_diff(CLI::App& sub) {
             write_rows(out.stream(), o->format, rows);
             out.finish();
             // Both states are told of, whatever the first says.
-            const bool older_left_out = note_left_out(ctx, older);
-            const bool newer_left_out = note_left_out(ctx, newer);
-            const bool left_out = older_left_out || newer_left_out;
-            if (left_out) return status::data_error;
+            const bool older_left_out =
+                note_all(ctx, collection::parts_left_out(older.snapshot, older.shown));
+            const bool newer_left_out =
+                note_all(ctx, collection::parts_left_out(newer.snapshot, newer.shown));
+            if (older_left_out || newer_left_out) return status::data_error;
             return rows.empty() ? status::ok : status::failed;
         });
     };

@@ -17,21 +17,12 @@
 namespace quarvel::cli {
 namespace {
 
-// Blank records are removed records that the value report still counts: leaving them out
-// of an export is the default, but never a silent one.
-int summary_status(const Context& ctx, const exchange::ExportWalk& walk) {
-    if (const long n = walk.blank_left_out; n != 0)
-        note(ctx) << "" << n << (n == 1 ? " blank record" : " blank records")
-                  << " left out; --with-blank keeps them\n";
-    return note_left_out(ctx, walk.refused);
-}
-
 void export_text(const Context& ctx, const ExportOptions& o, exchange::ExportWalk& walk) {
     Output out(ctx, o.output);
     exchange::write_text_records(
         walk,
         o.format == ExportFormat::csv ? exchange::TextFormat::csv : exchange::TextFormat::json,
-        output_buffer_size, [&](std::string_view chunk) { out.write(chunk); });
+        data::output_buffer_size, [&](std::string_view chunk) { out.write(chunk); });
     out.finish();
 }
 
@@ -41,10 +32,10 @@ void export_text(const Context& ctx, const ExportOptions& o, exchange::ExportWal
 void export_sqlite(const Context& ctx, const ExportOptions& o, exchange::ExportWalk& walk) {
     if (o.output.empty() || o.output == "-")
         throw CommandError{status::usage, "--format sqlite needs -o FILE for the new database"};
-    if (check_output(ctx, o.output) == OutputTarget::file &&
+    if (data::check_output(output_place(ctx), o.output) == data::OutputTarget::file &&
         ctx.fs.kind(o.output) != data::FileKind::missing && !o.force)
         throw CommandError{status::cant_create, o.output + " exists; --force replaces it"};
-    ScratchFile scratch(ctx, o.output);
+    data::ScratchFile scratch(output_place(ctx), o.output);
     exchange::write_database(walk, scratch.name(), o.output);  // closed before it is put in place
     scratch.put_in_place();
 }
@@ -54,15 +45,16 @@ void export_sqlite(const Context& ctx, const ExportOptions& o, exchange::ExportW
 // temporary folder (TMPDIR or /tmp), then copied through.
 void export_spreadsheet(const Context& ctx, const ExportOptions& o, exchange::ExportWalk& walk) {
     const std::string output = o.output == "-" ? std::string() : o.output;
-    if (check_output(ctx, output) == OutputTarget::file) {
-        ScratchFile scratch(ctx, output, ScratchFile::Where::private_folder);
+    if (data::check_output(output_place(ctx), output) == data::OutputTarget::file) {
+        data::ScratchFile scratch(output_place(ctx), output,
+                                  data::ScratchFile::Where::private_folder);
         exchange::write_workbook(walk, scratch.name(), scratch.folder(), output);
         scratch.put_in_place();
         return;
     }
     // Opened first, so that a FIFO nobody reads is refused before the work is done.
     Output out(ctx, output);
-    exchange::stream_workbook(ctx.fs, ctx.settings().scratch_parent, walk, output_buffer_size,
+    exchange::stream_workbook(ctx.fs, ctx.settings().scratch_parent, walk, data::output_buffer_size,
                               [&](std::string_view chunk) { out.write(chunk); });
     out.finish();
 }
@@ -89,7 +81,8 @@ int run_export(const Context& ctx, const ExportOptions& options) {
         } else {
             export_text(ctx, options, walk);
         }
-        return summary_status(ctx, walk);
+        note_all(ctx, exchange::export_notes(walk));
+        return walk.refused.empty() ? status::ok : status::data_error;
     });
 }
 

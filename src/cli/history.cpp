@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "backups/backup_summary.h"
-#include "cli/backup.h"
+#include "backups/backups_folder.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "collection/history.h"
@@ -41,16 +41,13 @@ Run setup_history(CLI::App& sub) {
         o->columns = terminal_columns(ctx);
         return run_command(ctx, [&] {
             const std::string collection = o->from.empty() ? ctx.data_dir : o->from;
-            const std::string folder =
-                with_statuses([&] { return backups::backups_folder(ctx.env, collection); });
+            const std::string folder = backups::backups_folder(ctx.env, collection);
             bool damaged = false;
-            const std::vector<collection::HistoryDay> days = with_statuses([&] {
-                return backups::folder_history(ctx.fs, folder,
-                                               [&](const backups::BackupSummary& b) {
-                                                   note(ctx) << b.path << ": " << b.fault << '\n';
-                                                   damaged = true;
-                                               });
-            });
+            const std::vector<collection::HistoryDay> days =
+                backups::folder_history(ctx.fs, folder, [&](const backups::BackupSummary& b) {
+                    note(ctx) << b.path << ": " << b.fault << '\n';
+                    damaged = true;
+                });
             if (days.empty() && o->format == TableFormat::table) {
                 note(ctx) << backups::no_backups(collection, folder) << '\n';
                 return damaged ? status::failed : status::ok;

@@ -3,66 +3,12 @@
 #include "cli/import.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <memory>
 #include <ostream>
 
 #include "cli/backup.h"
-#include "exchange/record_rows.h"
-#include "rules/escaped_name.h"
 
 namespace quarvel::cli {
-namespace {
-
-// Every problem and duplicate on ctx.err as SOURCE:LINE: ..., the first ones only.
-int refuse(const Context& ctx, const std::string& input, const exchange::RowImport& rows) {
-    const std::string source = rules::escaped_text(input);
-    const collection::ImportProblems& problems = rows.problems();
-    for (const collection::ImportProblem& p : problems.reported()) {
-        ctx.err << source << ':' << p.line << ": ";
-        if (!p.column.empty()) ctx.err << "column " << rules::escaped_text(p.column) << ": ";
-        ctx.err << p.reason << '\n';
-    }
-    if (problems.count() > problems.reported().size())
-        ctx.err << "... and " << problems.count() - problems.reported().size() << " more\n";
-    const std::size_t duplicates = rows.duplicates().size();
-    const std::size_t max_reported = collection::ImportProblems::most_reported;
-    for (const collection::ImportDuplicate& d :
-         rows.duplicates().first(std::min(duplicates, max_reported))) {
-        ctx.err << source << ':' << d.line << ": already in " << rules::escaped_name(d.file)
-                << " as record " << d.record << '\n';
-    }
-    if (duplicates > max_reported) ctx.err << "... and " << duplicates - max_reported << " more\n";
-    if (problems.count() > 0)
-        note(ctx) << problems.count() << (problems.count() == 1 ? " problem" : " problems")
-                  << "; nothing written\n";
-    if (duplicates > 0)
-        note(ctx) << duplicates << (duplicates == 1 ? " row is" : " rows are")
-                  << " already in the collection; --allow-duplicates adds them again\n";
-    return status::data_error;
-}
-
-// What each coin file gains, and the whole count.
-void say_added(const Context& ctx, const ImportOptions& o, const exchange::RowImport& rows) {
-    for (const auto& t : rows.targets()) {
-        if (t->added.empty()) continue;
-        ctx.out << (o.dry_run ? "would add " : "added ") << t->added.size()
-                << (t->added.size() == 1 ? " record to " : " records to ")
-                << rules::escaped_name(t->name);
-        if (t->is_new || t->by_description) {
-            ctx.out << (t->is_new ? " (new: " : " (by its description: ")
-                    << exchange::field_text(t->description.denomination.view()) << ", "
-                    << exchange::field_text(t->description.variety.view()) << ')';
-        }
-        ctx.out << '\n';
-    }
-    const std::size_t total = rows.records();
-    ctx.out << total << (total == 1 ? " record" : " records")
-            << (o.dry_run ? " checked; nothing written (--dry-run)\n"
-                          : " imported into " + rules::escaped_text(ctx.folder_shown()) + '\n');
-}
-
-}  // namespace
 
 int run_import(const Context& ctx, const ImportOptions& options) {
     return run_command(ctx, [&] {
@@ -72,7 +18,10 @@ int run_import(const Context& ctx, const ImportOptions& options) {
         exchange::RowImport rows(ctx.fs, ctx.data_dir, options,
                                  [&ctx] { return read_master(ctx); });
         exchange::read_csv_rows(text, rows);
-        if (!rows.check()) return refuse(ctx, options.input, rows);
+        if (!rows.check()) {
+            exchange::report_refused(ctx.err, options.input, rows, notes(ctx));
+            return status::data_error;
+        }
         // Said only once it is true: a failed write reports its failure instead. The
         // collection as it was is in a backup before anything is written.
         const bool changes = !options.dry_run && rows.records() > 0;
@@ -80,7 +29,7 @@ int run_import(const Context& ctx, const ImportOptions& options) {
             back_up_before_change(ctx);
             rows.write();
         }
-        say_added(ctx, options, rows);
+        exchange::report_added(ctx.out, rows, options.dry_run, ctx.folder_shown());
         if (changes) {
             ctx.out.flush();
             back_up_after_change(ctx, backups::MadeBy::import);

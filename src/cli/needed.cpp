@@ -36,12 +36,7 @@ Run setup_needed(CLI::App& sub) {
                    "the grade limit, 01 to 71 (5 is 05), as List Needed Coins takes it")
         ->required()
         ->type_name("GRADE");
-    sub.add_option("--face-value", o->face_value,
-                   "only coin files of this face value, such as .5 or 25")
-        ->type_name("V");
-    add_table_format(sub, o->format, "table (the default), csv or json");
-    sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
-    sub.add_flag("--with-blank", o->with_blank, "list blank records too");
+    add_listing_options(sub, *o, "list blank records too");
     sub.footer(
         "A coin is needed when its grade, compared as two characters, is below GRADE, or when\n"
         "its quantity is 0. The table fits COLUMNS, else the terminal, else 80 columns.\n"

@@ -2,7 +2,6 @@
 // them, for a want list to take along.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "cli/command.h"
@@ -11,13 +10,8 @@
 
 namespace quarvel::cli {
 
-struct NeededOptions {
-    std::string below;                      // the grade limit, 01 to 71; 5 is 05
-    std::optional<std::string> face_value;  // only coin files of this face value
-    TableFormat format = TableFormat::table;
-    std::string output;
-    bool with_blank = false;
-    int columns = 80;  // the terminal's width, for the table
+struct NeededOptions : ListingOptions {
+    std::string below;  // the grade limit, 01 to 71; 5 is 05
 };
 
 int run_needed(const Context& ctx, const NeededOptions& options);

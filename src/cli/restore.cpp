@@ -53,7 +53,7 @@ int restore_whole(Context& ctx, const Chosen& c) {
     RestoreOptions whole = c.whole;
     if (c.latest) {
         const std::string collection = from_folder(ctx, c.from);
-        whole.archive = with_statuses([&] { return backups::latest_backup(ctx.env, collection); });
+        whole.archive = backups::latest_backup(ctx.env, collection);
     }
     return run_restore(ctx, whole);
 }

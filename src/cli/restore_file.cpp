@@ -1,7 +1,6 @@
 // The options and the output of restore --file over the engine in src/backups.
 #include "cli/restore_file.h"
 
-#include <ctime>
 #include <ostream>
 
 #include "backups/backup_summary.h"
@@ -9,9 +8,6 @@
 #include "backups/manifest.h"
 #include "backups/restore_file.h"
 #include "cli/backup.h"
-#include "cli/options.h"
-#include "data/places.h"
-#include "data/private_folder.h"
 #include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
 
@@ -26,31 +22,7 @@ std::string code_page_name(const std::string& typed, const char* what) {
     return *name;
 }
 
-std::string collections_backups(const Context& ctx) {
-    return with_statuses([&] { return backups::backups_folder(ctx.env, ctx.data_dir); });
-}
-
 }  // namespace
-
-backups::Job changing_job(const Context& ctx) {
-    // The automatic backups' lines begin "quarvel: " for the terminal; here the command's
-    // name stands there.
-    return {ctx.data_dir, ctx.fs,
-            [&ctx](const std::string& line) {
-                constexpr std::string_view own = "quarvel: ";
-                note(ctx) << (line.starts_with(own) ? line.substr(own.size()) : line) << '\n';
-            },
-            [&ctx] { return lock_collection(ctx); }};
-}
-
-backups::AroundChange around_change(const Context& ctx) {
-    const data::Settings settings = ctx.settings();
-    backups::AroundChange a;
-    a.real_dir = naming(ctx.data_dir, [&] { return data::real_path(ctx.data_dir); });
-    a.drives = {settings.drive_a, settings.drive_b};
-    a.env = ctx.env;
-    return a;
-}
 
 int run_restore_file(const Context& ctx, const RestoreFileOptions& o) {
     return run_command(ctx, [&] {
@@ -58,12 +30,10 @@ int run_restore_file(const Context& ctx, const RestoreFileOptions& o) {
         r.name = code_page_name(o.name, "--file");
         if (!o.as.empty()) r.as = code_page_name(o.as, "--as");
         r.replace = o.replace;
-        r.folder = collections_backups(ctx);
+        r.folder = backups::backups_folder(ctx.env, ctx.data_dir);
         const backups::AroundChange around = around_change(ctx);
-        const backups::RestoredFile done = with_statuses([&] {
-            if (!o.backup.empty()) r.backup = backups::backup_argument(ctx.fs, r.folder, o.backup);
-            return backups::restore_file(changing_job(ctx), around, r);
-        });
+        if (!o.backup.empty()) r.backup = backups::backup_argument(ctx.fs, r.folder, o.backup);
+        const backups::RestoredFile done = backups::restore_file(changing_job(ctx), around, r);
         const std::string name = backups::shown_name(done.name);
         const std::string records =
             std::to_string(done.records) + (done.records == 1 ? " record" : " records");

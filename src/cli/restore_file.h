@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "backups/change_guard.h"
-#include "backups/job.h"
 #include "cli/command_line.h"
 
 namespace quarvel::cli {
@@ -17,10 +15,5 @@ struct RestoreFileOptions {
 };
 
 int run_restore_file(const Context& ctx, const RestoreFileOptions& options);
-
-// What the commands that change a collection share: the engines' Job over the command's
-// context, the setting the backups around a change take, and the folder's last line.
-backups::Job changing_job(const Context& ctx);
-backups::AroundChange around_change(const Context& ctx);
 
 }  // namespace quarvel::cli

@@ -8,10 +8,6 @@
 
 #include "cli/backup.h"
 #include "cli/command.h"
-#include "data/collection_change.h"
-#include "data/file_names.h"
-#include "exchange/coin_file.h"
-#include "exchange/table.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::cli {
@@ -20,24 +16,8 @@ namespace {
 // Problems on ctx.err, as import reports them; the exit status of a refused run.
 int refuse(const Context& ctx, const std::string& source,
            const collection::ImportProblems& problems) {
-    exchange::report_problems(ctx.err, source, problems,
-                              [&ctx](const std::string& line) { note(ctx) << line << '\n'; });
+    exchange::report_problems(ctx.err, source, problems, notes(ctx));
     return status::data_error;
-}
-
-// Every changed coin file, or none: one change of the collection through its journal, so a
-// crash, a kill or a power cut part way leaves it to the next writer to finish or take back.
-void write_changes(const Context& ctx, const collection::RevaluePlan& plan) {
-    data::CollectionChange change(ctx.fs, ctx.data_dir);
-    for (const collection::RevaluedFile& f : plan.files) change.put(f.name, f.bytes);
-    try {
-        change.commit();
-    } catch (const data::Error&) {
-        if (change.pending())
-            note(ctx) << "the change is recorded in COINMSTR.JNL; the next command that writes "
-                         "finishes it\n";
-        throw;
-    }
 }
 
 int revalue(const Context& ctx, const RevalueOptions& o) {
@@ -48,22 +28,12 @@ int revalue(const Context& ctx, const RevalueOptions& o) {
     // the plan is made on a collection that was; one that cannot be followed stops the
     // command as it stops every writer.
     finish_earlier_change(ctx);
-    // The master file is held to the length the program reads before it is trusted.
-    exchange::read_collection_file(ctx.fs, ctx.data_dir, data::master_file_name);
     const collection::RevaluePlan plan = exchange::plan_revaluation(
-        exchange::revalue_collection(read_master(ctx),
-                                     [&ctx](const std::string& name) {
-                                         return exchange::read_collection_file(ctx.fs, ctx.data_dir,
-                                                                               name);
-                                     }),
+        exchange::revalue_collection(ctx.fs, ctx.data_dir, [&ctx] { return read_master(ctx); }),
         asked);
     exchange::report_unmatched(ctx.err, o.input, plan);
     if (asked.problems.count() > 0) return refuse(ctx, o.input, asked.problems);
-    for (const collection::ValueChange& c : plan.changes)
-        ctx.out << exchange::changed_record(c) << ": " << exchange::money(c.before.value) << " -> "
-                << exchange::money(c.value) << '\n';
-    ctx.out << "value report total: " << exchange::money(plan.before.value) << " -> "
-            << exchange::money(plan.after.value) << '\n';
+    exchange::list_changes(ctx.out, plan);
     const std::size_t n = plan.changes.size();
     const char* values = n == 1 ? " value" : " values";
     if (o.dry_run) {
@@ -73,7 +43,7 @@ int revalue(const Context& ctx, const RevalueOptions& o) {
     // The collection as it was is in a backup before anything is written, and as it is after.
     if (n > 0) {
         back_up_before_change(ctx);
-        write_changes(ctx, plan);
+        exchange::write_revaluation(ctx.fs, ctx.data_dir, plan, notes(ctx));
     }
     ctx.out << n << values << " changed in " << rules::escaped_text(ctx.folder_shown()) << '\n';
     if (n > 0) {

@@ -59,8 +59,17 @@ int run_stats(const Context& ctx, const StatsOptions& o) {
         Output out(ctx, o.output);
         exchange::write_stats(out.stream(), totals, o.format, o.columns);
         out.finish();
-        return note_left_out(ctx, refused);
+        return note_all(ctx, exchange::left_out(refused)) ? status::data_error : status::ok;
     });
+}
+
+void add_listing_options(CLI::App& sub, ListingOptions& o, const std::string& blank_help) {
+    sub.add_option("--face-value", o.face_value,
+                   "only coin files of this face value, such as .5 or 25")
+        ->type_name("V");
+    add_table_format(sub, o.format, "table (the default), csv or json");
+    sub.add_option("-o,--output", o.output, "write to FILE instead of stdout")->type_name("FILE");
+    sub.add_flag("--with-blank", o.with_blank, blank_help);
 }
 
 Run setup_search(CLI::App& sub) {
@@ -70,12 +79,7 @@ Run setup_search(CLI::App& sub) {
     sub.add_option("--grade-below", o->grade_below,
                    "only grades below NN (01 to 71; 5 is 05), as the checklist compares them")
         ->type_name("NN");
-    sub.add_option("--face-value", o->face_value,
-                   "only coin files of this face value, such as .5 or 25")
-        ->type_name("V");
-    add_table_format(sub, o->format, "table (the default), csv or json");
-    sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
-    sub.add_flag("--with-blank", o->with_blank, "find blank records too");
+    add_listing_options(sub, *o, "find blank records too");
     sub.footer(
         "The table fits COLUMNS (a number of 40 or more), else the terminal, else 80 columns.\n"
         "Example: quarvel search lincoln --grade-below 20\nSee quarvel(1).");

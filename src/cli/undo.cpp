@@ -11,7 +11,6 @@
 #include "backups/undo.h"
 #include "cli/backup.h"
 #include "cli/options.h"
-#include "cli/restore_file.h"
 #include "collection/collection_diff.h"
 #include "data/places.h"
 #include "rules/escaped_name.h"
@@ -32,7 +31,7 @@ int run_undo(const Context& ctx, const UndoOptions& o) {
     return run_command(ctx, [&] {
         backups::UndoRequest r;
         r.dry_run = o.dry_run;
-        r.folder = with_statuses([&] { return backups::backups_folder(ctx.env, ctx.data_dir); });
+        r.folder = backups::backups_folder(ctx.env, ctx.data_dir);
         const backups::AroundChange around = around_change(ctx);
         const auto show = [&](const backups::UndoResult& plan) {
             ctx.out << (o.dry_run ? "would undo to " : "undo to ")
@@ -41,10 +40,8 @@ int run_undo(const Context& ctx, const UndoOptions& o) {
                 ctx.out << line << '\n';
             ctx.out << std::flush;
         };
-        const backups::UndoResult done = with_statuses([&] {
-            if (!o.backup.empty()) r.backup = backups::backup_argument(ctx.fs, r.folder, o.backup);
-            return backups::undo(changing_job(ctx), around, r, show);
-        });
+        if (!o.backup.empty()) r.backup = backups::backup_argument(ctx.fs, r.folder, o.backup);
+        const backups::UndoResult done = backups::undo(changing_job(ctx), around, r, show);
         const std::string folder = rules::escaped_controls(ctx.folder_shown());
         if (o.dry_run) {
             ctx.out << "nothing changed (--dry-run) in " << folder << '\n';

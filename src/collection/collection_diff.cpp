@@ -14,6 +14,7 @@
 
 #include "collection/value_report.h"
 #include "rules/cp437.h"
+#include "rules/escaped_name.h"
 
 namespace quarvel::collection {
 namespace {
@@ -452,6 +453,16 @@ std::vector<std::string> diff_lines(const std::vector<DiffRow>& rows) {
                 lines.push_back(record_head(r) + "blanked");
                 break;
         }
+    }
+    return lines;
+}
+
+std::vector<std::string> parts_left_out(const Snapshot& state, const std::string& shown) {
+    std::vector<std::string> lines;
+    for (const Damage& d : state.damage) {
+        if (d.kind == DamageKind::master_too_long || d.kind == DamageKind::bad_file_name ||
+            d.kind == DamageKind::named_twice)
+            lines.push_back(shown + ": " + rules::escaped_name(d.file) + ": " + d.reason);
     }
     return lines;
 }

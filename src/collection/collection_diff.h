@@ -77,4 +77,10 @@ std::vector<DiffRow> diff_snapshots(const Snapshot& older, const Snapshot& newer
 //   ~ 000005A2  FIVE CENTS BUFFALO  sorted, no record changed
 std::vector<std::string> diff_lines(const std::vector<DiffRow>& rows);
 
+// The damage of `state` that leaves part of it out of any comparison (a master file too long
+// to count, a description naming no plain file name, a second description of one file), as
+// "SHOWN: FILE: REASON" lines: a diff of it silently misses that part. The damage the diff
+// reads past (a count past its file, a missing coin file, ...) is no part of it.
+std::vector<std::string> parts_left_out(const Snapshot& state, const std::string& shown);
+
 }  // namespace quarvel::collection

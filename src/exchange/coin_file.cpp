@@ -6,6 +6,7 @@
 #include "data/exit_status.h"
 #include "data/file_names.h"
 #include "data/record_file.h"
+#include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::exchange {
@@ -46,6 +47,14 @@ CoinFiles read_coin_files(data::FileSystem& fs, const std::string& dir,
         read.files.push_back(std::move(f));
     }
     return read;
+}
+
+std::vector<std::string> left_out(const std::vector<std::string>& refused) {
+    std::vector<std::string> lines;
+    for (const std::string& name : refused)
+        lines.push_back("left out \"" + rules::cp437_to_utf8(name) +
+                        "\": a description names it, but it is not a plain coin-file name");
+    return lines;
 }
 
 data::Error too_long(const std::string& name) {

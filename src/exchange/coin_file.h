@@ -34,6 +34,8 @@ struct CoinFiles {
 CoinFiles read_coin_files(data::FileSystem& fs, const std::string& dir,
                           const std::vector<data::FileDescription>& master,
                           const std::vector<std::string>& only = {});
+// A line for each name of `refused`: "left out "NAME": a description names it, but ...".
+std::vector<std::string> left_out(const std::vector<std::string>& refused);
 
 // The longest file the program reads: a longer one is damage that check reports.
 inline constexpr std::uint64_t longest_file = 2147483647;

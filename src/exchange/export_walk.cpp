@@ -62,6 +62,15 @@ void write_text_records(ExportWalk& walk, TextFormat format, std::size_t chunk,
     write(buf);
 }
 
+std::vector<std::string> export_notes(const ExportWalk& walk) {
+    std::vector<std::string> lines;
+    if (const long n = walk.blank_left_out; n != 0)
+        lines.push_back(std::to_string(n) + (n == 1 ? " blank record" : " blank records") +
+                        " left out; --with-blank keeps them");
+    for (std::string& line : left_out(walk.refused)) lines.push_back(std::move(line));
+    return lines;
+}
+
 data::Error export_error(int exit_status, std::string message) {
     data::Error e{0, 0, {}, std::move(message)};
     e.exit_status = exit_status;

@@ -38,6 +38,10 @@ void for_each_exported_record(
 void check_named_files(const std::vector<data::FileDescription>& master,
                        const std::vector<std::string>& names);
 
+// What an export says beside its output: the blank records left out (a default, but never a
+// silent one: the value report still counts them), then the descriptions left out.
+std::vector<std::string> export_notes(const ExportWalk& walk);
+
 enum class TextFormat { csv, json };
 
 // The walk's records as CSV (with its header) or JSON lines, handed to `write` in chunks of

@@ -3,6 +3,8 @@
 // screens can store, by the rules they share.
 #include "exchange/import_rows.h"
 
+#include <algorithm>
+#include <ostream>
 #include <utility>
 
 #include "collection/add_records.h"
@@ -11,6 +13,7 @@
 #include "data/file_names.h"
 #include "data/record_file.h"
 #include "exchange/coin_file.h"
+#include "exchange/record_rows.h"
 #include "exchange/replace_files.h"
 #include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
@@ -320,6 +323,59 @@ void RowImport::write() {
     m.old_bytes = old_master;
     writes.push_back(std::move(m));
     replace_files(fs_, dir_, writes);
+}
+
+void write_problems(std::ostream& err, const std::string& source, const ImportProblems& problems,
+                    const std::function<void(const std::string&)>& no_line) {
+    for (const collection::ImportProblem& p : problems.reported()) {
+        if (p.line == 0 && no_line) {
+            no_line(p.reason);
+            continue;
+        }
+        err << rules::escaped_text(source) << ':' << p.line << ": ";
+        if (!p.column.empty()) err << "column " << rules::escaped_text(p.column) << ": ";
+        err << p.reason << '\n';
+    }
+    if (problems.count() > problems.reported().size())
+        err << "... and " << problems.count() - problems.reported().size() << " more\n";
+}
+
+void report_refused(std::ostream& err, const std::string& source, const RowImport& rows,
+                    const std::function<void(const std::string&)>& note) {
+    const ImportProblems& problems = rows.problems();
+    write_problems(err, source, problems);
+    const std::size_t duplicates = rows.duplicates().size();
+    const std::size_t most = ImportProblems::most_reported;
+    for (const collection::ImportDuplicate& d : rows.duplicates().first(std::min(duplicates, most)))
+        err << rules::escaped_text(source) << ':' << d.line << ": already in "
+            << rules::escaped_name(d.file) << " as record " << d.record << '\n';
+    if (duplicates > most) err << "... and " << duplicates - most << " more\n";
+    if (problems.count() > 0)
+        note(std::to_string(problems.count()) + (problems.count() == 1 ? " problem" : " problems") +
+             "; nothing written");
+    if (duplicates > 0)
+        note(std::to_string(duplicates) + (duplicates == 1 ? " row is" : " rows are") +
+             " already in the collection; --allow-duplicates adds them again");
+}
+
+void report_added(std::ostream& out, const RowImport& rows, bool dry_run,
+                  const std::string& folder) {
+    for (const auto& t : rows.targets()) {
+        if (t->added.empty()) continue;
+        out << (dry_run ? "would add " : "added ") << t->added.size()
+            << (t->added.size() == 1 ? " record to " : " records to ")
+            << rules::escaped_name(t->name);
+        if (t->is_new || t->by_description) {
+            out << (t->is_new ? " (new: " : " (by its description: ")
+                << field_text(t->description.denomination.view()) << ", "
+                << field_text(t->description.variety.view()) << ')';
+        }
+        out << '\n';
+    }
+    const std::size_t total = rows.records();
+    out << total << (total == 1 ? " record" : " records")
+        << (dry_run ? " checked; nothing written (--dry-run)\n"
+                    : " imported into " + rules::escaped_text(folder) + '\n');
 }
 
 }  // namespace quarvel::exchange

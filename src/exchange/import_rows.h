@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <span>
@@ -83,5 +84,23 @@ class RowImport : public CsvRows {
     std::size_t header_width_ = 0;
     bool header_bad_ = false;
 };
+
+// The problems of the CSV `source` on `err` as import and revalue say them, the first ones
+// only: "SOURCE:LINE: column NAME: REASON", then "... and N more". A problem of no line goes
+// to `no_line` when it is given.
+void write_problems(std::ostream& err, const std::string& source,
+                    const collection::ImportProblems& problems,
+                    const std::function<void(const std::string&)>& no_line = {});
+
+// Why `rows` may not be written: the problems, then the rows already in the collection
+// ("SOURCE:LINE: already in FILE as record N"), the first ones only, on `err`; their counts
+// through `note`.
+void report_refused(std::ostream& err, const std::string& source, const RowImport& rows,
+                    const std::function<void(const std::string&)>& note);
+
+// What each coin file gains ("added 3 records to 000010A2 (new: FIVE CENTS, ...)"), then the
+// whole count, imported into `folder` or, for a dry run, only checked; on `out`.
+void report_added(std::ostream& out, const RowImport& rows, bool dry_run,
+                  const std::string& folder);
 
 }  // namespace quarvel::exchange

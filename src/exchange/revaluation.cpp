@@ -5,10 +5,14 @@
 #include <array>
 #include <ostream>
 
+#include "data/collection_change.h"
 #include "data/exit_status.h"
 #include "data/failure.h"
 #include "data/file_names.h"
+#include "exchange/coin_file.h"
 #include "exchange/csv_input.h"
+#include "exchange/import_rows.h"
+#include "exchange/table.h"
 #include "rules/cp437_text.h"
 #include "rules/escaped_name.h"
 #include "rules/imported_fields.h"
@@ -212,21 +216,25 @@ collection::RevaluePlan plan_revaluation(const collection::RevalueCollection& c,
 }
 
 collection::RevalueCollection revalue_collection(
-    std::vector<data::FileDescription> master,
-    std::function<std::vector<std::uint8_t>(const std::string& name)> read_file) {
+    data::FileSystem& fs, const std::string& dir,
+    const std::function<std::vector<data::FileDescription>()>& read_master) {
+    read_collection_file(fs, dir, data::master_file_name);
     collection::RevalueCollection c;
-    c.master = std::move(master);
-    c.read_file = [read = std::move(read_file)](const std::string& name) {
+    c.master = read_master();
+    c.read_file = [&fs, dir](const std::string& name) {
         if (!data::is_plain_name(name)) {
             throw data::refusal(data::status::data_error,
                                 "a description names \"" + rules::cp437_to_utf8(name) +
                                     "\", which is not a plain coin-file name; see quarvel check");
         }
-        return read(name);
+        return read_collection_file(fs, dir, name);
     };
     return c;
 }
 
+namespace {
+
+// "000005A1 #12 1942-D JEFFERSON 45": the record a change is made to.
 std::string changed_record(const collection::ValueChange& c) {
     std::string line = rules::escaped_name(c.file) + " #" + std::to_string(c.record);
     for (std::string_view field :
@@ -237,20 +245,36 @@ std::string changed_record(const collection::ValueChange& c) {
     return line;
 }
 
+}  // namespace
+
+void list_changes(std::ostream& out, const collection::RevaluePlan& plan) {
+    for (const collection::ValueChange& c : plan.changes)
+        out << changed_record(c) << ": " << money(c.before.value) << " -> " << money(c.value)
+            << '\n';
+    out << "value report total: " << money(plan.before.value) << " -> " << money(plan.after.value)
+        << '\n';
+}
+
+void write_revaluation(data::FileSystem& fs, const std::string& dir,
+                       const collection::RevaluePlan& plan,
+                       const std::function<void(const std::string&)>& note) {
+    data::CollectionChange change(fs, dir);
+    for (const collection::RevaluedFile& f : plan.files) change.put(f.name, f.bytes);
+    try {
+        change.commit();
+    } catch (const data::Error&) {
+        if (change.pending())
+            note(
+                "the change is recorded in COINMSTR.JNL; the next command that writes "
+                "finishes it");
+        throw;
+    }
+}
+
 void report_problems(std::ostream& err, const std::string& source,
                      const collection::ImportProblems& problems,
                      const std::function<void(const std::string&)>& note) {
-    for (const collection::ImportProblem& p : problems.reported()) {
-        if (p.line == 0) {
-            note(p.reason);
-            continue;
-        }
-        err << rules::escaped_text(source) << ':' << p.line << ": ";
-        if (!p.column.empty()) err << "column " << rules::escaped_text(p.column) << ": ";
-        err << p.reason << '\n';
-    }
-    if (problems.count() > problems.reported().size())
-        err << "... and " << problems.count() - problems.reported().size() << " more\n";
+    write_problems(err, source, problems, note);
     note(std::to_string(problems.count()) + (problems.count() == 1 ? " problem" : " problems") +
          "; nothing written");
 }

@@ -44,16 +44,26 @@ Revaluation read_revaluation(const RevalueRequest& r, data::FileSystem& fs,
 // The plan of `r` on `c`; what refuses it is added to r.problems.
 collection::RevaluePlan plan_revaluation(const collection::RevalueCollection& c, Revaluation& r);
 
-// The collection as revalue reads it: `master`, and each coin file through `read_file`. A
+// The collection in `dir` as revalue reads it: the master file held to the length the
+// program reads, then read through `read_master`, and each coin file on demand. A
 // description that names no plain coin-file name (a path, a drive) is damage that check
 // reports: reading it is refused with exit status 65, never followed.
 collection::RevalueCollection revalue_collection(
-    std::vector<data::FileDescription> master,
-    std::function<std::vector<std::uint8_t>(const std::string& name)> read_file);
+    data::FileSystem& fs, const std::string& dir,
+    const std::function<std::vector<data::FileDescription>()>& read_master);
 
-// "000005A1 #12 1942-D JEFFERSON 45": the record a change is made to, its fields shown as
-// far as they are not blank.
-std::string changed_record(const collection::ValueChange& c);
+// Each change of `plan` on `out`, "000005A1 #12 1942-D JEFFERSON 45: 1.00 -> 1.10" (the
+// record's fields as far as they are not blank), then the value report's total before and
+// after.
+void list_changes(std::ostream& out, const collection::RevaluePlan& plan);
+
+// Every changed coin file of `plan` in the collection folder `dir`, or none: one change of
+// the collection through its journal, so a crash, a kill or a power cut part way leaves it to
+// the next writer to finish or take back. A failure that leaves the change recorded says so
+// through `note` before it is thrown.
+void write_revaluation(data::FileSystem& fs, const std::string& dir,
+                       const collection::RevaluePlan& plan,
+                       const std::function<void(const std::string&)>& note);
 
 // The problems of `source` on `err` ("prices.csv:4: column grade: ..."), each one of the
 // whole run and the closing count through `note`; and the rows that matched nothing.
