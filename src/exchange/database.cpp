@@ -15,6 +15,7 @@
 #include "collection/record_columns.h"
 #include "collection/value_report.h"
 #include "data/exit_status.h"
+#include "data/failure.h"
 
 namespace quarvel::exchange {
 namespace {
@@ -68,7 +69,7 @@ class Database {
              primary == SQLITE_READONLY || primary == SQLITE_PERM)) {
             throw output_error(system, shown_);
         }
-        throw export_error(
+        throw data::refusal(
             data::status::io_error,
             shown_ + ": " + (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
     }

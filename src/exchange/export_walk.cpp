@@ -33,8 +33,8 @@ void check_named_files(const std::vector<data::FileDescription>& master,
         for (const auto& d : master)
             described = described || (!d.names_no_file() && d.file_name.trimmed() == name);
         if (!described)
-            throw export_error(data::status::data_error,
-                               "no description names a coin file " + name);
+            throw data::refusal(data::status::data_error,
+                                "no description names a coin file " + name);
     }
 }
 
@@ -69,12 +69,6 @@ std::vector<std::string> export_notes(const ExportWalk& walk) {
                         " left out; --with-blank keeps them");
     for (std::string& line : left_out(walk.refused)) lines.push_back(std::move(line));
     return lines;
-}
-
-data::Error export_error(int exit_status, std::string message) {
-    data::Error e{0, 0, {}, std::move(message)};
-    e.exit_status = exit_status;
-    return e;
 }
 
 data::Error output_error(int errno_value, const std::string& shown) {

@@ -49,8 +49,6 @@ enum class TextFormat { csv, json };
 void write_text_records(ExportWalk& walk, TextFormat format, std::size_t chunk,
                         const std::function<void(std::string_view)>& write);
 
-// The error that ends an export with `exit_status` and `message`.
-data::Error export_error(int exit_status, std::string message);
 // The error of an output the system refused (`errno_value`), named as the user gave it.
 data::Error output_error(int errno_value, const std::string& shown);
 

@@ -19,6 +19,7 @@
 #include "collection/stats.h"
 #include "collection/value_report.h"
 #include "data/exit_status.h"
+#include "data/failure.h"
 #include "data/shared_library.h"
 #include "data/standard_output.h"
 #include "exchange/record_rows.h"
@@ -67,8 +68,8 @@ const Xlsx& lib() {
             get(x.strerror, "lxw_strerror");
             return x;
         } catch (const data::LibraryMissing& e) {
-            throw export_error(data::status::io_error,
-                               std::string("the spreadsheet library: ") + e.what());
+            throw data::refusal(data::status::io_error,
+                                std::string("the spreadsheet library: ") + e.what());
         }
     }();
     return loaded;
@@ -88,10 +89,10 @@ class ScratchFolder {
                 return;
             } catch (const data::Error& f) {
                 if (f.number != data::error::file_exists || attempt == 20) {
-                    throw export_error(data::status::io_error,
-                                       "cannot make a scratch folder in " +
-                                           (beside.empty() ? std::string(".") : beside) + ": " +
-                                           data::reason(data::Error{f.number}));
+                    throw data::refusal(data::status::io_error,
+                                        "cannot make a scratch folder in " +
+                                            (beside.empty() ? std::string(".") : beside) + ": " +
+                                            data::reason(data::Error{f.number}));
                 }
             }
         }
@@ -174,7 +175,7 @@ class Workbook {
         if (file_error && system != 0) {
             throw output_error(system, shown_);
         }
-        throw export_error(data::status::io_error, shown_ + ": " + x_.strerror(e));
+        throw data::refusal(data::status::io_error, shown_ + ": " + x_.strerror(e));
     }
     const Xlsx& x() const { return x_; }
 
@@ -317,10 +318,10 @@ void write_workbook(ExportWalk& walk, const std::string& file, const std::string
         walk, [&](const CoinFile& f, const FileColumns&) { totals.add(f.description, f.records); },
         [&](const CoinFile&, const FileColumns& columns, int number, const data::CoinRecord& r) {
             if (++row > most_rows) {
-                throw export_error(data::status::data_error,
-                                   "a sheet holds at most " + std::to_string(most_rows) +
-                                       " records; export some of the files, or use --format "
-                                       "sqlite");
+                throw data::refusal(data::status::data_error,
+                                    "a sheet holds at most " + std::to_string(most_rows) +
+                                        " records; export some of the files, or use --format "
+                                        "sqlite");
             }
             coin_row(coins, static_cast<lxw_row_t>(row), columns, number, r, cents);
         });
