@@ -25,6 +25,7 @@
 #include "data/gated_file_system.h"
 #include "data/private_folder.h"
 #include "program.h"
+#include "rules/counted.h"
 #include "rules/escaped_name.h"
 #include "shell/log.h"
 #include "shell/printer_setup.h"
@@ -45,7 +46,7 @@ void note_session_backup(const backups::AutomaticBackup& backup, shell::Log& log
             return;
         case backups::AutomaticBackup::Result::made:
             log.event("", "backup before this session in " + backup.path + " (" +
-                              std::to_string(backup.files) + " files)");
+                              rules::counted_files(backup.files) + ")");
             break;
         case backups::AutomaticBackup::Result::not_made:
             log.event("", "no backup before this session: " +
@@ -67,7 +68,7 @@ void note_quit_backup(const backups::AutomaticBackup& backup, shell::Log& log) {
             return;
         case backups::AutomaticBackup::Result::made:
             log.event(function,
-                      "backup in " + backup.path + " (" + std::to_string(backup.files) + " files)");
+                      "backup in " + backup.path + " (" + rules::counted_files(backup.files) + ")");
             break;
         case backups::AutomaticBackup::Result::not_made:
             log.event(function, "no backup made: " + backup.reason);

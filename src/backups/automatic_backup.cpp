@@ -15,6 +15,7 @@
 #include "backups/sha256.h"
 #include "data/failure.h"
 #include "data/settings.h"
+#include "rules/counted.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::backups {
@@ -153,7 +154,7 @@ std::string AutomaticBackup::message(const std::string& shown_dir) const {
     switch (result) {
         case Result::made:
             return "quarvel: backup of " + shown_dir + " in " + path + " (" +
-                   std::to_string(files) + " files)";
+                   rules::counted_files(files) + ")";
         case Result::not_made: {
             const std::string where = folder.empty() ? "" : folder + ": ";
             if (made_by == MadeBy::before_session)

@@ -8,6 +8,7 @@
 #include "backups/manifest.h"
 #include "collection/master_file.h"
 #include "data/drive_folders.h"
+#include "rules/counted.h"
 
 namespace quarvel::backups {
 namespace {
@@ -58,8 +59,7 @@ void take_drive_folder(const Job& job, const std::string& setting, const std::st
     std::sort(names.begin(), names.end());
     for (const std::string& n : names)
         sources.push_back({data::path_in(d.path, n), std::string(label).append("/").append(n)});
-    job.say("drive folder " + label + " (" + d.path + "): " + std::to_string(names.size()) +
-            " files");
+    job.say("drive folder " + label + " (" + d.path + "): " + rules::counted_files(names.size()));
 }
 
 }  // namespace

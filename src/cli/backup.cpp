@@ -14,6 +14,7 @@
 #include "backups/restore.h"
 #include "cli/output.h"
 #include "data/private_folder.h"
+#include "rules/counted.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::cli {
@@ -91,7 +92,7 @@ int run_backup(const Context& ctx, const BackupOptions& o) {
         const std::time_t now = std::time(nullptr);
         const std::string path = o.output.empty() ? backups::default_backup_name(now) : o.output;
         const std::size_t files = write_backup(ctx, o, path, now);
-        ctx.out << path << ": " << files << " files\n";
+        ctx.out << path << ": " << rules::counted_files(files) << '\n';
         return status::ok;
     });
 }
@@ -99,8 +100,8 @@ int run_backup(const Context& ctx, const BackupOptions& o) {
 int run_restore(const Context& ctx, const RestoreOptions& o) {
     return run_command(ctx, [&] {
         const std::size_t files = restore_backup(ctx, o.archive);
-        ctx.out << "restored " << files << " files into " << rules::escaped_text(ctx.folder_shown())
-                << '\n';
+        ctx.out << "restored " << rules::counted_files(files) << " into "
+                << rules::escaped_text(ctx.folder_shown()) << '\n';
         return status::ok;
     });
 }

@@ -6,6 +6,7 @@
 
 #include "cli/options.h"
 #include "cli/output.h"
+#include "rules/counted.h"
 
 namespace quarvel::cli {
 
@@ -20,11 +21,10 @@ int run_needed(const Context& ctx, const NeededOptions& o) {
                                   [&out](std::string_view rows) { out.write(rows); });
         list_selected(ctx, selection, list);
         const long found = list.records(), files = list.files();
-        list.finish(
-            exchange::wrapped_lines(std::to_string(found) + (found == 1 ? " record" : " records") +
-                                        " needed below grade " + *selection.needed_below + " in " +
-                                        std::to_string(files) + (files == 1 ? " file" : " files"),
-                                    o.columns));
+        list.finish(exchange::wrapped_lines(
+            std::to_string(found) + (found == 1 ? " record" : " records") + " needed below grade " +
+                *selection.needed_below + " in " + rules::counted_files(files),
+            o.columns));
         out.finish();
         return status::ok;
     });

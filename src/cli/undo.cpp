@@ -13,6 +13,7 @@
 #include "cli/options.h"
 #include "collection/collection_diff.h"
 #include "data/places.h"
+#include "rules/counted.h"
 #include "rules/escaped_name.h"
 
 namespace quarvel::cli {
@@ -22,10 +23,6 @@ struct UndoOptions {
     std::string backup;
     bool dry_run = false;
 };
-
-std::string counted_files(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " file" : " files");
-}
 
 int run_undo(const Context& ctx, const UndoOptions& o) {
     return run_command(ctx, [&] {
@@ -49,8 +46,8 @@ int run_undo(const Context& ctx, const UndoOptions& o) {
             ctx.out << "the collection is as the backup holds it already; nothing changed in "
                     << folder << '\n';
         } else {
-            ctx.out << counted_files(done.written) << " put back, " << counted_files(done.removed)
-                    << " removed in " << folder << '\n';
+            ctx.out << rules::counted_files(done.written) << " put back, "
+                    << rules::counted_files(done.removed) << " removed in " << folder << '\n';
         }
         return status::ok;
     });

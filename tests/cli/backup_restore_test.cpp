@@ -189,6 +189,16 @@ TEST_F(BackupRestoreTest, ACoinFileThatIsALinkIsNamedAndLeftOut) {
     EXPECT_EQ(out.str(), backup_path() + ": 2 files\n");
 }
 
+TEST_F(BackupRestoreTest, ACollectionOfOneFileIsCountedAsOne) {
+    write_master({description(0, "CENT", "A", 1, "1900", "")});
+    ASSERT_EQ(backup(), 0) << err.str();
+    EXPECT_EQ(out.str(), backup_path() + ": 1 file\n");
+    out.str("");
+    const fs::path restored = root / "restored";
+    ASSERT_EQ(cli::run_restore(context(restored), {backup_path()}), 0) << err.str();
+    EXPECT_EQ(out.str(), "restored 1 file into " + restored.string() + "\n");
+}
+
 // Flips one bit near the start of what is written to files made fresh: a disk or a driver that
 // loses a write without saying so.
 class FlippingFileSystem : public data::ForwardingFileSystem {
