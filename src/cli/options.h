@@ -6,9 +6,12 @@
 #include <string>
 
 #include "cli/command_line.h"
-#include "cli/search.h"
+#include "exchange/record_list.h"
 
 namespace quarvel::cli {
+
+// The formats of the listings: a text table, CSV or JSON lines.
+using exchange::TableFormat;
 
 // The width the text tables fit: COLUMNS when it is a number of 40 or more, else the width of
 // the terminal standard output goes to, else 80.

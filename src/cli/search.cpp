@@ -1,5 +1,5 @@
-// The subcommands' options; the selection, the rows and the figures are written by
-// exchange/selection, exchange/record_list and exchange/stats_formats.
+// The subcommand's options; the selection and the rows are exchange/selection's and
+// exchange/record_list's.
 #include "cli/search.h"
 
 #include <CLI/CLI.hpp>
@@ -8,8 +8,6 @@
 
 #include "cli/options.h"
 #include "cli/output.h"
-#include "collection/stats.h"
-#include "exchange/stats_formats.h"
 #include "rules/cp437_text.h"
 #include "rules/number_reading.h"
 
@@ -48,21 +46,6 @@ int run_search(const Context& ctx, const SearchOptions& o) {
     });
 }
 
-int run_stats(const Context& ctx, const StatsOptions& o) {
-    return run_command(ctx, [&] {
-        // Totals without a file are not the value report's: the files left out are named and
-        // the status says so.
-        std::vector<std::string> refused;
-        collection::CollectionStats totals;
-        for_each_coin_file(ctx, {}, &refused,
-                           [&](const CoinFile& f) { totals.add(f.description, f.records); });
-        Output out(ctx, o.output);
-        exchange::write_stats(out.stream(), totals, o.format, o.columns);
-        out.finish();
-        return note_all(ctx, exchange::left_out(refused)) ? status::data_error : status::ok;
-    });
-}
-
 void add_listing_options(CLI::App& sub, ListingOptions& o, const std::string& blank_help) {
     sub.add_option("--face-value", o.face_value,
                    "only coin files of this face value, such as .5 or 25")
@@ -88,18 +71,4 @@ Run setup_search(CLI::App& sub) {
         return run_search(ctx, *o);
     };
 }
-
-Run setup_stats(CLI::App& sub) {
-    auto o = std::make_shared<StatsOptions>();
-    add_table_format(sub, o->format, "table (the default), csv or json");
-    sub.add_option("-o,--output", o->output, "write to FILE instead of stdout")->type_name("FILE");
-    sub.footer(
-        "The table and the bar chart fit COLUMNS (a number of 40 or more), else the terminal,\n"
-        "else 80 columns.\nExample: quarvel stats --format csv\nSee quarvel(1).");
-    return [o](Context& ctx) {
-        o->columns = terminal_columns(ctx);
-        return run_stats(ctx, *o);
-    };
-}
-
 }  // namespace quarvel::cli

@@ -1,5 +1,5 @@
-// quarvel search and quarvel stats: finding records across the collection, and counts and
-// totals per series; and the listing of selected records that search and needed share.
+// quarvel search: finding records across the collection; and the listing of selected
+// records that search and needed share.
 #pragma once
 
 #include <optional>
@@ -7,12 +7,11 @@
 
 #include "cli/command.h"
 #include "cli/command_line.h"
+#include "cli/options.h"
 #include "exchange/record_list.h"
 #include "exchange/selection.h"
 
 namespace quarvel::cli {
-
-using exchange::TableFormat;
 
 // What search and needed share: the coin files looked in, the records taken, and how and
 // where the rows are written.
@@ -33,21 +32,11 @@ struct SearchOptions : ListingOptions {
 
 int run_search(const Context& ctx, const SearchOptions& options);
 
-struct StatsOptions {
-    TableFormat format = TableFormat::table;
-    std::string output;
-    int columns = 80;  // the terminal's width, for the table and the bar chart
-};
-
-int run_stats(const Context& ctx, const StatsOptions& options);
-
 // Every record `selection` takes, file by file in master-file order, added to `list`; the
 // collection is read whole under the read lock first.
 void list_selected(const Context& ctx, const exchange::Selection& selection,
                    exchange::RecordList& list);
 
 Run setup_search(CLI::App& sub);
-
-Run setup_stats(CLI::App& sub);
 
 }  // namespace quarvel::cli

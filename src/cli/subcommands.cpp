@@ -12,6 +12,7 @@
 #include "cli/restore.h"
 #include "cli/revalue.h"
 #include "cli/search.h"
+#include "cli/stats.h"
 #include "cli/undo.h"
 
 namespace quarvel::cli {

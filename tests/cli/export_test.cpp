@@ -19,6 +19,7 @@
 #include "cli/backup.h"
 #include "cli/cli_fixture.h"
 #include "cli/search.h"
+#include "cli/stats.h"
 #include "data/directory_lock.h"
 #include "exchange/record_rows.h"
 #include "support/harness.h"

@@ -13,6 +13,7 @@
 #include "cli/export.h"
 #include "cli/needed.h"
 #include "cli/search.h"
+#include "cli/stats.h"
 
 namespace quarvel::testing {
 

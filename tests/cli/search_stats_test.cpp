@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/needed.h"
 #include "cli/search.h"
+#include "cli/stats.h"
 #include "data/directory_lock.h"
 #include "data/standard_output.h"
 #include "support/harness.h"

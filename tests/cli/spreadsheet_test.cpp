@@ -9,6 +9,7 @@
 #include "cli/cli_fixture.h"
 #include "cli/export.h"
 #include "cli/search.h"
+#include "cli/stats.h"
 #include "cli/workbook_reader.h"
 #include "exchange/record_rows.h"
 #include "support/harness.h"

@@ -17,6 +17,7 @@
 
 #include "cli/export.h"
 #include "cli/search.h"
+#include "cli/stats.h"
 #include "reports/report_value.h"
 #include "support/harness.h"
 #include "support/large_collection.h"
