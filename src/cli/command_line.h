@@ -7,7 +7,8 @@
 //    the subcommand's own options and positionals to `sub`, bound to state it keeps (a
 //    shared_ptr captured by the returned Run), sets a footer with "Example: quarvel NAME ..."
 //    (the command-line tests look for it in every --help), and returns the Run that does
-//    the work. Work the terminal program could share goes in collection or backups.
+//    the work: options, the lock, a call into an engine and the messages. The engine goes in
+//    collection, backups or exchange (a format, the reading of an outside file).
 // 2. Add one line `{"NAME", "one-line summary", setup_NAME, DataFolder::chosen}` to the
 //    table in src/cli/subcommands.cpp (`DataFolder::chosen` for a command on an existing
 //    collection, which then takes the one default-folder rule without --data; leave it out
@@ -23,7 +24,8 @@
 // ctx.read_lock() while a command that only reads reads the collection's files), and ends with a
 // status: 0, or throws CommandError{status::..., "message"} (printed as "quarvel NAME: message" on
 // ctx.err, NAME from the table). A data::Error that escapes is reported as "quarvel NAME: PATH:
-// REASON" and ends with status::io_error.
+// REASON" and ends with its exit_status when it carries one (an engine's refusal, a backups
+// error), else status::io_error.
 #pragma once
 
 #include <functional>
