@@ -51,6 +51,7 @@ CoinFiles read_coin_files(data::FileSystem& fs, const std::string& dir,
 
 std::vector<std::string> left_out(const std::vector<std::string>& refused) {
     std::vector<std::string> lines;
+    lines.reserve(refused.size());
     for (const std::string& name : refused)
         lines.push_back("left out \"" + rules::cp437_to_utf8(name) +
                         "\": a description names it, but it is not a plain coin-file name");
