@@ -160,6 +160,11 @@ TEST_F(ImportTest, EveryBadRowIsReportedAndNothingIsWritten) {
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,19\"00,,12,,1,1,1\n", "-:2: malformed CSV"},
         {"000001A1,SMALL CENT,INDIAN HEAD,1,1859,,\"1900,,12,,1,1,1\n",
          "-:2: malformed CSV: a quoted field is not closed"},
+        // Blanks pad a name in the master file, so none may start or end one.
+        {"\" ABC\",SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n",
+         "-:2: column file: \" ABC\" is not a plain coin-file name"},
+        {"\"ABC \",SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n",
+         "-:2: column file: \"ABC \" is not a plain coin-file name"},
         {"../X,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n",
          "-:2: column file: \"../X\" is not a plain coin-file name"},
         {"COINMSTR,SMALL CENT,INDIAN HEAD,1,1859,,1900,,12,,1,1,1\n",

@@ -127,6 +127,8 @@ TEST_F(RevalueTest, BadPriceListsAreRefusedWithNothingWritten) {
         {head + "000005A1,1942-D,,$3\n",
          "-:2: column value: \"$3\": write the number without a currency sign"},
         {head + "../COINMSTR,1942-D,,1\n", "-:2: column file: \"../COINMSTR\" is not a plain"},
+        {head + "\" 00005A1\",1942-D,,1\n", "-:2: column file: \" 00005A1\" is not a plain"},
+        {head + "\"00005A1 \",1942-D,,1\n", "-:2: column file: \"00005A1 \" is not a plain"},
         {head + "000005A1,,,1\n", "-:2: column date: empty"},
         {head + ",1942-D,,1\n", "-:2: column file: empty: name the coin file, or its"},
         {head + "000005A1,1942-D,,1,2\n", "-:2: the row has 5 fields, the header 4"},

@@ -148,9 +148,11 @@ TEST_F(SpreadsheetTest, SeriesSheetHoldsTheTotalsStatsGives) {
             EXPECT_EQ(std::stod(c.content), rows[r][key].get<double>()) << key;
             EXPECT_EQ(w.format_of(c), "0.00") << key;
         }
+        // The percentage to the tenth stats prints (2401.8, not 2401.78).
+        const Cell& percent = w.series.at("J" + n);
+        EXPECT_EQ(std::stod(percent.content), rows[r]["gain_percent"].get<double>());
+        EXPECT_EQ(w.format_of(percent), "0.0");
     }
-    EXPECT_EQ(std::stod(w.series.at("J2").content), rows[0]["gain_percent"].get<double>());
-    EXPECT_EQ(w.format_of(w.series.at("J2")), "0.0");
     EXPECT_EQ(w.series.at("B4").content, "TOTAL");
     EXPECT_EQ(w.series.at("E4").content, "1");
 }

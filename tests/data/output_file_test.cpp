@@ -83,6 +83,39 @@ TEST_F(OutputFileTest, TheCollectionsNamesAreRefusedBeforeTheyExist) {
     }
 }
 
+// A file output is written in many pieces (a command hands on its rows a buffer at a time,
+// << in blocks): the file holds each after the one before, whatever their sizes.
+TEST_F(OutputFileTest, AFileHoldsEveryPieceAfterTheOneBefore) {
+    std::string rows;
+    for (int i = 0; rows.size() < 200000; ++i) rows += std::to_string(i) + ",row\r\n";
+    struct Case {
+        const char* what;
+        bool through_stream;
+        std::vector<std::string> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"written", false, {"first,", "", "second,", "third"}},
+        {"through the stream, past its blocks", true, {rows.substr(0, 70000), rows.substr(70000)}},
+    };
+    const fs::path path = root / "out.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(path, "the old output");
+        data::Output output(place(), path.string());
+        std::string whole;
+        for (const std::string& piece : c.pieces) {
+            if (c.through_stream) {
+                output.stream() << piece;
+            } else {
+                output.write(piece);
+            }
+            whole += piece;
+        }
+        output.finish();
+        EXPECT_EQ(read_bytes(path), whole);
+    }
+}
+
 // What a library that opens its output by name does with a ScratchFile: writes the file
 // (and, in a private folder, a temporary file of its own), or gives up half way.
 TEST_F(OutputFileTest, AScratchFileForALibraryIsPutInPlaceOrLeavesNothing) {
