@@ -3,7 +3,10 @@
 // starts on.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +26,26 @@ class CsvRows {
     // A line that cannot be read; `column` empty for the whole row.
     virtual void problem(long line, std::string column, std::string reason) = 0;
 };
+
+// A row's fields by the column each header field named: `position[c]` is column c's field in
+// the header, -1 for a column the header lacks. A row of another width than the header's is
+// reported to `rows` and gives nothing: a field out of place would be read as another column.
+template <std::size_t N>
+std::optional<std::array<std::optional<std::string>, N>> fields_by_column(
+    long line, const std::vector<std::string>& fields, std::size_t header_width,
+    const std::array<int, N>& position, CsvRows& rows) {
+    if (fields.size() != header_width) {
+        rows.problem(line, "",
+                     "the row has " + std::to_string(fields.size()) + " fields, the header " +
+                         std::to_string(header_width));
+        return std::nullopt;
+    }
+    std::array<std::optional<std::string>, N> by_column;
+    for (std::size_t c = 0; c < N; ++c) {
+        if (position[c] >= 0) by_column[c] = fields[static_cast<std::size_t>(position[c])];
+    }
+    return by_column;
+}
 
 // Parses `text` (a byte-order mark at its start is skipped) into `rows`. Blanks are data. A
 // malformed line ends the reading: it is reported, and false returned.

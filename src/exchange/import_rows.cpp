@@ -198,17 +198,10 @@ void RowImport::header(long line, const std::vector<std::string>& fields, bool u
 
 void RowImport::row(long line, const std::vector<std::string>& fields) {
     if (header_bad_) return;  // every row would only repeat what the header lacks
-    if (fields.size() != header_width_) {
-        problem(line, "",
-                "the row has " + std::to_string(fields.size()) + " fields, the header " +
-                    std::to_string(header_width_));
-        return;
-    }
-    RowFields f;
-    for (std::size_t c = 0; c < column_count; ++c) {
-        const int at = position_[c];
-        if (at >= 0) f[c] = fields[static_cast<std::size_t>(at)];
-    }
+    const std::optional<RowFields> by_column =
+        fields_by_column(line, fields, header_width_, position_, *this);
+    if (!by_column) return;
+    const RowFields& f = *by_column;
     const std::size_t before = problems_.count();
     collection::ImportedRow row;
     read_columns(line, f, collection::ColumnOf::record, row);

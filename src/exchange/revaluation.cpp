@@ -70,17 +70,10 @@ class PriceList : public CsvRows {
 
     void row(long line, const std::vector<std::string>& fields) override {
         if (header_bad_) return;  // every row would only repeat what the header lacks
-        if (fields.size() != width_) {
-            problem(line, "",
-                    "the row has " + std::to_string(fields.size()) + " fields, the header " +
-                        std::to_string(width_));
-            return;
-        }
-        RowFields f;
-        for (int c = 0; c < column_count; ++c) {
-            const int at = position_[static_cast<std::size_t>(c)];
-            if (at >= 0) f[static_cast<std::size_t>(c)] = fields[static_cast<std::size_t>(at)];
-        }
+        const std::optional<RowFields> by_column =
+            fields_by_column(line, fields, width_, position_, *this);
+        if (!by_column) return;
+        const RowFields& f = *by_column;
         const std::size_t before = problems.count();
         collection::PriceRow r;
         r.line = line;
